@@ -1,0 +1,32 @@
+# The three entry points: `make` builds, `make run` packs and plays the sample, `make test` runs ctest.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+CONTENT ?= $(BUILD)/park-content
+DATA    ?= $(BUILD)/park-data
+FRAMES  ?= 180
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@scripts/setup-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/tavimoor pack samples/park $(CONTENT) --clean
+	$(BUILD)/bin/tavimoor run --content $(CONTENT) --data $(DATA) --frames $(FRAMES) --dt 0.0166667
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build
+	@bench/run $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

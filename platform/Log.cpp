@@ -1,0 +1,84 @@
+#include "platform/Log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct Entry {
+    int token;
+    LogListener fn;
+};
+
+// Listeners are read on every message from any thread; writers replace the whole list, readers
+// take a snapshot, so a listener can be called without holding the lock.
+std::mutex listenersMutex;
+std::shared_ptr<const std::vector<Entry>> listeners = std::make_shared<std::vector<Entry>>();
+int nextToken = 1;
+
+std::mutex consoleMutex;
+std::atomic<bool> consoleEnabled{true};
+
+void writeConsole(LogType type, std::string_view message) {
+    std::string line(LogTypeName(type));
+    line += ": ";
+    line.reserve(line.size() + message.size() + 1);
+    for (char c : message) {
+        // One message, one line: embedded line breaks are written as escapes.
+        if (c == '\n') line += "\\n";
+        else if (c == '\r') line += "\\r";
+        else line += c;
+    }
+    line += '\n';
+    std::lock_guard lock(consoleMutex);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
+std::string_view LogTypeName(LogType type) {
+    switch (type) {
+        case LogType::Error: return "Error";
+        case LogType::Assert: return "Assert";
+        case LogType::Warning: return "Warning";
+        case LogType::Log: return "Log";
+        case LogType::Exception: return "Exception";
+    }
+    return "Log";
+}
+
+void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+    if (consoleEnabled.load(std::memory_order_relaxed)) writeConsole(type, message);
+    std::shared_ptr<const std::vector<Entry>> snapshot;
+    {
+        std::lock_guard lock(listenersMutex);
+        snapshot = listeners;
+    }
+    for (const Entry& e : *snapshot) e.fn(message, stackTrace, type);
+}
+
+int Log::AddListener(LogListener listener) {
+    std::lock_guard lock(listenersMutex);
+    auto next = std::make_shared<std::vector<Entry>>(*listeners);
+    int token = nextToken++;
+    next->push_back({token, std::move(listener)});
+    listeners = std::move(next);
+    return token;
+}
+
+void Log::RemoveListener(int token) {
+    std::lock_guard lock(listenersMutex);
+    auto next = std::make_shared<std::vector<Entry>>();
+    for (const Entry& e : *listeners)
+        if (e.token != token) next->push_back(e);
+    listeners = std::move(next);
+}
+
+void Log::SetConsoleEnabled(bool enabled) { consoleEnabled.store(enabled); }
+
+}  // namespace platform

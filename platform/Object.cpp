@@ -1,0 +1,15 @@
+#include "platform/Object.h"
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+std::atomic<int32_t> nextInstanceId{1};
+}
+
+Object::Object(std::string name) : name_(std::move(name)), instanceId_(nextInstanceId++) {}
+
+Object::~Object() = default;
+
+}  // namespace platform
