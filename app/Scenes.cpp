@@ -1,0 +1,31 @@
+#include "app/Scenes.h"
+
+#include "boot/GameMain.h"
+#include "boot/GameVersion.h"
+#include "boot/InitData.h"
+#include "content/BundleVersion.h"
+#include "platform/GameObject.h"
+#include "platform/SceneManager.h"
+#include "script/LuaManager.h"
+
+namespace tavimoor::app {
+
+void RegisterScenes(const BuildSettings& settings) {
+    // The singletons GameMain needs exist before it starts: they are added to the same object
+    // first, and GameMain's start steps run in the first frame after every component was created.
+    platform::SceneManager::RegisterBuiltinScene(kFirstScene, [settings] {
+        auto main = platform::GameObject::Create("GameMain");
+        main->AddComponent<GameVersion>(settings.Version);
+        main->AddComponent<BundleVersion>();
+        main->AddComponent<LuaManager>();
+        GameMain* game = main->AddComponent<GameMain>();
+        game->HotUpdateURL = settings.HotUpdateURL;
+        game->bUseEditorHotUpdateTest = settings.bUseEditorHotUpdateTest;
+    });
+    platform::SceneManager::RegisterBuiltinScene("InitData", [] {
+        platform::GameObject::Create("InitData")->AddComponent<InitData>();
+    });
+    platform::SceneManager::RegisterBuiltinScene("Empty", [] {});
+}
+
+}  // namespace tavimoor::app

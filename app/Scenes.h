@@ -1,0 +1,13 @@
+#pragma once
+// The scenes the host supplies when the content has none of its own.
+#include "boot/BuildSettings.h"
+
+namespace tavimoor::app {
+
+inline constexpr const char* kFirstScene = "Boot";
+
+// "Boot" (the first scene: the boot component and the host singletons on one object that survives
+// scene loads), "InitData" (starts the script host) and "Empty".
+void RegisterScenes(const BuildSettings& settings);
+
+}  // namespace tavimoor::app

@@ -1,0 +1,166 @@
+#include "boot/GameMain.h"
+
+#include "boot/GameVersion.h"
+#include "boot/Logger.h"
+#include "content/BundleLoader.h"
+#include "content/BundleVersion.h"
+#include "platform/Application.h"
+#include "platform/BundleCache.h"
+#include "platform/GameObject.h"
+#include "platform/SceneManager.h"
+#include "platform/SettingsStore.h"
+#include "platform/SoundKit.h"
+#include "script/LuaManager.h"
+
+namespace tavimoor {
+
+using platform::SettingsStore;
+
+namespace {
+
+constexpr const char* kRunGameFirstTime = "RunGameFirstTime";
+constexpr const char* kLanguage = "Language";
+constexpr const char* kOpenBGM = "OpenBGM";
+constexpr const char* kOpenSE = "OpenSE";
+constexpr const char* kDebugShow = "DebugShow";
+constexpr const char* kUseEditorResDecodeTest = "UseEditorResDecodeTest";
+constexpr const char* kApplicationVersion = "ApplicationVersion";
+constexpr const char* kUpgradeGameFirstTime = "UpgradeGameFirstTime";
+
+void storeBool(const char* key, bool value) {
+    SettingsStore::SetInt(key, value ? 1 : 0);
+    SettingsStore::Save();
+}
+
+}  // namespace
+
+GameMain::GameMain() {
+    // Neither switch is restored: every run starts with both off.
+    debugShow_ = false;
+    useEditorResDecodeTest_ = false;
+}
+
+GameMain::~GameMain() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+void GameMain::SetLanguage(ELanguage language) {
+    language_ = language;
+    SettingsStore::SetInt(kLanguage, static_cast<int32_t>(language));
+    SettingsStore::Save();
+}
+
+GameMain::eResLoadType GameMain::ResLoadType() {
+    if (!platform::IsEditor(platform::Device::platformKind())) resLoadType_ = eResLoadType::Auto;
+    return resLoadType_;
+}
+
+GameMain::eEditorMode GameMain::EditorMode() {
+    if (!platform::IsEditor(platform::Device::platformKind())) editorMode_ = eEditorMode::Close;
+    return editorMode_;
+}
+
+void GameMain::SetOpenBGM(bool on) {
+    openBGM_ = on;
+    storeBool(kOpenBGM, on);
+    platform::SoundKit& kit = platform::SoundKit::Instance();
+    if (platform::Sound* bgm = kit.backgroundMusic()) {
+        if (on) bgm->source().Resume();
+        else bgm->source().Pause();
+    }
+}
+
+void GameMain::SetOpenSE(bool on) {
+    openSE_ = on;
+    storeBool(kOpenSE, on);
+    if (!on) platform::SoundKit::Instance().StopAll();
+}
+
+void GameMain::SetDebugShow(bool on) {
+    debugShow_ = on;
+    storeBool(kDebugShow, on);
+}
+
+void GameMain::SetUseEditorResDecodeTest(bool on) {
+    useEditorResDecodeTest_ = on;
+    storeBool(kUseEditorResDecodeTest, on);
+}
+
+ELanguage GameMain::LanguageForDevice(platform::SystemLanguage language) {
+    using platform::SystemLanguage;
+    switch (language) {
+        case SystemLanguage::Arabic: return pb_game::Arabic;
+        case SystemLanguage::English: return pb_game::English;
+        case SystemLanguage::French: return pb_game::French;
+        case SystemLanguage::German: return pb_game::German;
+        case SystemLanguage::Japanese: return pb_game::Japanese;
+        case SystemLanguage::Korean: return pb_game::Korean;
+        case SystemLanguage::Portuguese: return pb_game::Portugal;
+        case SystemLanguage::Spanish: return pb_game::Spain;
+        case SystemLanguage::ChineseTraditional: return pb_game::ChineseTraditional;
+        default: return pb_game::ChineseSimplified;
+    }
+}
+
+bool GameMain::ReadsScrambledContent() {
+    const platform::PlatformKind kind = platform::Device::platformKind();
+    return platform::IsDevicePlatform(kind) ||
+           (kind == platform::PlatformKind::EditorWindows && useEditorResDecodeTest_);
+}
+
+void GameMain::Awake() {
+    platform::Application::SetTargetFrameRate(60);
+    gameObject()->DontDestroyOnLoad();
+    instance_ = this;
+
+    if (!SettingsStore::HasKey(kRunGameFirstTime)) firstRunInitialisation();
+
+    openBGM_ = SettingsStore::GetInt(kOpenBGM, 0) == 1;
+    openSE_ = SettingsStore::GetInt(kOpenSE, 0) == 1;
+    language_ = static_cast<ELanguage>(SettingsStore::GetInt(kLanguage, 0));
+}
+
+void GameMain::firstRunInitialisation() {
+    SetOpenBGM(true);
+    SetOpenSE(true);
+    LoginId.clear();
+    const ELanguage language = LanguageForDevice(platform::Device::language());
+    SetLanguage(language);
+    Logger::Log("初始设置语言为:" + pb_game::ELanguage_Name(language));
+    SettingsStore::SetString(kRunGameFirstTime, "OK");
+    SettingsStore::Save();
+}
+
+void GameMain::Start() { startSteps(); }
+
+void GameMain::startSteps() {
+    const std::string& appVersion = platform::Device::applicationVersion();
+    Logger::Log(appVersion);
+    if (!SettingsStore::HasKey(kApplicationVersion) || SettingsStore::GetString(kApplicationVersion) != appVersion) {
+        BundleVersion::DeleteVersionInfo();
+        platform::BundleCache::ClearAll();
+        SettingsStore::SetString(kApplicationVersion, appVersion);
+        SettingsStore::Save();
+    }
+
+    if (SettingsStore::HasKey(kUpgradeGameFirstTime)) {
+        GameVersion* version = GameVersion::Instance();
+        version->SetVersion(version->Version());
+        BundleVersion::DeleteVersionInfo();
+        platform::BundleCache::ClearAll();
+        SettingsStore::DeleteKey(kUpgradeGameFirstTime);
+        SettingsStore::Save();
+    }
+
+    BundleVersion::Init();
+    BundleLoader::Init();
+    (void)EditorMode();
+    platform::SceneManager::LoadScene("InitData");
+}
+
+void GameMain::ReStart() {
+    if (LuaManager::Instance() != nullptr && LuaManager::Instance()->Restart()) return;
+    startSteps();
+}
+
+}  // namespace tavimoor

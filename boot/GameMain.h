@@ -1,0 +1,84 @@
+#pragma once
+// The boot component: fixes the frame rate, restores or initialises the persisted settings, drops
+// cached content when the application or content version changed, initialises the manifest and the
+// bundle loader, and loads the scene "InitData". It then stays for the whole run as the holder of
+// the process-wide settings.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "boot/IPConfig.h"
+#include "platform/Component.h"
+#include "platform/Device.h"
+#include "proto/pb_game.pb.h"
+
+namespace tavimoor {
+
+using ELanguage = pb_game::ELanguage;
+
+class GameMain : public platform::Component {
+public:
+    enum class eResLoadType : int32_t { Resource = 1, Bundle = 2, Auto = 3 };
+    enum class eEditorMode : int32_t { Close = 1 };
+
+    GameMain();
+    ~GameMain() override;
+    std::string_view typeName() const override { return "GameMain"; }
+
+    static GameMain* Instance() { return instance_; }
+
+    std::shared_ptr<IPConfig> IpCfg = std::make_shared<IPConfig>();
+    int32_t IpIndex = 0;
+    std::string LoginId;
+    std::string HotUpdateURL;
+    bool bUseEditorHotUpdateTest = false;
+
+    static ELanguage Language() { return language_; }
+    static void SetLanguage(ELanguage language);
+    static bool CompareLanguage(int32_t l) { return l == static_cast<int32_t>(language_); }
+    int32_t GetLanguageByInt() const { return static_cast<int32_t>(language_); }
+
+    // Anywhere but in the authoring editor, reading first resets these to Auto / Close.
+    eResLoadType ResLoadType();
+    void SetResLoadType(eResLoadType type) { resLoadType_ = type; }
+    eEditorMode EditorMode();
+    void SetEditorMode(eEditorMode mode) { editorMode_ = mode; }
+
+    bool OpenBGM() const { return openBGM_; }
+    void SetOpenBGM(bool on);
+    bool OpenSE() const { return openSE_; }
+    void SetOpenSE(bool on);
+
+    static bool DebugShow() { return debugShow_; }
+    static void SetDebugShow(bool on);
+    static bool UseEditorResDecodeTest() { return useEditorResDecodeTest_; }
+    static void SetUseEditorResDecodeTest(bool on);
+
+    // Lets the scripts restart; when they do not handle it, runs the start steps again.
+    void ReStart();
+
+    // The device language's game language (anything unlisted is ChineseSimplified).
+    static ELanguage LanguageForDevice(platform::SystemLanguage language);
+    // Whether scripts and texts are read in their scrambled device form on this platform.
+    static bool ReadsScrambledContent();
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    void firstRunInitialisation();
+    void startSteps();
+
+    static inline GameMain* instance_ = nullptr;
+    static inline ELanguage language_ = pb_game::ChineseSimplified;
+    static inline bool debugShow_ = false;
+    static inline bool useEditorResDecodeTest_ = false;
+
+    eResLoadType resLoadType_ = eResLoadType::Resource;
+    eEditorMode editorMode_ = eEditorMode::Close;
+    bool openBGM_ = true;
+    bool openSE_ = true;
+};
+
+}  // namespace tavimoor

@@ -1,0 +1,29 @@
+#pragma once
+// The content version of this build, and whether the hot-update location has moved on.
+#include <cstdint>
+
+#include "platform/Component.h"
+
+namespace tavimoor {
+
+class GameVersion : public platform::Component {
+public:
+    // The build's content version is the initial value; it is not written to the store here.
+    explicit GameVersion(int32_t buildVersion = 1);
+    ~GameVersion() override;
+    std::string_view typeName() const override { return "GameVersion"; }
+
+    static GameVersion* Instance() { return instance_; }
+
+    int32_t Version() const { return version_; }
+    // Also writes "GameVersion" to the settings store; the caller saves.
+    void SetVersion(int32_t version);
+
+    float TimeOut = 1.0f;
+
+private:
+    static inline GameVersion* instance_ = nullptr;
+    int32_t version_ = 1;
+};
+
+}  // namespace tavimoor

@@ -1,0 +1,222 @@
+#include "script/LuaManager.h"
+
+#include <stdexcept>
+
+#include "boot/GameMain.h"
+#include "content/BundleLoader.h"
+#include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
+#include "script/LuaEnv.h"
+#include "script/bind/Bind.h"
+
+namespace tavimoor {
+
+namespace {
+
+// A function of the environment, held by a registry reference that dies with the callback. A
+// callback whose environment has been closed does nothing.
+class ScriptFunction {
+public:
+    ScriptFunction(const std::shared_ptr<LuaEnv>& env, int index) : env_(env) {
+        lua_pushvalue(env->L(), index);
+        ref_ = luaL_ref(env->L(), LUA_REGISTRYINDEX);
+    }
+    ~ScriptFunction() {
+        if (auto env = env_.lock()) luaL_unref(env->L(), LUA_REGISTRYINDEX, ref_);
+    }
+    ScriptFunction(const ScriptFunction&) = delete;
+    ScriptFunction& operator=(const ScriptFunction&) = delete;
+
+    // Calls with the arguments pushed by `push`, keeping `results` values; an error in the script
+    // becomes a std::runtime_error carrying its message and traceback.
+    template <class Push, class Take>
+    void call(const char* what, int nargs, Push push, int results, Take take) const {
+        auto env = env_.lock();
+        if (!env) return;
+        lua_State* L = env->L();
+        const int top = lua_gettop(L);
+        const int handler = PushTraceback(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+        push(L);
+        if (lua_pcall(L, nargs, results, handler) != LUA_OK) {
+            std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
+            lua_settop(L, top);
+            throw std::runtime_error(std::string(what) + ": " + message);
+        }
+        try {
+            take(L);
+        } catch (...) {
+            lua_settop(L, top);
+            throw;
+        }
+        lua_settop(L, top);
+    }
+
+private:
+    std::weak_ptr<LuaEnv> env_;
+    int ref_ = LUA_NOREF;
+};
+
+// Reads field `name` of the table at `table` as a callback; absent when it is not a function.
+template <class Make>
+auto bindField(const std::shared_ptr<LuaEnv>& env, int table, const char* name, Make make) {
+    lua_State* L = env->L();
+    lua_getfield(L, table, name);
+    decltype(make(std::shared_ptr<ScriptFunction>())) callback;
+    if (lua_isfunction(L, -1)) callback = make(std::make_shared<ScriptFunction>(env, -1));
+    lua_pop(L, 1);
+    return callback;
+}
+
+std::function<void()> noArguments(const std::string& what, std::shared_ptr<ScriptFunction> fn) {
+    return [what, fn] { fn->call(what.c_str(), 0, [](lua_State*) {}, 0, [](lua_State*) {}); };
+}
+
+// The searcher `require` asks for every module that is not builtin: "Assets/LuaScript/<name>.lua.txt".
+int scriptSearcher(lua_State* L) {
+    const std::string name = luaL_checkstring(L, 1);
+    std::string source;
+    bool failed = false;
+    std::string error;
+    try {
+        source = LuaManager::LoadLuaScript(name);
+    } catch (const std::exception& e) {
+        failed = true;
+        error = e.what();
+    }
+    // Raised here rather than returned: a missing module is an error of the `require` that asked.
+    if (failed) return luaL_error(L, "%s", error.c_str());
+    const std::string chunkName = "@" + std::string(LuaManager::kScriptFolder) + name + LuaManager::kScriptSuffix;
+    if (luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str()) != LUA_OK) return lua_error(L);
+    lua_pushstring(L, chunkName.c_str() + 1);
+    return 2;
+}
+
+}  // namespace
+
+LuaManager::LuaManager() {
+    instance_ = this;
+    SetWantsUpdate(true);
+    SetWantsFixedUpdate(true);
+}
+
+LuaManager::~LuaManager() {
+    if (instance_ == this) instance_ = nullptr;
+    // Callbacks go before the environments they point into.
+    callbacks.reset();
+    retiredCallbacks.clear();
+    luaGetTextLanguage = nullptr;
+}
+
+lua_State* LuaManager::state() const { return luaEnv ? luaEnv->L() : nullptr; }
+
+std::string LuaManager::LoadLuaScript(const std::string& path) {
+    const std::string assetPath = std::string(kScriptFolder) + path + kScriptSuffix;
+    auto asset = std::dynamic_pointer_cast<platform::TextAsset>(ResourceManager::Load(platform::AssetKind::Text, assetPath));
+    if (asset == nullptr) throw std::runtime_error("module '" + path + "' not found: no script asset " + assetPath);
+    if (GameMain::ReadsScrambledContent()) return ResEncoder::DecodeTxt(asset->text());
+    return asset->bytes();
+}
+
+void LuaManager::InitAndRun() {
+    BundleLoader::Init();
+
+    if (luaEnv) retiredEnvs.push_back(luaEnv);
+    retiredCallbacks.push_back(std::move(callbacks));
+    callbacks = std::make_unique<Callbacks>();
+    luaMain = luaCfgTextLanguage = LUA_NOREF;
+    luaEnv = std::make_shared<LuaEnv>();
+    luaEnv->AddLoader(scriptSearcher);
+
+    luaEnv->DoString("require('LuaMain')", "chunk");
+
+    lua_State* L = luaEnv->L();
+    lua_getglobal(L, "LuaMain");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        throw std::runtime_error("LuaManager.InitAndRun: the script module LuaMain did not set the global table \"LuaMain\"");
+    }
+    const int table = lua_gettop(L);
+    lua_pushvalue(L, table);
+    luaMain = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    Callbacks& cb = *callbacks;
+    cb.luaUpdate = bindField(luaEnv, table, "Update", [](auto fn) { return noArguments("LuaMain.Update", fn); });
+    cb.luaFixedTick = bindField(luaEnv, table, "FixedTick", [](auto fn) { return noArguments("LuaMain.FixedTick", fn); });
+    cb.luaOnFocusChange = bindField(luaEnv, table, "OnFocusChange", [](auto fn) -> std::function<void(bool)> {
+        return [fn](bool focus) {
+            fn->call("LuaMain.OnFocusChange", 1, [focus](lua_State* S) { lua_pushboolean(S, focus); }, 0, [](lua_State*) {});
+        };
+    });
+    cb.luaOnShutdown = bindField(luaEnv, table, "OnShutdown", [](auto fn) { return noArguments("LuaMain.OnShutdown", fn); });
+    cb.luaRestart = bindField(luaEnv, table, "Restart", [](auto fn) { return noArguments("LuaMain.Restart", fn); });
+
+    auto initAndRun = bindField(luaEnv, table, "InitAndRun", [](auto fn) { return noArguments("LuaMain.InitAndRun", fn); });
+    lua_pop(L, 1);
+    if (!initAndRun) throw std::runtime_error("LuaManager.InitAndRun: the table \"LuaMain\" has no function \"InitAndRun\"");
+    initAndRun();
+}
+
+void LuaManager::AfterInitAllCode() {
+    if (!luaEnv) throw std::runtime_error("LuaManager.AfterInitAllCode: no Lua environment (InitAndRun has not run)");
+    lua_State* L = luaEnv->L();
+    lua_getglobal(L, "CfgTextLanguage");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        throw std::runtime_error("LuaManager.AfterInitAllCode: there is no global table \"CfgTextLanguage\"");
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, luaCfgTextLanguage);
+    lua_pushvalue(L, -1);
+    luaCfgTextLanguage = luaL_ref(L, LUA_REGISTRYINDEX);
+    luaGetTextLanguage = bindField(luaEnv, lua_gettop(L), "GetTextLanguageForHost", [](auto fn) -> SAction {
+        return [fn](const std::string& id) {
+            std::string text;
+            fn->call("CfgTextLanguage.GetTextLanguageForHost", 1,
+                     [&id](lua_State* S) { lua_pushlstring(S, id.data(), id.size()); }, 1, [&text](lua_State* S) {
+                         size_t len = 0;
+                         const char* s = lua_tolstring(S, -1, &len);
+                         if (s == nullptr) throw std::runtime_error("CfgTextLanguage.GetTextLanguageForHost did not return a text");
+                         text.assign(s, len);
+                     });
+            return text;
+        };
+    });
+    lua_pop(L, 1);
+    if (!luaGetTextLanguage)
+        throw std::runtime_error("LuaManager.AfterInitAllCode: \"CfgTextLanguage\" has no function \"GetTextLanguageForHost\"");
+}
+
+bool LuaManager::Restart() {
+    Callbacks* cb = callbacks.get();
+    if (!cb->luaRestart) return false;
+    cb->luaRestart();
+    return true;
+}
+
+void LuaManager::Update() {
+    if (!retiredEnvs.empty() || !retiredCallbacks.empty()) {
+        retiredCallbacks.clear();
+        retiredEnvs.clear();
+    }
+    if (!luaEnv) return;
+    bind::Maintain(luaEnv->L());
+    Callbacks* cb = callbacks.get();
+    if (cb->luaUpdate) cb->luaUpdate();
+}
+
+void LuaManager::FixedUpdate() {
+    Callbacks* cb = callbacks.get();
+    if (cb->luaFixedTick) cb->luaFixedTick();
+}
+
+void LuaManager::OnApplicationFocus(bool focus) {
+    Callbacks* cb = callbacks.get();
+    if (cb->luaOnFocusChange) cb->luaOnFocusChange(focus);
+}
+
+void LuaManager::OnDestroy() {
+    Callbacks* cb = callbacks.get();
+    if (cb->luaOnShutdown) cb->luaOnShutdown();
+}
+
+}  // namespace tavimoor

@@ -1,0 +1,77 @@
+#pragma once
+// Owns the process's one Lua environment: creates it, teaches `require` to find script modules
+// among the game's assets, adds the builtin modules, runs "LuaMain" and forwards the frame ticks,
+// focus changes and its own destruction to that module's functions.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+
+struct lua_State;
+
+namespace tavimoor {
+
+class LuaEnv;
+
+// LUA_NOREF, without pulling the Lua headers into every includer.
+inline constexpr int LUA_NOREF_VALUE = -2;
+
+class LuaManager : public platform::Component {
+public:
+    // Takes a localized-text identifier and returns the text in the current language.
+    using SAction = std::function<std::string(const std::string&)>;
+
+    LuaManager();
+    ~LuaManager() override;
+    std::string_view typeName() const override { return "LuaManager"; }
+
+    static LuaManager* Instance() { return instance_; }
+
+    // Throws when LuaMain fails while it runs, or when "LuaMain" or its "InitAndRun" is missing;
+    // nothing is bound after the failing step.
+    void InitAndRun();
+    // The module's source for `require`; throws when no asset holds the module.
+    static std::string LoadLuaScript(const std::string& path);
+    void AfterInitAllCode();
+    // True when the scripts' "Restart" ran.
+    bool Restart();
+
+    const std::shared_ptr<LuaEnv>& Env() const { return luaEnv; }
+    lua_State* state() const;
+
+    SAction luaGetTextLanguage;
+
+    static constexpr const char* kScriptFolder = "Assets/LuaScript/";
+    static constexpr const char* kScriptSuffix = ".lua.txt";
+
+protected:
+    void Update() override;
+    void FixedUpdate() override;
+    void OnApplicationFocus(bool focus) override;
+    void OnDestroy() override;
+
+private:
+    static inline LuaManager* instance_ = nullptr;
+
+    // The functions bound from "LuaMain"; absent ones are empty.
+    struct Callbacks {
+        std::function<void()> luaUpdate;
+        std::function<void()> luaFixedTick;
+        std::function<void(bool)> luaOnFocusChange;
+        std::function<void()> luaOnShutdown;
+        std::function<void()> luaRestart;
+    };
+
+    std::shared_ptr<LuaEnv> luaEnv;
+    std::unique_ptr<Callbacks> callbacks = std::make_unique<Callbacks>();
+    // What a later InitAndRun replaced, kept until the next frame: InitAndRun may be called by a
+    // script of the old environment, even from inside one of the old callbacks.
+    std::vector<std::shared_ptr<LuaEnv>> retiredEnvs;
+    std::vector<std::unique_ptr<Callbacks>> retiredCallbacks;
+    int luaMain = LUA_NOREF_VALUE;  // registry reference to the table "LuaMain"
+    int luaCfgTextLanguage = LUA_NOREF_VALUE;
+};
+
+}  // namespace tavimoor

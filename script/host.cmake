@@ -1,0 +1,17 @@
+# The script host (library `script`). LuaSocket's native part is Debian's shared library; its Lua part
+# is compiled in from Debian's socket.lua.
+find_library(LUASOCKET_LIB NAMES lua5.3-socket liblua5.3-socket.so.2 PATHS /usr/lib/x86_64-linux-gnu /usr/lib REQUIRED)
+find_file(LUASOCKET_LUA socket.lua PATHS /usr/share/lua/5.3 NO_DEFAULT_PATH REQUIRED)
+file(READ ${LUASOCKET_LUA} luasocket_source)
+set(luasocket_header ${CMAKE_CURRENT_BINARY_DIR}/generated/script/LuaSocketSource.h)
+file(CONFIGURE OUTPUT ${luasocket_header}
+  CONTENT "#pragma once\n// Generated from LuaSocket's socket.lua.\nstatic const char kLuaSocketSource[] = R\"__luasocket__(@luasocket_source@)__luasocket__\";\n"
+  @ONLY)
+
+add_library(script
+  ${CMAKE_CURRENT_SOURCE_DIR}/LuaEnv.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/LuaManager.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/LuaSocket.cpp
+)
+target_include_directories(script PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_libraries(script PUBLIC platform boot content script_bind PkgConfig::LUA ${LUASOCKET_LIB})

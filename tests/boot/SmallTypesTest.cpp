@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "boot/BuildSettings.h"
+#include "boot/IPConfig.h"
+#include "boot/MultiKeyDictionary.h"
+
+namespace tavimoor {
+namespace {
+
+TEST(IPConfig, NewListHoldsTheTwoDefaultEndpoints) {
+    IPConfig cfg;
+    EXPECT_EQ(cfg.GetDescription_AllIp(), (std::vector<std::string>{"单机 (:0)", "本机服务器 (127.0.0.1:8200)"}));
+    ASSERT_NE(cfg.GetIP(std::string("本机服务器")), nullptr);
+    EXPECT_EQ(cfg.GetIP(std::string("本机服务器"))->port, 8200);
+    EXPECT_EQ(cfg.GetIP(std::string("nobody")), nullptr);
+    EXPECT_THROW(cfg.GetIP(2), std::out_of_range);
+    EXPECT_THROW(cfg.GetIP(-1), std::out_of_range);
+
+    cfg.Add("test", "10.0.0.2", 9000);
+    EXPECT_EQ(cfg.GetDescription_AllIp().back(), "test (10.0.0.2:9000)");
+    EXPECT_EQ(cfg.GetIP(2).ip, "10.0.0.2");
+}
+
+TEST(MultiKeyDictionary, IndexerCreatesContainsKeyDoesNot) {
+    MultiKeyDictionary<std::string, int, std::string> dic;
+    EXPECT_FALSE(dic.ContainsKey("a", 1));
+    EXPECT_EQ(dic.count("a"), 0u);
+    auto& inner = dic["a"];
+    EXPECT_TRUE(inner.empty());
+    EXPECT_EQ(dic.count("a"), 1u);
+    EXPECT_FALSE(dic.ContainsKey("a", 1));
+    dic["a"][1] = "one";
+    EXPECT_TRUE(dic.ContainsKey("a", 1));
+    EXPECT_FALSE(dic.ContainsKey("a", 2));
+}
+
+TEST(BuildSettings, MissingKeysTakeDefaultsAndBadValuesAreNamed) {
+    BuildSettings s = BuildSettings::Parse(R"({"Version": 7, "HotUpdateURL": "http://127.0.0.1:1/x"})");
+    EXPECT_EQ(s.Version, 7);
+    EXPECT_EQ(s.HotUpdateURL, "http://127.0.0.1:1/x");
+    EXPECT_EQ(s.BundlePrefixLength, 0u);
+    EXPECT_EQ(BuildSettings::Parse(s.ToJson()).Version, 7);
+
+    auto message = [](const char* json) {
+        try {
+            BuildSettings::Parse(json);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_NE(message("{").find("malformed"), std::string::npos);
+    EXPECT_NE(message("[1]").find("object"), std::string::npos);
+    EXPECT_NE(message(R"({"Version": "seven"})").find("Version"), std::string::npos);
+    EXPECT_NE(message(R"({"TextKey": "Ж"})").find("TextKey"), std::string::npos);
+    EXPECT_NE(message(R"({"BundlePrefixLength": -1})").find("BundlePrefixLength"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavimoor

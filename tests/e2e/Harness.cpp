@@ -1,0 +1,114 @@
+#include "Harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace tavimoor::e2e {
+
+namespace fs = std::filesystem;
+
+bool Result::Has(const std::string& line) const {
+    for (const auto& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
+bool Result::HasPrefix(const std::string& prefix) const {
+    for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+std::string Result::Text() const {
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+}
+
+Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+
+    std::vector<std::string> argStore = {TAVIMOOR_EXE};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string v = *e;
+        if (v.rfind("LANG=", 0) == 0 || v.rfind("LC_ALL=", 0) == 0) continue;
+        envStore.push_back(v);
+    }
+    if (!lang.empty()) envStore.push_back("LANG=" + lang);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        throw std::runtime_error(std::string("cannot start ") + argv[0]);
+    }
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
+    return r;
+}
+
+Project::Project(const std::string& name) {
+    root = fs::path(TAVIMOOR_TMP) / ("tavimoor_e2e_" + name);
+    fs::remove_all(root);
+    src = root / "src";
+    content = root / "content";
+    data = root / "data";
+    fs::create_directories(src);
+}
+
+void Project::Write(const std::string& relativePath, const std::string& bytes) const {
+    const fs::path file = src / relativePath;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+void Project::CopyFixture(const std::string& fixture) const {
+    fs::copy(fs::path(TAVIMOOR_FIXTURES) / fixture, src, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+Result Project::Pack() const { return RunTavimoor({"pack", src.string(), content.string(), "--clean"}); }
+
+Result Project::Run(const std::vector<std::string>& options, const std::string& lang) const {
+    Result packed = Pack();
+    if (packed.status != 0) throw std::runtime_error("pack failed:\n" + packed.Text());
+    std::vector<std::string> args = {"run", "--content", content.string(), "--data", data.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunTavimoor(args, lang);
+}
+
+}  // namespace tavimoor::e2e

@@ -1,0 +1,37 @@
+#pragma once
+// Runs the real executable: packs a source tree made by the test, plays it headless, and hands back
+// the exit status and every line the host wrote to standard error.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tavimoor::e2e {
+
+struct Result {
+    int status = -1;
+    std::vector<std::string> lines;  // standard error, one entry per line
+    bool Has(const std::string& line) const;
+    bool HasPrefix(const std::string& prefix) const;
+    std::string Text() const;
+};
+
+// Runs build/bin/tavimoor with the arguments; the environment gets LANG from `lang` when given.
+Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang = "");
+
+// A scratch project: files by project path, packed into a content directory on demand.
+class Project {
+public:
+    explicit Project(const std::string& name);
+    // Writes SRC/<relativePath>.
+    void Write(const std::string& relativePath, const std::string& bytes) const;
+    // Copies a checked-in fixture folder into SRC.
+    void CopyFixture(const std::string& fixture) const;
+    Result Pack() const;
+    // Packs, then runs with --content and --data set; extra options follow.
+    Result Run(const std::vector<std::string>& options, const std::string& lang = "") const;
+
+    std::filesystem::path root, src, content, data;
+};
+
+}  // namespace tavimoor::e2e

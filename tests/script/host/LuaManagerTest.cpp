@@ -1,0 +1,196 @@
+#include "script/LuaManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "boot/GameMain.h"
+#include "content/ResEncoder.h"
+#include "platform/Device.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/World.h"
+#include "script/LuaEnv.h"
+
+namespace tavimoor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A World over a scratch content directory, with the script host on one object. The scripts report
+// through a global table "seen" that the test reads back.
+class LuaManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::path(testing::TempDir()) / ("luamanager_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "resources" / "Assets" / "LuaScript");
+        ResEncoder::Configure("Qkey", 0);
+        platform::Log::SetConsoleEnabled(false);
+    }
+    void TearDown() override {
+        manager_ = nullptr;
+        world_.reset();
+        ResEncoder::Configure("", 0);
+        platform::Log::SetConsoleEnabled(true);
+    }
+
+    void writeScript(const std::string& module, const std::string& source, bool scrambled = false) {
+        std::ofstream(root_ / "resources" / "Assets" / "LuaScript" / (module + ".lua.txt"), std::ios::binary)
+            << (scrambled ? ResEncoder::EncodeTxt(source) : source);
+    }
+
+    void start(platform::PlatformKind kind) {
+        platform::WorldOptions options;
+        options.fixedDeltaTime = 0.05;
+        options.contentPath = root_;
+        options.writablePath = root_ / "data";
+        world_ = std::make_unique<platform::World>(options);
+        platform::DeviceFacts facts;
+        facts.platformKind = kind;
+        platform::Device::Set(facts);
+        auto object = platform::GameObject::Create("Lua");
+        manager_ = object->AddComponent<LuaManager>();
+    }
+
+    // seen[key] as text, or "nil".
+    std::string seen(const char* key) {
+        lua_State* L = manager_->state();
+        lua_getglobal(L, "seen");
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            return "nil";
+        }
+        lua_getfield(L, -1, key);
+        std::string v = luaL_tolstring(L, -1, nullptr);
+        lua_pop(L, 3);
+        return v;
+    }
+
+    fs::path root_;
+    std::unique_ptr<platform::World> world_;
+    LuaManager* manager_ = nullptr;
+};
+
+const char* kCounting = R"(
+seen = { init = 0, update = 0, fixed = 0, focus = "none" }
+LuaMain = {}
+function LuaMain.InitAndRun() seen.init = seen.init + 1 end
+function LuaMain.Update() seen.update = seen.update + 1 end
+function LuaMain.FixedTick() seen.fixed = seen.fixed + 1 end
+function LuaMain.OnFocusChange(f) seen.focus = tostring(f) end
+)";
+
+TEST_F(LuaManagerTest, ForwardsFramesFixedStepsAndFocus) {
+    writeScript("LuaMain", kCounting);
+    start(platform::PlatformKind::EditorMacOS);
+    manager_->InitAndRun();
+    EXPECT_EQ(seen("init"), "1");
+    for (int i = 0; i < 4; ++i) world_->RunFrame();
+    EXPECT_EQ(seen("update"), "4");
+    EXPECT_EQ(seen("fixed"), "10");  // 4 frames of 0.05 s = 0.2 s of 0.02 s steps
+    world_->SetFocus(false);
+    EXPECT_EQ(seen("focus"), "false");
+    world_->SetFocus(true);
+    EXPECT_EQ(seen("focus"), "true");
+    EXPECT_FALSE(manager_->Restart());
+}
+
+TEST_F(LuaManagerTest, RestartCallsTheScriptsFunctionWhenThereIsOne) {
+    writeScript("LuaMain", "seen = {}\nLuaMain = { InitAndRun = function() end, Restart = function() seen.restarted = true end }");
+    start(platform::PlatformKind::EditorMacOS);
+    manager_->InitAndRun();
+    EXPECT_TRUE(manager_->Restart());
+    EXPECT_EQ(seen("restarted"), "true");
+}
+
+TEST_F(LuaManagerTest, ModuleNamesKeepTheirDotsAndMissingModulesRaise) {
+    writeScript("LuaMain", R"(
+seen = { value = require("park.cats").value }
+local ok, err = pcall(require, "park.dogs")
+seen.missing = err
+LuaMain = { InitAndRun = function() end }
+)");
+    writeScript("park.cats", "return { value = 'meow' }");
+    start(platform::PlatformKind::EditorMacOS);
+    manager_->InitAndRun();
+    EXPECT_EQ(seen("value"), "meow");
+    EXPECT_NE(seen("missing").find("Assets/LuaScript/park.dogs.lua.txt"), std::string::npos) << seen("missing");
+}
+
+TEST_F(LuaManagerTest, DevicePlatformsUnscrambleModulesTheEditorReadsThemAsStored) {
+    const std::string source = "seen = { text = '猫 café' }\nLuaMain = { InitAndRun = function() end }";
+    writeScript("LuaMain", source, /*scrambled=*/true);
+    start(platform::PlatformKind::Android);
+    manager_->InitAndRun();
+    EXPECT_EQ(seen("text"), "猫 café");
+    EXPECT_EQ(LuaManager::LoadLuaScript("LuaMain"), source);
+
+    world_.reset();
+    start(platform::PlatformKind::EditorWindows);
+    EXPECT_EQ(LuaManager::LoadLuaScript("LuaMain"), ResEncoder::EncodeTxt(source));
+}
+
+TEST_F(LuaManagerTest, EntryContractFailuresRaiseAndBindNothing) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"LuaMain = ", "LuaMain"},
+        {"Other = {}", "\"LuaMain\""},
+        {"LuaMain = { Update = function() seen.update = true end }", "\"InitAndRun\""},
+        {"LuaMain = { InitAndRun = function() error('inside init') end }", "inside init"},
+    };
+    start(platform::PlatformKind::EditorMacOS);
+    for (const auto& [source, mentions] : cases) {
+        writeScript("LuaMain", "seen = {}\n" + source);
+        try {
+            manager_->InitAndRun();
+            ADD_FAILURE() << "no error for " << source;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(mentions), std::string::npos) << e.what();
+        }
+        world_->RunFrame();
+        EXPECT_EQ(seen("update"), "nil") << source;
+    }
+}
+
+TEST_F(LuaManagerTest, TextFunctionIsBoundByAfterInitAllCode) {
+    writeScript("LuaMain", R"(
+CfgTextLanguage = { GetTextLanguageForHost = function(id) return "<" .. id .. ">" end }
+LuaMain = { InitAndRun = function() end }
+)");
+    start(platform::PlatformKind::EditorMacOS);
+    manager_->InitAndRun();
+    EXPECT_FALSE(manager_->luaGetTextLanguage);
+    manager_->AfterInitAllCode();
+    ASSERT_TRUE(manager_->luaGetTextLanguage);
+    EXPECT_EQ(manager_->luaGetTextLanguage("天"), "<天>");
+}
+
+TEST_F(LuaManagerTest, InitAndRunFromInsideAScriptReplacesTheEnvironmentSafely) {
+    // The old environment's Update calls InitAndRun: the new environment takes over and the old one
+    // is closed only once its code has returned.
+    writeScript("LuaMain", R"(
+seen = { update = 0 }
+LuaMain = { InitAndRun = function() end }
+function LuaMain.Update()
+    seen.update = seen.update + 1
+    if reinit and seen.update == 1 then reinit() end
+end
+)");
+    start(platform::PlatformKind::EditorMacOS);
+    manager_->InitAndRun();
+    lua_State* old = manager_->state();
+    lua_pushlightuserdata(old, manager_);
+    lua_pushcclosure(old, [](lua_State* L) {
+        static_cast<LuaManager*>(lua_touserdata(L, lua_upvalueindex(1)))->InitAndRun();
+        return 0;
+    }, 1);
+    lua_setglobal(old, "reinit");
+    world_->RunFrame();
+    EXPECT_NE(manager_->state(), old);
+    world_->RunFrame();
+    EXPECT_EQ(seen("update"), "1");  // the new environment's first Update
+}
+
+}  // namespace
+}  // namespace tavimoor
