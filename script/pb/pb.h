@@ -1,0 +1,30 @@
+#pragma once
+// The Lua protobuf module "pb": descriptor-driven encoding and decoding between Lua tables and the
+// protobuf wire format, with the submodules pb.slice, pb.buffer, pb.conv and pb.io.
+//
+// Types live in a per-environment state (see pb.state). `luaopen_pb` alone gives an empty state;
+// scripts then pb.load() FileDescriptorSet bytes. The script host instead calls OpenInto, which
+// fills the environment's state with the game schema (pb_game.proto) and registers the module in
+// package.preload, so `require "pb"` returns it with pb.encode("pb_game.Account", t) working at once.
+//
+// Nesting is capped at kMaxDepth records (decode and encode alike): deeper input raises a Lua
+// error instead of exhausting the C stack, and an encode of a table that contains itself stops there.
+extern "C" {
+struct lua_State;
+int luaopen_pb(lua_State* L);
+int luaopen_pb_slice(lua_State* L);
+int luaopen_pb_buffer(lua_State* L);
+int luaopen_pb_conv(lua_State* L);
+int luaopen_pb_io(lua_State* L);
+}
+
+namespace tavimoor::pb {
+
+constexpr int kMaxDepth = 100;
+
+// Loads the game schema into L's current pb state (creating it) and registers "pb", "pb.slice",
+// "pb.buffer", "pb.conv" and "pb.io" in package.preload. Call once per new environment, after
+// luaL_openlibs. Raises a Lua error (never returns) if the embedded schema does not load.
+void OpenInto(lua_State* L);
+
+}  // namespace tavimoor::pb
