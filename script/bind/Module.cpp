@@ -1,0 +1,260 @@
+// Type objects under Host and the registration steps behind ClassBuilder.
+#include "script/bind/Module.h"
+
+namespace tavimoor::bind {
+namespace detail {
+
+int CallMethod(lua_State* L);  // Runtime.cpp
+int CallConstructor(lua_State* L, const TypeInfo& type);
+
+namespace {
+
+const TypeInfo& UpvalueType(lua_State* L, int i) {
+    return *static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(i)));
+}
+
+std::string KeyName(lua_State* L, int idx) {
+    return lua_type(L, idx) == LUA_TSTRING ? lua_tostring(L, idx) : std::string("(") + luaL_typename(L, idx) + ")";
+}
+
+// __index of a type object: static properties. Upvalues: the static property table, the TypeInfo.
+int IndexStatic(lua_State* L) {
+    lua_settop(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) return 0;
+    const Property& p = *static_cast<const Property*>(lua_touserdata(L, -1));
+    return p.get(L, nullptr, p);
+}
+
+// __newindex of a type object: writable static properties only.
+int NewIndexStatic(lua_State* L) {
+    lua_settop(L, 3);
+    const TypeInfo& type = UpvalueType(L, 2);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) {
+        if (type.kind == Kind::Enum) throw std::runtime_error("cannot assign to enumeration " + type.name);
+        throw std::runtime_error(type.name + " has no static member named '" + KeyName(L, 2) + "'");
+    }
+    const Property& p = *static_cast<const Property*>(lua_touserdata(L, -1));
+    if (!p.set) throw std::runtime_error(p.fullName + " is read-only");
+    p.set(L, nullptr, 3, p);
+    return 0;
+}
+
+// __call of a type object: Host.T(...) constructs; the type object itself is not an argument.
+int CallType(lua_State* L) {
+    lua_remove(L, 1);
+    return CallConstructor(L, UpvalueType(L, 1));
+}
+
+// Host.T.New(...) for value types.
+int NewValue(lua_State* L) { return CallConstructor(L, UpvalueType(L, 1)); }
+
+// Host.E.__CastFrom(v): a number with an integral value, or a member's name.
+int CastFrom(lua_State* L) {
+    const TypeInfo& type = UpvalueType(L, 1);
+    if (lua_type(L, 1) == LUA_TNUMBER) {
+        int ok = 0;
+        lua_Integer v = lua_tointegerx(L, 1, &ok);
+        if (!ok) throw std::runtime_error("cannot cast a non-integral number to " + type.name);
+        lua_pushinteger(L, v);
+        return 1;
+    }
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, type.typeObject);
+        lua_pushvalue(L, 1);
+        if (lua_rawget(L, -2) == LUA_TNUMBER && lua_isinteger(L, -1)) return 1;
+        throw std::runtime_error(type.name + " has no member named '" + std::string(lua_tostring(L, 1)) + "'");
+    }
+    throw std::runtime_error("cannot cast a " + TypeNameAt(L, 1) + " value to " + type.name);
+}
+
+// The table at `path` under Host, creating empty tables for missing segments. Leaves it on top.
+void PushPath(lua_State* L, int hostRef, std::string_view path) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, hostRef);
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t dot = path.find('.', start);
+        std::string segment(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (segment.empty()) {
+            lua_pop(L, 1);
+            throw std::invalid_argument("bad host type name '" + std::string(path) + "'");
+        }
+        lua_pushlstring(L, segment.data(), segment.size());
+        int kind = lua_rawget(L, -2);
+        if (kind == LUA_TNIL) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushlstring(L, segment.data(), segment.size());
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        } else if (kind != LUA_TTABLE) {
+            lua_pop(L, 2);
+            throw std::invalid_argument("Host." + std::string(path) + ": '" + segment + "' is not a type");
+        }
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+}
+
+void SetTypeObjectMeta(lua_State* L, TypeInfo& type) {
+    lua_newtable(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.staticProps);
+    lua_pushlightuserdata(L, &type);
+    lua_pushcclosure(L, &Guarded<&IndexStatic>, 2);
+    lua_setfield(L, -2, "__index");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.staticProps);
+    lua_pushlightuserdata(L, &type);
+    lua_pushcclosure(L, &Guarded<&NewIndexStatic>, 2);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushlightuserdata(L, &type);
+    lua_pushcclosure(L, &Guarded<&CallType>, 1);
+    lua_setfield(L, -2, "__call");
+    lua_setmetatable(L, -2);
+}
+
+}  // namespace
+
+TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, Kind kind) {
+    if (type.typeObject != LUA_NOREF) {
+        if (type.name != fullName) {
+            throw std::logic_error("Host." + std::string(fullName) + ": the C++ type is already registered as Host." + type.name);
+        }
+        return type;
+    }
+    BindState& state = GetState(L);
+    PushPath(L, state.hostRef, fullName);
+    if (lua_getmetatable(L, -1)) {
+        lua_pop(L, 2);
+        throw std::logic_error("Host." + std::string(fullName) + " is already registered for another C++ type");
+    }
+    type.kind = kind;
+    type.name = std::string(fullName);
+    type.typeObject = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_newtable(L);
+    type.staticProps = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.typeObject);
+    SetTypeObjectMeta(L, type);
+    if (kind == Kind::Enum) {
+        lua_pushlightuserdata(L, &type);
+        lua_pushcclosure(L, &Guarded<&CastFrom>, 1);
+        lua_setfield(L, -2, "__CastFrom");
+    }
+    if (kind == Kind::Value) {
+        lua_pushlightuserdata(L, &type);
+        lua_pushcclosure(L, &Guarded<&NewValue>, 1);
+        lua_setfield(L, -2, "New");
+    }
+    lua_pop(L, 1);
+
+    if (type.metatable != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, type.metatable);
+        lua_pushstring(L, type.name.c_str());
+        lua_setfield(L, -2, "__name");
+        lua_pop(L, 1);
+    }
+    return type;
+}
+
+void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
+               std::unique_ptr<Candidate> overload) {
+    auto& methods = instance ? type.methods : type.staticMethods;
+    auto& slot = methods[std::string(name)];
+    if (!slot) {
+        slot = std::make_unique<Method>();
+        slot->fullName = type.name + "." + std::string(name);
+        slot->instance = instance;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.typeObject);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushlightuserdata(L, slot.get());
+        lua_pushcclosure(L, &Guarded<&CallMethod>, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    slot->overloads.push_back(std::move(overload));
+}
+
+void AddMetaMethod(lua_State* L, TypeInfo& type, std::string_view name,
+                   std::unique_ptr<Candidate> overload) {
+    auto& slot = type.methods[std::string(name)];
+    if (!slot) {
+        slot = std::make_unique<Method>();
+        slot->fullName = type.name + "." + std::string(name);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, type.metatable);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushlightuserdata(L, slot.get());
+        lua_pushcclosure(L, &Guarded<&CallMethod>, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    slot->overloads.push_back(std::move(overload));
+}
+
+void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> overload) {
+    if (!type.constructor) {
+        type.constructor = std::make_unique<Method>();
+        type.constructor->fullName = type.name;
+        type.constructor->constructor = true;
+    }
+    type.constructor->overloads.push_back(std::move(overload));
+}
+
+void AddRawFunction(lua_State* L, TypeInfo& type, std::string_view name, bool instance, lua_CFunction fn) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.typeObject);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushcfunction(L, fn);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void AddProperty(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
+                 std::unique_ptr<Property> property) {
+    property->fullName = type.name + "." + std::string(name);
+    auto& slot = (instance ? type.properties : type.staticProperties)[std::string(name)];
+    slot = std::move(property);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.staticProps);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushlightuserdata(L, slot.get());
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void AddBase(TypeInfo& type, TypeInfo& base, void* (*up)(void*)) {
+    for (const BaseLink& link : type.bases) {
+        if (link.base == &base) return;
+    }
+    type.bases.push_back({&base, up});
+}
+
+void AddConstant(lua_State* L, TypeInfo& type, std::string_view name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.typeObject);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
+void AddEnumMember(lua_State* L, TypeInfo& type, std::string_view name, lua_Integer value) {
+    lua_pushinteger(L, value);
+    AddConstant(L, type, name);
+}
+
+void RegisterDynamicType(lua_State* L, TypeInfo& type, const std::type_info& id) {
+    GetState(L).byTypeId[std::type_index(id)] = &type;
+}
+
+}  // namespace detail
+
+Module::Module(lua_State* L) : L_(L) {
+    BindState& state = OpenState(L);
+    if (state.hostRef == LUA_NOREF) {
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        state.hostRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_setglobal(L, "Host");
+        RegisterValueTypes(*this);
+    }
+}
+
+}  // namespace tavimoor::bind

@@ -1,0 +1,397 @@
+#pragma once
+// Registration of host types under the global root table `Host`. A surface file reads like the
+// list of members scripts see:
+//
+//   bind::Module host(L);
+//   host.Class<GameMain>("GameMain")
+//       .Base<platform::Component>()
+//       .StaticProperty("Instance", &GameMain::GetInstance)
+//       .StaticProperty("Language", &GameMain::GetLanguage, &GameMain::SetLanguage)
+//       .Function("ReStart", &GameMain::ReStart)
+//       .Property("OpenBGM", &GameMain::GetOpenBGM, &GameMain::SetOpenBGM)
+//       .Field("IpIndex", &GameMain::IpIndex);
+//   host.Enum<GameMain::eEditorMode>("GameMain.eEditorMode", {{"Close", GameMain::eEditorMode::Close}});
+//   host.Class<FileHelper>("FileHelper")
+//       .StaticFunction("WriteFile", bind::Overload<void(const std::string&, const std::string&)>(&FileHelper::WriteFile))
+//       .StaticFunction("WriteFile", bind::Overload<void(const std::string&, const std::vector<uint8_t>&)>(&FileHelper::WriteFile));
+//   host.Class<ConfigReader>("ConfigReader").Constructor<>();
+//
+// What scripts get:
+//   Host.<FullName>            the type object: a table with the static methods, nested types and
+//                              constants as plain fields (found by the VM without calling C);
+//                              static properties through its metatable; calling it constructs
+//   obj:Method(...), obj.Prop  instance members, found in the type or its registered bases
+//   Host.X.eY.Member           an enumeration member (an integer); Host.X.eY.__CastFrom(v) turns a
+//                              number or a member name into a value and raises on anything else
+// Overloads: registering a name again adds a candidate; the first candidate (in registration
+// order) whose parameters all match the Lua arguments runs, with exactly as many arguments as it
+// has parameters (std::optional parameters may be left out at the end). No match raises
+// "invalid arguments to T.m!" (constructors: "invalid arguments to T constructor!").
+// Reading a member that does not exist gives nil; assigning one, or assigning a read-only
+// property, raises an error naming it. Using an instance member of a destroyed engine object
+// raises "<T.m> called on a destroyed object".
+//
+// Callables: member function pointers (const or not), free function pointers and lambdas. An
+// instance member written as a lambda takes the object first: [](GameMain& g, int x) {...}.
+// Registration may happen in any order; a type mentioned before it is registered is resolved when
+// a value of it first crosses.
+#include "script/bind/Runtime.h"
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace tavimoor::bind {
+
+// Picks one of several overloaded C++ functions by its signature:
+//   Overload<void(const std::string&)>(&FileHelper::WriteFile)     static / free function
+//   Overload<int(int) const>(&Foo::Get)                            member function
+template <class Sig>
+constexpr Sig* Overload(Sig* f) {
+    return f;
+}
+template <class Sig, class C>
+constexpr auto Overload(Sig C::*f) {
+    return f;
+}
+
+namespace detail {
+
+// Signature of a callable, with the object first for member function pointers.
+template <class F>
+struct FnTraits;
+template <class R, class... A>
+struct FnTraits<R (*)(A...)> {
+    using Ret = R;
+    using Args = std::tuple<A...>;
+};
+template <class R, class... A>
+struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
+#define TAVIMOOR_BIND_MEMBER_TRAITS(QUAL, SELF) \
+    template <class C, class R, class... A>     \
+    struct FnTraits<R (C::*)(A...) QUAL> {      \
+        using Ret = R;                          \
+        using Args = std::tuple<SELF, A...>;    \
+    };
+TAVIMOOR_BIND_MEMBER_TRAITS(, C&)
+TAVIMOOR_BIND_MEMBER_TRAITS(const, const C&)
+TAVIMOOR_BIND_MEMBER_TRAITS(noexcept, C&)
+TAVIMOOR_BIND_MEMBER_TRAITS(const noexcept, const C&)
+TAVIMOOR_BIND_MEMBER_TRAITS(&, C&)
+TAVIMOOR_BIND_MEMBER_TRAITS(const&, const C&)
+#undef TAVIMOOR_BIND_MEMBER_TRAITS
+
+// operator() of a lambda: the lambda's own object is not a parameter.
+template <class F>
+struct CallOperator;
+#define TAVIMOOR_BIND_CALL_TRAITS(QUAL)      \
+    template <class L, class R, class... A> \
+    struct CallOperator<R (L::*)(A...) QUAL> { \
+        using Ret = R;                       \
+        using Args = std::tuple<A...>;       \
+    };
+TAVIMOOR_BIND_CALL_TRAITS()
+TAVIMOOR_BIND_CALL_TRAITS(const)
+TAVIMOOR_BIND_CALL_TRAITS(noexcept)
+TAVIMOOR_BIND_CALL_TRAITS(const noexcept)
+#undef TAVIMOOR_BIND_CALL_TRAITS
+
+template <class F, class = void>
+struct Signature : CallOperator<decltype(&F::operator())> {};
+template <class F>
+struct Signature<F, std::enable_if_t<std::is_pointer_v<F> || std::is_member_function_pointer_v<F>>>
+    : FnTraits<F> {};
+
+template <class F, class R, class Args>
+class FunctionOverload;
+
+template <class F, class R, class... A>
+class FunctionOverload<F, R, std::tuple<A...>> final : public Candidate {
+public:
+    explicit FunctionOverload(F f) : f_(std::move(f)) {}
+
+    bool Matches(lua_State* L, int nargs) const override {
+        if (nargs > int(sizeof...(A))) return false;
+        return [&]<size_t... I>(std::index_sequence<I...>) {
+            return (Param<A>::Is(L, int(I) + 1) && ...);
+        }(std::index_sequence_for<A...>{});
+    }
+
+    int Invoke(lua_State* L) const override {
+        return [&]<size_t... I>(std::index_sequence<I...>) -> int {
+            if constexpr (std::is_void_v<R>) {
+                std::invoke(f_, Param<A>::To(L, int(I) + 1)...);
+                return 0;
+            } else {
+                PushResult<R>(L, std::invoke(f_, Param<A>::To(L, int(I) + 1)...));
+                return 1;
+            }
+        }(std::index_sequence_for<A...>{});
+    }
+
+private:
+    F f_;
+};
+
+template <class F>
+std::unique_ptr<Candidate> MakeOverload(F f) {
+    using S = Signature<F>;
+    return std::make_unique<FunctionOverload<F, typename S::Ret, typename S::Args>>(std::move(f));
+}
+
+// Registration steps that do not depend on C++ types (Module.cpp).
+TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, Kind kind);
+void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
+               std::unique_ptr<Candidate> overload);
+void AddMetaMethod(lua_State* L, TypeInfo& type, std::string_view name,
+                   std::unique_ptr<Candidate> overload);
+void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> overload);
+void AddRawFunction(lua_State* L, TypeInfo& type, std::string_view name, bool instance, lua_CFunction fn);
+void AddProperty(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
+                 std::unique_ptr<Property> property);
+void AddBase(TypeInfo& type, TypeInfo& base, void* (*up)(void*));
+void AddConstant(lua_State* L, TypeInfo& type, std::string_view name);  // value on top, popped
+void AddEnumMember(lua_State* L, TypeInfo& type, std::string_view name, lua_Integer value);
+void RegisterDynamicType(lua_State* L, TypeInfo& type, const std::type_info& id);
+
+template <class G>
+using GetterResult = typename Signature<G>::Ret;
+
+template <class S>
+using SetterValue = std::tuple_element_t<std::tuple_size_v<typename Signature<S>::Args> - 1,
+                                         typename Signature<S>::Args>;
+
+}  // namespace detail
+
+template <class T>
+class ClassBuilder {
+public:
+    ClassBuilder(lua_State* L, TypeInfo& type) : L_(L), type_(&type) {}
+
+    // Instances of T also have the members of B (B may be registered later).
+    template <class B>
+    ClassBuilder& Base() {
+        static_assert(std::is_base_of_v<B, T>, "Base<B>() needs B to be a base class of T");
+        detail::AddBase(*type_, TypeFor<B>(L_), [](void* p) -> void* {
+            return static_cast<B*>(static_cast<T*>(p));
+        });
+        return *this;
+    }
+
+    // Calling the type object with matching arguments builds a T (std::make_shared<T>(args...),
+    // or a copy for value types).
+    template <class... A>
+    ClassBuilder& Constructor() {
+        if constexpr (IsValueType<T>::value) {
+            detail::AddConstructor(L_, *type_, detail::MakeOverload([](A... a) -> T {
+                if constexpr (std::is_constructible_v<T, A...>) {
+                    return T(std::forward<A>(a)...);
+                } else {
+                    return T{std::forward<A>(a)...};
+                }
+            }));
+        } else {
+            detail::AddConstructor(L_, *type_, detail::MakeOverload([](A... a) {
+                return std::make_shared<T>(std::forward<A>(a)...);
+            }));
+        }
+        return *this;
+    }
+
+    // A constructor written as a factory: a callable returning std::shared_ptr<T> (or T).
+    template <class F>
+    ClassBuilder& Constructor(F factory) {
+        detail::AddConstructor(L_, *type_, detail::MakeOverload(std::move(factory)));
+        return *this;
+    }
+
+    // An instance method: a member function of T (or of a base), or a callable taking T& first.
+    template <class F>
+    ClassBuilder& Function(std::string_view name, F f) {
+        detail::AddMethod(L_, *type_, name, true, detail::MakeOverload(std::move(f)));
+        return *this;
+    }
+
+    // A static method: a free/static function or a callable.
+    template <class F>
+    ClassBuilder& StaticFunction(std::string_view name, F f) {
+        detail::AddMethod(L_, *type_, name, false, detail::MakeOverload(std::move(f)));
+        return *this;
+    }
+
+    // A hand-written instance method (the object is argument 1); wrap its body in Guarded.
+    ClassBuilder& RawFunction(std::string_view name, lua_CFunction f) {
+        detail::AddRawFunction(L_, *type_, name, true, f);
+        return *this;
+    }
+
+    // A hand-written static method.
+    ClassBuilder& RawStaticFunction(std::string_view name, lua_CFunction f) {
+        detail::AddRawFunction(L_, *type_, name, false, f);
+        return *this;
+    }
+
+    // A metamethod of the instances ("__add", "__eq", "__tostring", ...), overloadable as above.
+    template <class F>
+    ClassBuilder& MetaMethod(std::string_view name, F f) {
+        detail::AddMetaMethod(L_, *type_, name, detail::MakeOverload(std::move(f)));
+        return *this;
+    }
+
+    // A read-only instance property: getter is `R (T::*)() const` or a callable `R(const T&)`.
+    template <class G>
+    ClassBuilder& Property(std::string_view name, G getter) {
+        return AddProperty<true>(name, std::move(getter), nullptr);
+    }
+
+    // A read-write instance property: setter is `void (T::*)(V)` or a callable `void(T&, V)`.
+    template <class G, class S>
+    ClassBuilder& Property(std::string_view name, G getter, S setter) {
+        return AddProperty<true>(name, std::move(getter), std::move(setter));
+    }
+
+    // A read-write field (read-only when the member is const).
+    template <class M, class C>
+    ClassBuilder& Field(std::string_view name, M C::*field) {
+        static_assert(std::is_base_of_v<C, T>, "the field belongs to another class");
+        if constexpr (std::is_const_v<M>) {
+            return ReadOnlyField(name, field);
+        } else {
+            return Property(
+                name, [field](const T& self) -> const M& { return self.*field; },
+                [field](T& self, M value) { self.*field = std::move(value); });
+        }
+    }
+
+    // A field scripts may only read.
+    template <class M, class C>
+    ClassBuilder& ReadOnlyField(std::string_view name, M C::*field) {
+        return Property(name, [field](const T& self) -> const M& { return self.*field; });
+    }
+
+    // A read-only static property: getter is `R()` (function pointer or callable).
+    template <class G>
+    ClassBuilder& StaticProperty(std::string_view name, G getter) {
+        return AddProperty<false>(name, std::move(getter), nullptr);
+    }
+
+    // A read-write static property: setter is `void(V)`.
+    template <class G, class S>
+    ClassBuilder& StaticProperty(std::string_view name, G getter, S setter) {
+        return AddProperty<false>(name, std::move(getter), std::move(setter));
+    }
+
+    // A read-write static field (a pointer to a static or global variable).
+    template <class V>
+    ClassBuilder& StaticField(std::string_view name, V* variable) {
+        if constexpr (std::is_const_v<V>) {
+            return StaticProperty(name, [variable]() -> const V& { return *variable; });
+        } else {
+            return StaticProperty(
+                name, [variable]() -> const V& { return *variable; },
+                [variable](V value) { *variable = std::move(value); });
+        }
+    }
+
+    // A constant stored as a plain field of the type object (read like a static, costs nothing).
+    template <class V>
+    ClassBuilder& Constant(std::string_view name, const V& value) {
+        Push(L_, value);
+        detail::AddConstant(L_, *type_, name);
+        return *this;
+    }
+
+    TypeInfo& type() const { return *type_; }
+
+private:
+    template <bool kInstance, class G, class S>
+    ClassBuilder& AddProperty(std::string_view name, G getter, S setter) {
+        auto property = std::make_unique<::tavimoor::bind::Property>();
+        property->getter = std::make_shared<G>(std::move(getter));
+        property->get = &GetProperty<kInstance, G>;
+        if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+            property->setter = std::make_shared<S>(std::move(setter));
+            property->set = &SetProperty<kInstance, S>;
+        }
+        detail::AddProperty(L_, *type_, name, kInstance, std::move(property));
+        return *this;
+    }
+
+    template <bool kInstance, class G>
+    static int GetProperty(lua_State* L, void* self, const ::tavimoor::bind::Property& p) {
+        const G& g = *static_cast<const G*>(p.getter.get());
+        using R = detail::GetterResult<G>;
+        if constexpr (kInstance) {
+            PushResult<R>(L, std::invoke(g, *static_cast<T*>(self)));
+        } else {
+            PushResult<R>(L, std::invoke(g));
+        }
+        return 1;
+    }
+
+    template <bool kInstance, class S>
+    static void SetProperty(lua_State* L, void* self, int idx, const ::tavimoor::bind::Property& p) {
+        using V = detail::SetterValue<S>;
+        if (!Param<V>::Is(L, idx)) throw std::runtime_error("invalid value for " + p.fullName + "!");
+        const S& s = *static_cast<const S*>(p.setter.get());
+        if constexpr (kInstance) {
+            std::invoke(s, *static_cast<T*>(self), Param<V>::To(L, idx));
+        } else {
+            std::invoke(s, Param<V>::To(L, idx));
+        }
+    }
+
+    lua_State* L_;
+    TypeInfo* type_;
+};
+
+class Module {
+public:
+    // Opens the binding library on L if needed and creates the global `Host` root once.
+    explicit Module(lua_State* L);
+
+    // Registers (or reopens, to add members) the host class T under its full name, e.g.
+    // "UIManager.sUIInfo". Instances are handles sharing ownership of the object.
+    template <class T>
+    ClassBuilder<T> Class(std::string_view fullName) {
+        static_assert(!IsValueType<T>::value, "use Value<T>() for value types");
+        TypeInfo& type = detail::DeclareType(L_, TypeFor<T>(L_), fullName, Kind::Class);
+        if constexpr (std::is_polymorphic_v<T>) detail::RegisterDynamicType(L_, type, typeid(T));
+        return ClassBuilder<T>(L_, type);
+    }
+
+    // Registers a value type (declared with IsValueType): copied whenever it crosses. Its
+    // constructors are reachable as Host.T(...) and Host.T.New(...).
+    template <class T>
+    ClassBuilder<T> Value(std::string_view fullName) {
+        static_assert(IsValueType<T>::value, "declare the type with TAVIMOOR_BIND_VALUE_TYPE first");
+        return ClassBuilder<T>(L_, detail::DeclareType(L_, TypeFor<T>(L_), fullName, Kind::Value));
+    }
+
+    // Registers an enumeration: its members as integers by name, and __CastFrom.
+    template <class E>
+    Module& Enum(std::string_view fullName, std::initializer_list<std::pair<std::string_view, E>> members) {
+        static_assert(std::is_enum_v<E>);
+        TypeInfo& type = detail::DeclareType(L_, TypeFor<E>(L_), fullName, Kind::Enum);
+        for (const auto& [name, value] : members) {
+            detail::AddEnumMember(L_, type, name, static_cast<lua_Integer>(value));
+        }
+        return *this;
+    }
+
+    lua_State* state() const { return L_; }
+
+private:
+    lua_State* L_;
+};
+
+// Registers the platform value types (Vector2/3/4, Color, Quaternion, Rect, Bounds, Ray, Ray2D)
+// with their fields, constructors, equality and text form. Module does it when it opens a state.
+void RegisterValueTypes(Module& host);
+
+}  // namespace tavimoor::bind

@@ -1,0 +1,140 @@
+#pragma once
+// The binding library's model of a Lua state: which C++ types it knows, what their members are, and
+// how a script value that stands for a host value is laid out. Registration (Module.h) fills it,
+// the conversions (Runtime.h) and the metamethods (Runtime.cpp) read it.
+//
+// Everything here belongs to one lua_State and dies with it: a BindState lives in a full userdata
+// in the registry whose finalizer runs last when the state is closed (it is the oldest finalizable
+// object the library creates), so every closure and handle that points into it is gone first.
+#include <lua.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+class Object;
+}
+
+namespace tavimoor::bind {
+
+// Identifies a C++ type without RTTI: the address of a per-type tag.
+using TypeKey = const void*;
+template <class T>
+struct TypeTag {
+    static constexpr char id = 0;
+};
+template <class T>
+constexpr TypeKey KeyOf() {
+    return &TypeTag<std::remove_cv_t<T>>::id;
+}
+
+enum class Kind : uint8_t {
+    Unregistered,  // seen in a signature or pushed, not registered yet
+    Class,         // reference semantics: userdata holding shared ownership
+    Value,         // copied by value into the userdata
+    Enum,          // crosses as a Lua integer
+    Container,     // std::vector / std::map handed over as an indexable object
+};
+
+struct TypeInfo;
+
+// One candidate of an overloaded function. Matches only inspects Lua types (no conversion, no
+// allocation); Invoke converts the arguments it was matched against and may throw.
+struct Candidate {
+    virtual ~Candidate() = default;
+    virtual bool Matches(lua_State* L, int nargs) const = 0;
+    virtual int Invoke(lua_State* L) const = 0;
+};
+
+// Every overload registered under one name. Registering the name again appends a candidate; the
+// first candidate (in registration order) whose parameters match the Lua arguments is called.
+struct Method {
+    std::string fullName;  // "FileHelper.WriteFile"; for constructors the type's full name
+    bool instance = false;
+    bool constructor = false;
+    std::vector<std::unique_ptr<Candidate>> overloads;
+};
+
+// A property or field. self is the object adjusted to the declaring type (nullptr for statics).
+// set reads the value at stack index valueIndex and throws when it has the wrong type.
+struct Property {
+    std::string fullName;  // "GameMain.OpenBGM"
+    int (*get)(lua_State* L, void* self, const Property& p) = nullptr;
+    void (*set)(lua_State* L, void* self, int valueIndex, const Property& p) = nullptr;
+    std::shared_ptr<void> getter;  // the type-erased callables get/set cast back
+    std::shared_ptr<void> setter;
+};
+
+struct BaseLink {
+    TypeInfo* base;
+    void* (*up)(void* derived);  // Derived* -> Base*, as static_cast would adjust it
+};
+
+struct TypeInfo {
+    TypeKey key = nullptr;
+    Kind kind = Kind::Unregistered;
+    std::string name;              // full name under Host, e.g. "UIManager.sUIInfo"
+    int metatable = LUA_NOREF;     // metatable of values of this type
+    int members = LUA_NOREF;       // name -> function (method) or light userdata (Property*)
+    int typeObject = LUA_NOREF;    // Host.<name>: statics, nested types, enum members
+    int staticProps = LUA_NOREF;   // name -> light userdata (Property*)
+    std::vector<BaseLink> bases;
+    std::unordered_map<std::string, std::unique_ptr<Method>> methods;  // instance and meta
+    std::unordered_map<std::string, std::unique_ptr<Method>> staticMethods;
+    std::unordered_map<std::string, std::unique_ptr<Property>> properties;
+    std::unordered_map<std::string, std::unique_ptr<Property>> staticProperties;
+    std::unique_ptr<Method> constructor;
+    void (*destroy)(void* box) = nullptr;  // runs the C++ destructor of a box of this type
+};
+
+// The common head of every userdata the library creates. Checked by magic and size before use, so
+// userdata of other libraries (sockets, pb) is never mistaken for a host value.
+inline constexpr uint32_t kBoxMagic = 0x7a4b1d03;
+struct Box {
+    uint32_t magic = kBoxMagic;
+    TypeInfo* type = nullptr;
+    void* ptr = nullptr;                  // the object, as the C++ type `type` stands for
+    platform::Object* object = nullptr;   // set for engine objects: destroy-aware
+    void* identity = nullptr;             // complete-object address, key of the identity cache
+};
+
+// A handle: shares ownership of a host object.
+struct HandleBox : Box {
+    std::shared_ptr<void> owner;
+};
+
+// A value: the C++ value lives inside the userdata.
+template <class T>
+struct ValueBox : Box {
+    T value;
+};
+
+// Survives the Lua state for as long as a C++ callback refers to it: after the state closes,
+// `open` is false and nothing touches the state again. Registry references dropped on another
+// thread wait in `pending` until the next Maintain.
+struct StateLife {
+    lua_State* L = nullptr;
+    std::thread::id owner;
+    std::atomic<bool> open{true};
+    std::mutex pendingMutex;
+    std::vector<int> pending;
+
+    void Release(int ref);
+};
+
+struct BindState {
+    lua_State* L = nullptr;  // the main thread
+    std::unordered_map<TypeKey, std::unique_ptr<TypeInfo>> types;
+    std::unordered_map<std::type_index, TypeInfo*> byTypeId;  // registered polymorphic classes
+    std::shared_ptr<StateLife> life = std::make_shared<StateLife>();
+    int hostRef = LUA_NOREF;
+};
+
+}  // namespace tavimoor::bind
