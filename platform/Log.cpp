@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,7 +41,52 @@ void writeConsole(LogType type, std::string_view message) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+std::mutex hookMutex;
+UnhandledErrorHook unhandledHook;
+std::atomic<bool> unhandledReported{false};
+std::atomic<bool> terminateInstalled{false};
+
+[[noreturn]] void onTerminate() {
+    std::string message = "terminate called without an active exception";
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            message = std::string("unhandled exception: ") + ex.what();
+        } catch (...) {
+            message = "unhandled exception of unknown type";
+        }
+    }
+    Log::ReportUnhandled(message, "std::terminate");
+    std::abort();
+}
+
 }  // namespace
+
+void Log::SetUnhandledErrorHook(UnhandledErrorHook hook) {
+    {
+        std::lock_guard lock(hookMutex);
+        unhandledHook = std::move(hook);
+    }
+    if (!terminateInstalled.exchange(true)) std::set_terminate(onTerminate);
+}
+
+void Log::ReportUnhandled(std::string_view message, std::string_view stackTrace) {
+    if (unhandledReported.exchange(true)) return;
+    Write(LogType::Exception, message, stackTrace);
+    UnhandledErrorHook hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = unhandledHook;
+    }
+    if (hook) {
+        try {
+            hook(message, stackTrace);
+        } catch (...) {
+            // The process is ending; a failing hook must not hide the original error.
+        }
+    }
+}
 
 std::string_view LogTypeName(LogType type) {
     switch (type) {

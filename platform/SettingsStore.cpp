@@ -1,0 +1,206 @@
+#include "platform/SettingsStore.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/DataDirs.h"
+#include "platform/Log.h"
+#include "platform/World.h"
+#include "platform/detail/WorldServices.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value)";
+
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("settings store: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    void bindText(int i, std::string_view s) {
+        sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+    void bindInt(int i, int32_t v) { sqlite3_bind_int(stmt_, i, v); }
+    int step() { return sqlite3_step(stmt_); }
+    void run() {
+        if (step() != SQLITE_DONE) throw std::runtime_error(std::string("settings store: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3_stmt* get() { return stmt_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string message = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw std::runtime_error("settings store: " + message);
+    }
+}
+
+}  // namespace
+
+SettingsDatabase::SettingsDatabase(std::filesystem::path file) : file_(std::move(file)) {}
+
+SettingsDatabase::~SettingsDatabase() {
+    if (db_ != nullptr) sqlite3_close(db_);
+}
+
+bool SettingsDatabase::openForRead() {
+    if (db_ != nullptr) return true;
+    if (readFailed_) return false;
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return false;  // nothing saved yet; check again later
+    if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        Log::Error("settings store: cannot open " + file_.string() + ": " + sqlite3_errmsg(db_));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        readFailed_ = true;
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    return true;
+}
+
+void SettingsDatabase::openForWrite() {
+    if (db_ == nullptr) {
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            std::string message = sqlite3_errmsg(db_);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw std::runtime_error("settings store: cannot open " + file_.string() + ": " + message);
+        }
+        sqlite3_busy_timeout(db_, 2000);
+        readFailed_ = false;
+    }
+    // A commit is on disk before Save returns; the rollback journal makes an interrupted one vanish.
+    exec(db_, "PRAGMA synchronous=FULL");
+    exec(db_, kSchema);
+}
+
+std::optional<SettingsDatabase::Value> SettingsDatabase::readStored(std::string_view key) {
+    if (!openForRead()) return std::nullopt;
+    try {
+        Statement q(db_, "SELECT value FROM settings WHERE key = ?1");
+        q.bindText(1, key);
+        if (q.step() != SQLITE_ROW) return std::nullopt;
+        Value v;
+        switch (sqlite3_column_type(q.get(), 0)) {
+            case SQLITE_INTEGER:
+                v.kind = Value::Int;
+                v.i = sqlite3_column_int(q.get(), 0);
+                break;
+            case SQLITE_TEXT:
+                v.kind = Value::Text;
+                v.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)),
+                           static_cast<size_t>(sqlite3_column_bytes(q.get(), 0)));
+                break;
+            default: return std::nullopt;
+        }
+        return v;
+    } catch (const std::runtime_error& e) {
+        // A file without the table (or unreadable) holds no settings.
+        return std::nullopt;
+    }
+}
+
+std::optional<SettingsDatabase::Value> SettingsDatabase::lookup(std::string_view key) {
+    if (auto it = pending_.find(key); it != pending_.end()) {
+        if (it->second.kind == Value::Deleted) return std::nullopt;
+        return it->second;
+    }
+    if (deleteAll_) return std::nullopt;
+    return readStored(key);
+}
+
+bool SettingsDatabase::HasKey(std::string_view key) { return lookup(key).has_value(); }
+
+int32_t SettingsDatabase::GetInt(std::string_view key, int32_t defaultValue) {
+    auto v = lookup(key);
+    return v && v->kind == Value::Int ? v->i : defaultValue;
+}
+
+std::string SettingsDatabase::GetString(std::string_view key, std::string_view defaultValue) {
+    auto v = lookup(key);
+    return v && v->kind == Value::Text ? v->s : std::string(defaultValue);
+}
+
+void SettingsDatabase::SetInt(std::string_view key, int32_t value) {
+    Value& v = pending_[std::string(key)];
+    v.kind = Value::Int;
+    v.i = value;
+    v.s.clear();
+}
+
+void SettingsDatabase::SetString(std::string_view key, std::string_view value) {
+    Value& v = pending_[std::string(key)];
+    v.kind = Value::Text;
+    v.s.assign(value);
+}
+
+void SettingsDatabase::DeleteKey(std::string_view key) { pending_[std::string(key)] = Value{}; }
+
+void SettingsDatabase::DeleteAll() {
+    pending_.clear();
+    deleteAll_ = true;
+}
+
+void SettingsDatabase::Save() {
+    if (!hasUnsavedChanges()) return;
+    openForWrite();
+    exec(db_, "BEGIN IMMEDIATE");
+    try {
+        int rows = 0;
+        if (deleteAll_) exec(db_, "DELETE FROM settings");
+        for (const auto& [key, v] : pending_) {
+            if (v.kind == Value::Deleted) {
+                Statement d(db_, "DELETE FROM settings WHERE key = ?1");
+                d.bindText(1, key);
+                d.run();
+            } else {
+                Statement w(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
+                w.bindText(1, key);
+                if (v.kind == Value::Int) w.bindInt(2, v.i);
+                else w.bindText(2, v.s);
+                w.run();
+            }
+            ++rows;
+            if (rowHook_) rowHook_(rows);
+        }
+        exec(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    pending_.clear();
+    deleteAll_ = false;
+}
+
+SettingsDatabase& SettingsStore::database() {
+    detail::WorldServices& s = World::Get().services();
+    if (!s.settings) s.settings = std::make_unique<SettingsDatabase>(DataDirs::writablePathNoCreate() / "settings.sqlite");
+    return *s.settings;
+}
+
+bool SettingsStore::HasKey(std::string_view key) { return database().HasKey(key); }
+int32_t SettingsStore::GetInt(std::string_view key, int32_t d) { return database().GetInt(key, d); }
+void SettingsStore::SetInt(std::string_view key, int32_t value) { database().SetInt(key, value); }
+std::string SettingsStore::GetString(std::string_view key, std::string_view d) { return database().GetString(key, d); }
+void SettingsStore::SetString(std::string_view key, std::string_view value) { database().SetString(key, value); }
+void SettingsStore::DeleteKey(std::string_view key) { database().DeleteKey(key); }
+void SettingsStore::DeleteAll() { database().DeleteAll(); }
+void SettingsStore::Save() { database().Save(); }
+
+}  // namespace platform

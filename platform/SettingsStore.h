@@ -1,0 +1,78 @@
+#pragma once
+// The persistent key-value store of integers and texts: an SQLite file "settings.sqlite" in the
+// writable data directory.
+//
+// Writes go to a pending set that reads see at once; Save commits them in one transaction, so a
+// process that dies before or during Save reopens with exactly the last saved state. Nothing is
+// created on disk before the first Save that has something to write. Keys and values are always
+// bound as SQL parameters. A key holds either an integer or a text: reading it as the other kind
+// answers the default.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace platform {
+
+class SettingsDatabase {
+public:
+    explicit SettingsDatabase(std::filesystem::path file);
+    ~SettingsDatabase();
+    SettingsDatabase(const SettingsDatabase&) = delete;
+    SettingsDatabase& operator=(const SettingsDatabase&) = delete;
+
+    bool HasKey(std::string_view key);
+    int32_t GetInt(std::string_view key, int32_t defaultValue = 0);
+    void SetInt(std::string_view key, int32_t value);
+    std::string GetString(std::string_view key, std::string_view defaultValue = {});
+    void SetString(std::string_view key, std::string_view value);
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+    // Commits every pending change; throws std::runtime_error when the file cannot be written
+    // (the pending changes are kept).
+    void Save();
+    bool hasUnsavedChanges() const { return deleteAll_ || !pending_.empty(); }
+
+    const std::filesystem::path& file() const { return file_; }
+    // Called inside Save's transaction after each row written (crash tests).
+    void SetRowWrittenHookForTesting(std::function<void(int rowsWritten)> hook) { rowHook_ = std::move(hook); }
+
+private:
+    struct Value {
+        enum Kind { Int, Text, Deleted } kind = Deleted;
+        int32_t i = 0;
+        std::string s;
+    };
+    std::optional<Value> lookup(std::string_view key);
+    std::optional<Value> readStored(std::string_view key);
+    bool openForRead();
+    void openForWrite();
+
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    bool readFailed_ = false;
+    std::map<std::string, Value, std::less<>> pending_;
+    bool deleteAll_ = false;
+    std::function<void(int)> rowHook_;
+};
+
+// The current World's store (in DataDirs::writablePath()).
+class SettingsStore {
+public:
+    static bool HasKey(std::string_view key);
+    static int32_t GetInt(std::string_view key, int32_t defaultValue = 0);
+    static void SetInt(std::string_view key, int32_t value);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = {});
+    static void SetString(std::string_view key, std::string_view value);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+    static void Save();
+    static SettingsDatabase& database();
+};
+
+}  // namespace platform
