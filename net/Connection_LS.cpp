@@ -1,0 +1,31 @@
+#include "net/Connection_LS.h"
+
+#include <string>
+
+#include "boot/Logger.h"
+
+namespace tavimoor {
+
+Connection_LS* Connection_LS::instance = nullptr;
+
+Connection_LS& Connection_LS::Instance() {
+    // Never destroyed: a session may still be connected while statics are torn down at exit.
+    if (!instance) instance = new Connection_LS();
+    return *instance;
+}
+
+void Connection_LS::ShowDisconnectMsg(eNetError error) {
+    Logger::Log("Login server disconnected: " + std::string(ToString(error)));
+}
+
+void Connection_LS::InitialProtocol() { RegisterScriptHandlers(); }
+
+void Connection_LS::OnStateChange(eNetState netState) {
+    switch (netState) {
+        case eNetState::None: Logger::Log("断开Login服务器"); break;
+        case eNetState::Connecting: Logger::Log("Login服务器连接中..."); break;
+        case eNetState::Working: Logger::Log("连接Login服务器成功"); break;
+    }
+}
+
+}  // namespace tavimoor

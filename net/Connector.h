@@ -1,0 +1,56 @@
+#pragma once
+// One TCP client connection to one server endpoint, exchanging length-prefixed frames.
+//
+// Completions run on the network I/O threads (NetThreads). Start, send and stop may be called from
+// any thread, typically the main one. State changes reach OnStateChange in order: a state stored
+// and notified is never overtaken by a later change on another thread. A body reaches
+// OnReceiveData on the I/O thread that completed it. Once the destructor has returned, neither
+// callback runs again, and none is running.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/NetDefine.h"
+
+namespace tavimoor {
+
+class Connector {
+public:
+    using StateCallback = std::function<void(eNetState)>;
+    using DataCallback = std::function<void(std::vector<uint8_t>)>;
+
+    // Resolves `sIP` (literal address or host name) now, keeping the first address. Throws
+    // std::runtime_error when it does not resolve, std::invalid_argument for a port outside 0..65535.
+    // The state starts as None without a notification.
+    Connector(std::string sIP, int32_t nPort, StateCallback onStateChange, DataCallback onReceiveData);
+    // StopConnect(NE_None, "") and then drops both callbacks.
+    ~Connector();
+
+    Connector(const Connector&) = delete;
+    Connector& operator=(const Connector&) = delete;
+
+    // Begins connecting; a second call while a client exists only logs a warning.
+    void StartConnect();
+    // Frames and queues one body; dropped silently unless Working. A length of 0 or
+    // BUFFER_LENGTH or more stops the connection with NE_WriteBufferOverflow.
+    void SendToServer(std::span<const uint8_t> byData);
+    // Closes the connection and records `reason`; ignored when not started.
+    void StopConnect(eNetError reason, std::string_view txt);
+
+    eNetState CurNetState() const;
+    eNetError LastNetError() const;
+
+    // The resolved address in its usual text form, and the port.
+    std::string ServerAddress() const;
+    int32_t ServerPort() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> m_Impl;  // shared with pending completions, which may outlive this object
+};
+
+}  // namespace tavimoor

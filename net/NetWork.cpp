@@ -1,0 +1,76 @@
+#include "net/NetWork.h"
+
+namespace tavimoor {
+
+NetWork::~NetWork() {
+    // The connector must go while this object is still whole: its callbacks call into it.
+    m_Connector.reset();
+}
+
+bool NetWork::IsWorking() const { return m_Connector && m_Connector->CurNetState() == eNetState::Working; }
+
+eNetError NetWork::LastNetError() const { return m_Connector ? m_Connector->LastNetError() : m_DroppedNetError; }
+
+void NetWork::StartNetWork(const std::string& ip, int32_t port) {
+    StopNetWork(eNetError::NE_None, "");
+    m_sIP = ip;
+    m_nPort = port;
+    {
+        std::lock_guard l(m_ProtocolLock);
+        m_Protocol = std::make_shared<Protocol>();
+    }
+    InitialProtocol();
+    m_Connector = std::make_unique<Connector>(
+        m_sIP, m_nPort, [this](eNetState state) { OnStateChange(state); },
+        [this](std::vector<uint8_t> data) { OnReceiveData(std::move(data)); });
+    m_Connector->StartConnect();
+}
+
+void NetWork::StopNetWork(eNetError err, const std::string& txt) {
+    {
+        std::lock_guard l(m_ProtocolLock);
+        m_Protocol.reset();
+    }
+    if (!m_Connector) return;
+    m_Connector->StopConnect(err, txt);
+    m_DroppedNetError = m_Connector->LastNetError();
+    m_Connector.reset();
+}
+
+void NetWork::Update(float) {
+    if (std::shared_ptr<Protocol> protocol = CurrentProtocol()) protocol->ProcessMsg();
+}
+
+void NetWork::SendRPC(const google::protobuf::Message& msg) {
+    if (!m_Connector) return;
+    const std::string body = Protocol::BuildEnvelope(msg);
+    SendData({reinterpret_cast<const uint8_t*>(body.data()), body.size()});
+}
+
+void NetWork::SendData(std::span<const uint8_t> byData) {
+    if (m_Connector) m_Connector->SendToServer(byData);
+}
+
+void NetWork::RegisterScriptMsg(std::string method, ProtocolHandler handler) {
+    m_ScriptHandlers.emplace_back(std::move(method), std::move(handler));
+}
+
+void NetWork::RegisterMsg(std::string msgType, ProtocolHandler h) {
+    if (std::shared_ptr<Protocol> protocol = CurrentProtocol()) protocol->RegisterMsg(std::move(msgType), std::move(h));
+}
+
+void NetWork::RegisterScriptHandlers() {
+    // In registration order, so a later script handler for the same method replaces an earlier one.
+    for (const auto& [method, handler] : m_ScriptHandlers) RegisterMsg(method, handler);
+}
+
+void NetWork::OnReceiveData(std::vector<uint8_t> data) {
+    if (std::shared_ptr<Protocol> protocol = CurrentProtocol()) protocol->ReceiveProtocol(data);
+}
+
+std::shared_ptr<Protocol> NetWork::CurrentProtocol() const {
+    std::lock_guard l(m_ProtocolLock);
+    return m_Protocol;
+}
+
+}  // namespace tavimoor

@@ -1,0 +1,159 @@
+#include "net/Protocol.h"
+
+#include <gtest/gtest.h>
+
+#include "proto/pb_game.pb.h"
+#include "tests/net/LogCapture.h"
+#include "tests/net/TestServer.h"
+
+namespace tavimoor {
+namespace {
+
+using platform::LogType;
+using test::Bytes;
+using test::Hex;
+
+const std::string kPrefix = "Tethra - ";
+
+Bytes Envelope(const std::string& method, const std::string* serialized, uint32_t timeStamp = 0,
+               const std::string& check = "") {
+    pb_game::Server_Request r;
+    r.set_method(method);
+    if (serialized) r.set_serializedrequest(*serialized);
+    r.set_timestamp(timeStamp);
+    r.set_check(check);
+    const std::string s = r.SerializeAsString();
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes TaskEnvelope(int32_t id, uint32_t timeStamp = 0, const std::string& check = "") {
+    pb_game::Task t;
+    t.set_id(id);
+    const std::string s = t.SerializeAsString();
+    return Envelope("pb_game.Task", &s, timeStamp, check);
+}
+
+class ProtocolTest : public ::testing::Test {
+protected:
+    void Collect(const std::string& method) {
+        protocol.RegisterMsg(method, [this, method](const google::protobuf::Message& m) {
+            EXPECT_EQ(m.GetDescriptor()->full_name(), method);
+            received.emplace_back(method, m.SerializeAsString());
+        });
+    }
+
+    test::LogCapture log;
+    Protocol protocol;
+    std::vector<std::pair<std::string, std::string>> received;
+};
+
+TEST_F(ProtocolTest, DeliversRecordsInArrivalOrderIgnoringTimeStampAndCheck) {
+    Collect("pb_game.Task");
+    Collect("pb_game.Account");
+    pb_game::Account account;
+    account.set_itemguididx(42);
+    const std::string accountBytes = account.SerializeAsString();
+
+    protocol.ReceiveProtocol(TaskEnvelope(7, 123456, "sig"));
+    protocol.ReceiveProtocol(Envelope("pb_game.Account", &accountBytes));
+    protocol.ReceiveProtocol(Envelope("pb_game.Account", nullptr));  // absent: an empty record
+    protocol.ReceiveProtocol(TaskEnvelope(7));
+    EXPECT_TRUE(received.empty());  // nothing before ProcessMsg
+    EXPECT_EQ(protocol.QueuedCount(), 4u);
+
+    protocol.ProcessMsg();
+    pb_game::Task task7;
+    task7.set_id(7);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"pb_game.Task", task7.SerializeAsString()},
+        {"pb_game.Account", accountBytes},
+        {"pb_game.Account", ""},
+        {"pb_game.Task", task7.SerializeAsString()},
+    };
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(protocol.QueuedCount(), 0u);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(ProtocolTest, DropsWhatCannotBeDelivered) {
+    Collect("pb_game.Nope");
+    Collect("pb_game.Task");
+    Collect("google.protobuf.FileDescriptorProto");  // linked in, but not a record of the schema
+    const std::string garbage = "\xFF";
+    struct Case {
+        Bytes body;
+        LogType type;
+        std::string text;  // whole line, or prefix when it ends with the error description
+        bool prefixOnly;
+    };
+    const Case cases[] = {
+        {Hex("FF"), LogType::Error, kPrefix + "ProtoBuf Deserialize pb_game.Server_Request Failed:", true},
+        {Envelope("pb_game.Account", nullptr), LogType::Warning,
+         kPrefix + "unknown protocol type:pb_game.Account", false},
+        {Envelope("pb_game.Nope", nullptr), LogType::Error, kPrefix + "ProtoBuf Deserialize Failed: Type[pb_game.Nope]\n",
+         true},
+        {Envelope("google.protobuf.FileDescriptorProto", nullptr), LogType::Error,
+         kPrefix + "ProtoBuf Deserialize Failed: Type[google.protobuf.FileDescriptorProto]\n", true},
+        {Envelope("pb_game.Task", &garbage), LogType::Error, kPrefix + "ProtoBuf Deserialize Failed: Type[pb_game.Task]\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        protocol.ReceiveProtocol(c.body);
+        const auto lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u) << c.text;
+        EXPECT_EQ(lines[0].type, c.type) << c.text;
+        if (c.prefixOnly) {
+            EXPECT_EQ(lines[0].text.rfind(c.text, 0), 0u) << lines[0].text;
+            EXPECT_GT(lines[0].text.size(), c.text.size()) << "no error description";
+        } else {
+            EXPECT_EQ(lines[0].text, c.text);
+        }
+    }
+    EXPECT_EQ(protocol.QueuedCount(), 0u);
+    protocol.ProcessMsg();
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(ProtocolTest, FailingHandlerLeavesTheRestQueued) {
+    int calls = 0;
+    protocol.RegisterMsg("pb_game.Task", [&](const google::protobuf::Message& m) {
+        ++calls;
+        if (static_cast<const pb_game::Task&>(m).id() == 2) throw std::runtime_error("handler failed");
+    });
+    for (int id = 1; id <= 4; ++id) protocol.ReceiveProtocol(TaskEnvelope(id));
+    EXPECT_THROW(protocol.ProcessMsg(), std::runtime_error);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(protocol.QueuedCount(), 2u);  // 3 and 4; 2 is gone
+    protocol.ProcessMsg();
+    EXPECT_EQ(calls, 4);
+}
+
+TEST_F(ProtocolTest, LaterRegistrationReplacesAndArrivalsDuringProcessingAreDelivered) {
+    int first = 0, second = 0;
+    protocol.RegisterMsg("pb_game.Task", [&](const google::protobuf::Message&) { ++first; });
+    protocol.RegisterMsg("pb_game.Task", [&](const google::protobuf::Message& m) {
+        if (++second == 1) protocol.ReceiveProtocol(TaskEnvelope(9));  // as if from the I/O thread
+    });
+    protocol.ReceiveProtocol(TaskEnvelope(1));
+    protocol.ProcessMsg();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 2);
+}
+
+TEST(ProtocolEnvelope, BuildsTheTaskFrameBodyByteForByte) {
+    pb_game::Task task;
+    task.set_id(1);
+    const std::string body = Protocol::BuildEnvelope(task);
+    EXPECT_EQ(Bytes(body.begin(), body.end()), Hex("0A 0C 70 62 5F 67 61 6D 65 2E 54 61 73 6B 12 02 08 01"));
+
+    // Fields 3 and 4 are never written; an empty record still names its type.
+    pb_game::Server_CloseConnect close;
+    pb_game::Server_Request parsed;
+    ASSERT_TRUE(parsed.ParseFromString(Protocol::BuildEnvelope(close)));
+    EXPECT_EQ(parsed.method(), "pb_game.Server_CloseConnect");
+    EXPECT_EQ(Protocol::BuildEnvelope(close), "\x0A\x1Bpb_game.Server_CloseConnect");
+}
+
+}  // namespace
+}  // namespace tavimoor
