@@ -103,8 +103,13 @@ void InternAll(lua_State* L, State* S, int uv) {
   for (const auto& type : S->db.All()) {
     for (Field& f : type->fields)
       if (!f.nameSlot) f.nameSlot = InternName(L, S, uv, f.name);
-    for (EnumValue& v : type->values)
-      if (!v.nameSlot) v.nameSlot = InternName(L, S, uv, v.name);
+    for (EnumValue& v : type->values) {
+      if (v.nameSlot) continue;
+      v.nameSlot = InternName(L, S, uv, v.name);
+      lua_rawgeti(L, uv, v.nameSlot);
+      v.nameKey = lua_tostring(L, -1);  // anchored in uv, so the address stays this string's
+      lua_pop(L, 1);
+    }
   }
 }
 
@@ -236,8 +241,13 @@ int32_t ToEnum(Enc& e, const Field& f, int idx) {
   if (lua_type(e.L, idx) == LUA_TSTRING) {
     std::size_t n;
     const char* s = lua_tolstring(e.L, idx, &n);
-    if (f.ref)
+    if (f.ref) {
+      // Short strings are interned: the names the decoder produced are the very strings we anchor.
+      if (f.ref->values.size() <= 32)
+        for (const EnumValue& v : f.ref->values)
+          if (v.nameKey == s) return v.number;
       if (const EnumValue* v = f.ref->FindValue(std::string_view(s, n))) return v->number;
+    }
     if (lua_stringtonumber(e.L, s) == n + 1) {
       const bool integral = lua_isinteger(e.L, -1);
       const lua_Integer v = lua_tointeger(e.L, -1);
@@ -722,8 +732,44 @@ const uint8_t* DecodeMapEntry(Dec& d, const Field& f, uint32_t wire, const uint8
   return qend;
 }
 
-// Pushes the list or map table of field f in the table at tidx, creating it when absent.
-void PushContainer(Dec& d, const Field& f, int tidx) {
+// How many elements the occurrence at tagAt starts: the run of consecutive occurrences with the
+// same tag, or for a packed run the values inside it. Used only to size tables once; malformed
+// bytes end the count early and are reported by the decoding itself.
+int CountRun(const Field& f, uint64_t tag, const uint8_t* p, const uint8_t* end) {
+  const uint32_t wire = static_cast<uint32_t>(tag & 7);
+  if (wire == kLengthDelimited && f.packed) {
+    uint64_t n;
+    const uint8_t* q = ReadVarint(p, end, &n);
+    if (!q || n > static_cast<uint64_t>(end - q)) return 0;
+    switch (WireTypeOf(f.type)) {
+      case kFixed32: return static_cast<int>(n / 4);
+      case kFixed64: return static_cast<int>(n / 8);
+      default: {
+        int count = 0;
+        for (const uint8_t* r = q; r < q + n; ++r) count += *r < 0x80;
+        return count;
+      }
+    }
+  }
+  if (wire != kLengthDelimited) return 0;
+  int count = 0;
+  for (;;) {
+    uint64_t n;
+    const uint8_t* q = ReadVarint(p, end, &n);
+    if (!q || n > static_cast<uint64_t>(end - q)) break;
+    ++count;
+    p = q + n;
+    uint64_t next;
+    q = ReadVarint(p, end, &next);
+    if (!q || next != tag) break;
+    p = q;
+  }
+  return count;
+}
+
+// Pushes the list or map table of field f in the table at tidx, creating it (sized for `hint`
+// elements) when absent.
+void PushContainer(Dec& d, const Field& f, int tidx, int hint) {
   lua_State* L = d.L;
   lua_rawgeti(L, d.uv, f.nameSlot);
   lua_pushvalue(L, -1);
@@ -732,7 +778,8 @@ void PushContainer(Dec& d, const Field& f, int tidx) {
     return;
   }
   lua_pop(L, 1);
-  lua_newtable(L);
+  if (f.IsMap()) lua_createtable(L, 0, hint);
+  else lua_createtable(L, hint, 0);
   const int mt = f.IsMap() ? d.mapmt : d.arraymt;
   if (mt) {
     lua_pushvalue(L, mt);
@@ -839,12 +886,18 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
       continue;
     }
     const int fi = static_cast<int>(f - t->fields.data());
-    if (tracked) seen[fi >> 6] |= uint64_t{1} << (fi & 63);
+    bool seenBefore = true;
+    if (tracked) {
+      uint64_t& word = seen[fi >> 6];
+      const uint64_t bit = uint64_t{1} << (fi & 63);
+      seenBefore = (word & bit) != 0;
+      word |= bit;
+    }
 
     if (f->label == kLabelRepeated) {
       if (cacheField != fi) {
         if (cacheField >= 0) lua_settop(L, cacheIdx - 1);
-        PushContainer(d, *f, tidx);
+        PushContainer(d, *f, tidx, seenBefore ? 0 : CountRun(*f, tag, p, end));
         cacheIdx = lua_gettop(L);
         cacheField = fi;
         cacheLen = f->IsMap() ? 0 : static_cast<lua_Integer>(lua_rawlen(L, cacheIdx));
@@ -885,12 +938,13 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
     lua_rawgeti(L, d.uv, f->nameSlot);
     if (f->IsMessage()) {
       // A repeated occurrence of a singular record merges into the one already decoded.
-      lua_pushvalue(L, -1);
-      const bool existing = lua_rawget(L, tidx) == LUA_TTABLE;
-      if (!existing) {
-        lua_pop(L, 1);
-        lua_createtable(L, 0, static_cast<int>(f->ref->fields.size()));
+      bool existing = false;
+      if (seenBefore || !fresh) {
+        lua_pushvalue(L, -1);
+        existing = lua_rawget(L, tidx) == LUA_TTABLE;
+        if (!existing) lua_pop(L, 1);
       }
+      if (!existing) lua_createtable(L, 0, static_cast<int>(f->ref->fields.size()));
       const int idx = lua_gettop(L);
       if (!f->ref->defined) luaL_error(L, "type '%s' does not exists", f->ref->fullName.c_str() + 1);
       if (f->type == kTypeGroup) {

@@ -13,23 +13,13 @@ const char* FieldTypeName(FieldType type) {
   return type <= kTypeSInt64 ? kNames[type] : "?";
 }
 
-uint32_t WireTypeOf(FieldType type) {
-  switch (type) {
-    case kTypeDouble: case kTypeFixed64: case kTypeSFixed64: return kFixed64;
-    case kTypeFloat: case kTypeFixed32: case kTypeSFixed32: return kFixed32;
-    case kTypeString: case kTypeBytes: case kTypeMessage: return kLengthDelimited;
-    case kTypeGroup: return kStartGroup;
-    default: return kVarint;
-  }
-}
-
 bool Field::IsMap() const { return label == kLabelRepeated && type == kTypeMessage && ref && ref->isMapEntry; }
 
 const Field* Type::FindField(std::string_view name) const {
   const auto it = fieldsByName.find(name);
   return it == fieldsByName.end() ? nullptr : &fields[it->second];
 }
-const EnumValue* Type::FindValue(int32_t number) const {
+const EnumValue* Type::FindSparseValue(int32_t number) const {
   const auto it = valuesByNumber.find(number);
   return it == valuesByNumber.end() ? nullptr : &values[it->second];
 }
@@ -55,8 +45,13 @@ void Type::Index() {
   }
   valuesByNumber.clear();
   valuesByName.clear();
+  denseValues.clear();
   for (std::size_t i = 0; i < values.size(); ++i) {
-    valuesByNumber.emplace(values[i].number, static_cast<int>(i));
+    const int32_t n = values[i].number;
+    if (valuesByNumber.emplace(n, static_cast<int>(i)).second && n >= 0 && n < 1024) {
+      if (denseValues.size() <= static_cast<std::size_t>(n)) denseValues.resize(static_cast<std::size_t>(n) + 1, 0);
+      denseValues[static_cast<std::size_t>(n)] = static_cast<int16_t>(i + 1);
+    }
     valuesByName.emplace(values[i].name, static_cast<int>(i));
   }
 }

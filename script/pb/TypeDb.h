@@ -21,7 +21,16 @@ enum FieldType : uint8_t {
 enum Label : uint8_t { kLabelOptional = 1, kLabelRequired = 2, kLabelRepeated = 3 };
 
 const char* FieldTypeName(FieldType type);  // "int32", "message", ...
-uint32_t WireTypeOf(FieldType type);        // the unpacked wire type of a value of this type
+// The unpacked wire type of a value of this type (WireType numbering).
+inline uint32_t WireTypeOf(FieldType type) {
+  switch (type) {
+    case kTypeDouble: case kTypeFixed64: case kTypeSFixed64: return 1;
+    case kTypeFloat: case kTypeFixed32: case kTypeSFixed32: return 5;
+    case kTypeString: case kTypeBytes: case kTypeMessage: return 2;
+    case kTypeGroup: return 3;
+    default: return 0;
+  }
+}
 
 struct Type;
 
@@ -45,6 +54,7 @@ struct EnumValue {
   std::string name;
   int32_t number = 0;
   int nameSlot = 0;
+  const void* nameKey = nullptr;  // set by the module: identity of its interned name
 };
 
 struct Type {
@@ -69,7 +79,13 @@ struct Type {
     return it == sparse.end() ? nullptr : &fields[it->second];
   }
   const Field* FindField(std::string_view name) const;
-  const EnumValue* FindValue(int32_t number) const;
+  const EnumValue* FindValue(int32_t number) const {
+    if (number >= 0 && static_cast<std::size_t>(number) < denseValues.size()) {
+      const int16_t i = denseValues[static_cast<std::size_t>(number)];
+      return i ? &values[i - 1] : nullptr;
+    }
+    return FindSparseValue(number);
+  }
   const EnumValue* FindValue(std::string_view name) const;
 
   // Rebuilds the lookup tables after `fields` or `values` changed.
@@ -77,9 +93,12 @@ struct Type {
   void Clear();
 
 private:
+  const EnumValue* FindSparseValue(int32_t number) const;
+
   std::vector<int16_t> byNumber;  // number -> index + 1, for small numbers
   std::unordered_map<uint32_t, int> sparse;
   std::unordered_map<std::string_view, int> fieldsByName;
+  std::vector<int16_t> denseValues;  // number -> index + 1, for small non-negative numbers
   std::unordered_map<int32_t, int> valuesByNumber;  // first declared name wins
   std::unordered_map<std::string_view, int> valuesByName;
 };
