@@ -60,7 +60,7 @@ int CastFrom(lua_State* L) {
         return 1;
     }
     if (lua_type(L, 1) == LUA_TSTRING) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, type.typeObject);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, type.members);
         lua_pushvalue(L, 1);
         if (lua_rawget(L, -2) == LUA_TNUMBER && lua_isinteger(L, -1)) return 1;
         throw std::runtime_error(type.name + " has no member named '" + std::string(lua_tostring(L, 1)) + "'");
@@ -113,6 +113,37 @@ void SetTypeObjectMeta(lua_State* L, TypeInfo& type) {
     lua_setmetatable(L, -2);
 }
 
+// An enumeration's type object stays empty: its members live in the member table reached
+// through __index (a table, so the VM follows it without calling C), which keeps them read-only.
+int NewIndexEnum(lua_State* L) {
+    throw std::runtime_error("cannot assign to enumeration " + UpvalueType(L, 1).name);
+}
+
+int PairsEnum(lua_State* L) {
+    lua_getglobal(L, "next");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, UpvalueType(L, 1).members);
+    lua_pushnil(L);
+    return 3;
+}
+
+void SetEnumMeta(lua_State* L, TypeInfo& type) {
+    lua_newtable(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.members);
+    lua_setfield(L, -2, "__index");
+    lua_pushlightuserdata(L, &type);
+    lua_pushcclosure(L, &Guarded<&NewIndexEnum>, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushlightuserdata(L, &type);
+    lua_pushcclosure(L, &PairsEnum, 1);
+    lua_setfield(L, -2, "__pairs");
+    lua_setmetatable(L, -2);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.members);
+    lua_pushlightuserdata(L, &type);
+    lua_pushcclosure(L, &Guarded<&CastFrom>, 1);
+    lua_setfield(L, -2, "__CastFrom");
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, Kind kind) {
@@ -135,16 +166,16 @@ TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, K
     type.staticProps = luaL_ref(L, LUA_REGISTRYINDEX);
 
     lua_rawgeti(L, LUA_REGISTRYINDEX, type.typeObject);
-    SetTypeObjectMeta(L, type);
     if (kind == Kind::Enum) {
-        lua_pushlightuserdata(L, &type);
-        lua_pushcclosure(L, &Guarded<&CastFrom>, 1);
-        lua_setfield(L, -2, "__CastFrom");
+        SetEnumMeta(L, type);
+    } else {
+        SetTypeObjectMeta(L, type);
     }
     if (kind == Kind::Value) {
+        lua_pushstring(L, "New");
         lua_pushlightuserdata(L, &type);
         lua_pushcclosure(L, &Guarded<&NewValue>, 1);
-        lua_setfield(L, -2, "New");
+        lua_rawset(L, -3);
     }
     lua_pop(L, 1);
 
@@ -236,8 +267,11 @@ void AddConstant(lua_State* L, TypeInfo& type, std::string_view name) {
 }
 
 void AddEnumMember(lua_State* L, TypeInfo& type, std::string_view name, lua_Integer value) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.members);
+    lua_pushlstring(L, name.data(), name.size());
     lua_pushinteger(L, value);
-    AddConstant(L, type, name);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
 }
 
 void RegisterDynamicType(lua_State* L, TypeInfo& type, const std::type_info& id) {
