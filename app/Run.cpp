@@ -46,14 +46,7 @@ fs::path defaultDataDir() {
 
 platform::SystemLanguage deviceLanguage(const RunOptions& o) {
     if (o.language) return *platform::ParseSystemLanguage(*o.language);
-    for (const char* var : {"LC_ALL", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v != nullptr && *v != '\0') {
-            if (auto lang = platform::ParseSystemLanguage(v)) return *lang;
-            return platform::SystemLanguage::Unknown;
-        }
-    }
-    return platform::SystemLanguage::Unknown;
+    return platform::SystemLanguageFromEnvironment();
 }
 
 }  // namespace
@@ -82,8 +75,8 @@ int Run(const RunOptions& options) {
     facts.applicationVersion = options.appVersion.value_or(
         settings.ApplicationVersion.empty() ? std::string("1.0") : settings.ApplicationVersion);
     if (options.screen) facts.screenSize = *options.screen;
-    facts.safeArea = options.safeArea.value_or(platform::Rect{0, 0, facts.screenSize.x, facts.screenSize.y});
-    platform::Device::Set(facts);
+    facts.safeArea = options.safeArea;
+    platform::Device::facts() = facts;
 
     if (options.hotUpdateUrl) settings.HotUpdateURL = *options.hotUpdateUrl;
 

@@ -28,7 +28,37 @@ LuaEnv::LuaEnv() : L_(luaL_newstate()) {
     }
     lua_pop(L_, 2);
     OpenLuaSocket(L_);
-    if (initializer()) initializer()(L_);
+    if (initializer()) runInitializer();
+}
+
+namespace {
+
+// Runs the initializer under lua_pcall, so a Lua error raised while registering is caught; a C++
+// exception is caught inside and raised as a Lua error only after the C++ frames are gone.
+int protectedInit(lua_State* L) {
+    bool failed = false;
+    {
+        std::string message;
+        try {
+            initializer()(L);
+        } catch (const std::exception& e) {
+            message = e.what();
+            failed = true;
+        }
+        if (failed) lua_pushlstring(L, message.data(), message.size());
+    }
+    return failed ? lua_error(L) : 0;
+}
+
+}  // namespace
+
+void LuaEnv::runInitializer() {
+    lua_pushcfunction(L_, protectedInit);
+    if (lua_pcall(L_, 0, 0, 0) != LUA_OK) {
+        std::string message = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "(error object is not a string)";
+        lua_close(L_);
+        throw std::runtime_error("cannot set up the Lua environment: " + message);
+    }
 }
 
 LuaEnv::~LuaEnv() { lua_close(L_); }

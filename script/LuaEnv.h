@@ -31,6 +31,8 @@ public:
     void DoString(std::string_view chunk, const char* chunkName);
 
 private:
+    void runInitializer();
+
     lua_State* L_;
 };
 

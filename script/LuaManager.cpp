@@ -7,7 +7,7 @@
 #include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
 #include "script/LuaEnv.h"
-#include "script/bind/Bind.h"
+#include "script/bind/Runtime.h"
 
 namespace tavimoor {
 

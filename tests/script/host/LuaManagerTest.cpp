@@ -47,9 +47,7 @@ protected:
         options.contentPath = root_;
         options.writablePath = root_ / "data";
         world_ = std::make_unique<platform::World>(options);
-        platform::DeviceFacts facts;
-        facts.platformKind = kind;
-        platform::Device::Set(facts);
+        platform::Device::SetPlatformKind(kind);
         auto object = platform::GameObject::Create("Lua");
         manager_ = object->AddComponent<LuaManager>();
     }

@@ -1,0 +1,139 @@
+// Host-side costs measured against what they stand on:
+//   frame/1000_idle_objects   one frame of a --dt run (empty LuaMain.Update, 1,000 live objects
+//                             with no per-frame work) vs one lua_pcall of an empty Lua function;
+//   frame/10_idle_objects     the same with 10 objects: the frame must not grow with idle objects;
+//   cut_table/32MB            Helper.GetLines, then every line cut at tabs (Helper.Split, the cut
+//                             GetCells makes, into one reused vector) over a 32 MB table vs a
+//                             memchr scan for line feeds over the same bytes;
+//   cut_table_getcells/32MB   the same through GetCells, a new vector per line.
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "boot/Helper.h"
+#include "platform/Device.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/World.h"
+#include "script/LuaManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tavimoor;
+
+void BM_EmptyPcall(benchmark::State& state) {
+    lua_State* L = luaL_newstate();
+    luaL_dostring(L, "function f() end");
+    lua_getglobal(L, "f");
+    const int f = lua_gettop(L);
+    for (auto _ : state) {
+        lua_pushvalue(L, f);
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK) state.SkipWithError("pcall failed");
+    }
+    lua_close(L);
+}
+
+template <int Objects>
+void BM_Frame(benchmark::State& state) {
+    platform::Log::SetConsoleEnabled(false);
+    const fs::path root = fs::temp_directory_path() / "tavimoor_bench_frame";
+    fs::create_directories(root / "resources" / "Assets" / "LuaScript");
+    std::ofstream(root / "resources" / "Assets" / "LuaScript" / "LuaMain.lua.txt")
+        << "LuaMain = { InitAndRun = function() end, Update = function() end }";
+    platform::WorldOptions options;
+    options.fixedDeltaTime = 1.0 / 60;
+    options.contentPath = root;
+    options.writablePath = root / "data";
+    {
+        platform::World world(options);
+        platform::Device::SetPlatformKind(platform::PlatformKind::EditorMacOS);
+        auto host = platform::GameObject::Create("Lua");
+        LuaManager* lua = host->AddComponent<LuaManager>();
+        lua->InitAndRun();
+        for (int i = 0; i < Objects; ++i) platform::GameObject::Create("idle " + std::to_string(i));
+        for (int i = 0; i < 10; ++i) world.RunFrame();
+        for (auto _ : state) world.RunFrame();
+    }
+    platform::Log::SetConsoleEnabled(true);
+}
+
+std::string makeTable(size_t bytes) {
+    std::mt19937 rng(7);
+    std::string text;
+    text.reserve(bytes + 256);
+    while (text.size() < bytes) {
+        for (int c = 0; c < 20; ++c) {
+            if (c) text += '\t';
+            const int len = 1 + static_cast<int>(rng() % 14);
+            for (int k = 0; k < len; ++k) text += static_cast<char>('a' + rng() % 26);
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+const std::string& table32() {
+    static const std::string t = makeTable(32u << 20);
+    return t;
+}
+
+void BM_MemchrScan(benchmark::State& state) {
+    const std::string& t = table32();
+    for (auto _ : state) {
+        size_t lines = 0;
+        const char* p = t.data();
+        const char* end = p + t.size();
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
+            ++lines;
+            ++p;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
+}
+
+void BM_CutTable(benchmark::State& state) {
+    const std::string& t = table32();
+    std::vector<std::string_view> cells;
+    for (auto _ : state) {
+        TextLines lines = Helper::GetLines(t);
+        size_t n = 0;
+        for (std::string_view line : lines.items) {
+            cells.clear();
+            Helper::Split(line, '\t', cells);
+            n += cells.size();
+        }
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
+}
+
+// The same through GetCells, which returns a new vector for every line.
+void BM_CutTableGetCells(benchmark::State& state) {
+    const std::string& t = table32();
+    for (auto _ : state) {
+        TextLines lines = Helper::GetLines(t);
+        size_t n = 0;
+        for (std::string_view line : lines.items) n += Helper::GetCells(line).size();
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_EmptyPcall)->Name("frame/1000_idle_objects/baseline");
+BENCHMARK(BM_Frame<1000>)->Name("frame/1000_idle_objects/host");
+BENCHMARK(BM_EmptyPcall)->Name("frame/10_idle_objects/baseline");
+BENCHMARK(BM_Frame<10>)->Name("frame/10_idle_objects/host");
+BENCHMARK(BM_MemchrScan)->Name("cut_table/32MB/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutTable)->Name("cut_table/32MB/host")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemchrScan)->Name("cut_table_getcells/32MB/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutTableGetCells)->Name("cut_table_getcells/32MB/host")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,12 @@
+#pragma once
+// One registration function per subsystem; Surface.cpp calls them all.
+#include "script/bind/Module.h"
+
+namespace tavimoor::surface {
+
+void RegisterEngine(bind::Module& host);
+void RegisterBoot(bind::Module& host);
+void RegisterContent(bind::Module& host);
+void RegisterScript(bind::Module& host);
+
+}  // namespace tavimoor::surface

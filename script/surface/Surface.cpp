@@ -1,0 +1,15 @@
+#include "script/surface/Surface.h"
+
+#include "script/surface/Registrations.h"
+
+namespace tavimoor::surface {
+
+void RegisterAll(lua_State* L) {
+    bind::Module host(L);
+    RegisterEngine(host);
+    RegisterBoot(host);
+    RegisterContent(host);
+    RegisterScript(host);
+}
+
+}  // namespace tavimoor::surface

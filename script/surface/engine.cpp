@@ -1,0 +1,86 @@
+// Engine-side types the scripts need: the application, frame time, the settings store, scene
+// objects and components, and text assets.
+#include "platform/Application.h"
+#include "platform/Assets.h"
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/SettingsStore.h"
+#include "platform/Time.h"
+#include "platform/Transform.h"
+#include "platform/World.h"
+#include "script/surface/Registrations.h"
+
+namespace tavimoor::surface {
+
+void RegisterEngine(bind::Module& host) {
+    using namespace platform;
+
+    host.Class<Application>("Application")
+        .StaticFunction("Quit", [] { Application::Quit(); })
+        .StaticProperty("targetFrameRate", [] { return Application::targetFrameRate(); },
+                        [](int32_t fps) { Application::SetTargetFrameRate(fps); });
+
+    host.Class<Time>("Time")
+        .StaticProperty("deltaTime", [] { return Time::deltaTime(); })
+        .StaticProperty("unscaledDeltaTime", [] { return Time::unscaledDeltaTime(); })
+        .StaticProperty("time", [] { return Time::time(); })
+        .StaticProperty("unscaledTime", [] { return Time::unscaledTime(); })
+        .StaticProperty("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); })
+        .StaticProperty("frameCount", [] { return Time::frameCount(); })
+        .StaticProperty("fixedDeltaTime", [] { return Time::fixedDeltaTime(); })
+        .StaticProperty("timeScale", [] { return Time::timeScale(); }, [](double scale) { Time::SetTimeScale(scale); });
+
+    host.Class<SettingsStore>("SettingsStore")
+        .StaticFunction("HasKey", [](const std::string& k) { return SettingsStore::HasKey(k); })
+        .StaticFunction("GetInt", [](const std::string& k, std::optional<int32_t> def) { return SettingsStore::GetInt(k, def.value_or(0)); })
+        .StaticFunction("SetInt", [](const std::string& k, int32_t v) { SettingsStore::SetInt(k, v); })
+        .StaticFunction("GetString", [](const std::string& k, std::optional<std::string> def) {
+            return SettingsStore::GetString(k, def.value_or(std::string()));
+        })
+        .StaticFunction("SetString", [](const std::string& k, const std::string& v) { SettingsStore::SetString(k, v); })
+        .StaticFunction("DeleteKey", [](const std::string& k) { SettingsStore::DeleteKey(k); })
+        .StaticFunction("DeleteAll", [] { SettingsStore::DeleteAll(); })
+        .StaticFunction("Save", [] { SettingsStore::Save(); });
+
+    host.Class<Object>("Object")
+        .Property("name", [](const Object& o) { return o.name(); }, [](Object& o, const std::string& n) { o.setName(n); })
+        .Function("GetInstanceID", [](const Object& o) { return o.instanceId(); })
+        .StaticFunction("Destroy", [](Object* o, std::optional<double> delay) { World::Destroy(o, delay.value_or(0)); })
+        .StaticFunction("DontDestroyOnLoad", [](GameObject* o) { World::DontDestroyOnLoad(o); });
+
+    host.Class<GameObject>("GameObject")
+        .Base<Object>()
+        .Constructor([](std::optional<std::string> name) { return GameObject::Create(name.value_or("GameObject")); })
+        .StaticFunction("Find", [](const std::string& path) { return GameObject::Find(path); })
+        .Property("activeSelf", &GameObject::activeSelf)
+        .Property("activeInHierarchy", &GameObject::activeInHierarchy)
+        .Function("SetActive", &GameObject::SetActive)
+        .Field("layer", &GameObject::layer)
+        .Property("transform", [](const GameObject& g) -> Transform* { return &g.transform(); })
+        .Function("GetComponent", [](const GameObject& g, const std::string& type) { return g.GetComponent(type); });
+
+    host.Class<Component>("Component")
+        .Base<Object>()
+        .Property("gameObject", &Component::gameObject)
+        .Property("transform", [](const Component& c) -> Transform* { return &c.transform(); });
+
+    host.Class<Transform>("Transform")
+        .Base<Component>()
+        .Property("parent", [](const Transform& t) { return t.parent(); })
+        .Property("childCount", [](const Transform& t) { return static_cast<int32_t>(t.childCount()); })
+        .Function("GetChild", [](const Transform& t, int32_t i) { return t.GetChild(i); })
+        .Function("SetParent", [](Transform& t, Transform* parent) { t.SetParent(parent); })
+        .Field("localPosition", &Transform::localPosition)
+        .Field("localRotation", &Transform::localRotation)
+        .Field("localScale", &Transform::localScale)
+        .Property("position", [](const Transform& t) { return t.position(); },
+                  [](Transform& t, const Vector3& v) { t.SetPosition(v); });
+
+    host.Class<Asset>("Asset").Base<Object>();
+    host.Class<TextAsset>("TextAsset")
+        .Base<Asset>()
+        .Property("text", [](const TextAsset& t) { return t.text(); })
+        .Property("bytes", [](const TextAsset& t) { return t.bytes(); });
+}
+
+}  // namespace tavimoor::surface
