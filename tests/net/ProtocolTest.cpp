@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/Envelope.h"
 #include "proto/pb_game.pb.h"
 #include "tests/net/LogCapture.h"
 #include "tests/net/TestServer.h"
@@ -153,6 +154,50 @@ TEST(ProtocolEnvelope, BuildsTheTaskFrameBodyByteForByte) {
     ASSERT_TRUE(parsed.ParseFromString(Protocol::BuildEnvelope(close)));
     EXPECT_EQ(parsed.method(), "pb_game.Server_CloseConnect");
     EXPECT_EQ(Protocol::BuildEnvelope(close), "\x0A\x1Bpb_game.Server_CloseConnect");
+}
+
+}  // namespace
+}  // namespace tavimoor
+
+namespace tavimoor {
+namespace {
+
+// The in-place envelope decoder must agree with libprotobuf's parser on what is an envelope.
+TEST(EnvelopeDecode, AgreesWithTheGeneratedParser) {
+    const char* cases[] = {
+        "",                                      // empty envelope
+        "0A 0C 70 62 5F 67 61 6D 65 2E 54 61 73 6B 12 02 08 01",
+        "12 02 08 01 0A 01 41 0A 01 42",         // repeated Method: the last wins, order free
+        "12 01 01 12 02 08 01",                  // repeated SerializedRequest: the last wins
+        "18 FF FF FF FF 0F 22 01 78 0A 01 41",   // TimeStamp and Check are read and ignored
+        "08 05 0A 01 41",                        // Method sent as a varint: an unknown field
+        "2A 03 01 02 03 35 01 02 03 04 0A 01 41", // unknown fields of every kind
+        "FF",                                    // truncated tag
+        "00",                                    // tag 0
+        "02 00",                                 // field number 0
+        "0C",                                    // end-group at top level
+        "0B 0C",                                 // a group, skipped
+        "0F",                                    // wire type 7
+        "0A 05 41",                              // truncated Method
+        "12 80 80 80 80 08",                     // length beyond INT32_MAX
+        "0A 02 C3 28",                           // Method not UTF-8
+        "22 01 FF",                              // Check not UTF-8
+        "12 02 FF FF",                           // SerializedRequest is bytes: anything goes
+        "18 FF FF FF FF FF FF FF FF FF FF 01",   // varint of eleven bytes
+    };
+    for (const char* hex : cases) {
+        const Bytes body = Hex(hex);
+        pb_game::Server_Request expected;
+        const bool valid = expected.ParseFromArray(body.data(), static_cast<int>(body.size()));
+        EnvelopeView view;
+        std::string error;
+        ASSERT_EQ(DecodeEnvelope(body, view, error), valid) << hex;
+        EXPECT_EQ(error.empty(), valid) << hex;
+        if (!valid) continue;
+        EXPECT_EQ(view.method, expected.method()) << hex;
+        EXPECT_EQ(std::string(view.serializedRequest.begin(), view.serializedRequest.end()), expected.serializedrequest())
+            << hex;
+    }
 }
 
 }  // namespace

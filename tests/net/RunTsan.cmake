@@ -12,7 +12,7 @@ function(run)
   endif()
 endfunction()
 
-set(flags "-fsanitize=thread -fno-omit-frame-pointer -g")
+set(flags "-fsanitize=thread -fno-omit-frame-pointer -g -Wno-tsan")
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${C}
     "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_C_FLAGS=${flags}"
