@@ -184,9 +184,26 @@ TEST(EnvelopeDecode, AgreesWithTheGeneratedParser) {
         "22 01 FF",                              // Check not UTF-8
         "12 02 FF FF",                           // SerializedRequest is bytes: anything goes
         "18 FF FF FF FF FF FF FF FF FF FF 01",   // varint of eleven bytes
+        "18 FF FF FF FF FF FF FF FF FF 01",      // varint of ten bytes
+        "FA 00 00 0A 01 41",                     // a tag in two bytes where one would do
+        "E9 E9 E9 E9 E9 E9 62 00",               // a tag longer than five bytes
+        "FA FF FF FF 0F 00",                     // a tag of five bytes
+        "12 FF FF FF FF 07",                     // a length of five bytes near 2 GiB
+        "12 80 80 80 80 00",                     // a length of five bytes, value 0
+        "1B 08 01 1C 0A 01 41",                  // a group under a known number, then Method
+        "1B 08 01 24",                           // a group closed with another number
+        "1B 1B 1C",                              // an unclosed group
     };
-    for (const char* hex : cases) {
-        const Bytes body = Hex(hex);
+    std::vector<Bytes> bodies;
+    for (const char* hex : cases) bodies.push_back(Hex(hex));
+    // Groups nested 100 deep are accepted, 101 deep refused.
+    for (std::size_t depth : {100, 101}) {
+        Bytes nested(depth, 0x0B);
+        nested.insert(nested.end(), depth, 0x0C);
+        bodies.push_back(nested);
+    }
+    for (const Bytes& body : bodies) {
+        const std::string hex = testing::PrintToString(body);
         pb_game::Server_Request expected;
         const bool valid = expected.ParseFromArray(body.data(), static_cast<int>(body.size()));
         EnvelopeView view;
