@@ -4,7 +4,6 @@
 namespace tavimoor::bind {
 namespace detail {
 
-int CallMethod(lua_State* L);  // Runtime.cpp
 int CallConstructor(lua_State* L, const TypeInfo& type);
 
 namespace {
@@ -19,7 +18,6 @@ std::string KeyName(lua_State* L, int idx) {
 
 // __index of a type object: static properties. Upvalues: the static property table, the TypeInfo.
 int IndexStatic(lua_State* L) {
-    lua_settop(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) return 0;
     const Property& p = *static_cast<const Property*>(lua_touserdata(L, -1));
     return p.get(L, nullptr, p);
@@ -199,7 +197,7 @@ void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instanc
         lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.typeObject);
         lua_pushlstring(L, name.data(), name.size());
         lua_pushlightuserdata(L, slot.get());
-        lua_pushcclosure(L, &Guarded<&CallMethod>, 1);
+        lua_pushcclosure(L, overload->direct ? overload->direct : &Guarded<&CallMethod>, 1);
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }
@@ -215,7 +213,7 @@ void AddMetaMethod(lua_State* L, TypeInfo& type, std::string_view name,
         lua_rawgeti(L, LUA_REGISTRYINDEX, type.metatable);
         lua_pushlstring(L, name.data(), name.size());
         lua_pushlightuserdata(L, slot.get());
-        lua_pushcclosure(L, &Guarded<&CallMethod>, 1);
+        lua_pushcclosure(L, overload->direct ? overload->direct : &Guarded<&CallMethod>, 1);
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }

@@ -113,17 +113,24 @@ class FunctionOverload;
 template <class F, class R, class... A>
 class FunctionOverload<F, R, std::tuple<A...>> final : public Candidate {
 public:
-    explicit FunctionOverload(F f) : f_(std::move(f)) {}
+    explicit FunctionOverload(F f) : f_(std::move(f)) { direct = &Guarded<&Direct>; }
 
-    bool Matches(lua_State* L, int nargs) const override {
-        if (nargs > int(sizeof...(A))) return false;
-        return [&]<size_t... I>(std::index_sequence<I...>) {
-            return (Param<A>::Is(L, int(I) + 1) && ...);
-        }(std::index_sequence_for<A...>{});
+    int Call(lua_State* L, int nargs) const override { return CallImpl(L, nargs); }
+
+    static int Direct(lua_State* L) {
+        const Method& m = *static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+        if (m.overloads.size() != 1) return CallMethod(L);
+        int nargs = lua_gettop(L);
+        if (m.instance) CheckSelfAlive(L, m, nargs);
+        int results = static_cast<const FunctionOverload&>(*m.overloads.front()).CallImpl(L, nargs);
+        if (results == kNoMatch) ThrowInvalidArguments(m);
+        return results;
     }
 
-    int Invoke(lua_State* L) const override {
+private:
+    int CallImpl(lua_State* L, int nargs) const {
         return [&]<size_t... I>(std::index_sequence<I...>) -> int {
+            if (nargs > int(sizeof...(A)) || !(Param<A>::Is(L, int(I) + 1) && ...)) return kNoMatch;
             if constexpr (std::is_void_v<R>) {
                 std::invoke(f_, Param<A>::To(L, int(I) + 1)...);
                 return 0;
@@ -134,7 +141,6 @@ public:
         }(std::index_sequence_for<A...>{});
     }
 
-private:
     F f_;
 };
 

@@ -22,6 +22,14 @@ std::string Demangle(const char* name) {
     return text;
 }
 
+// The box of a value that is known to carry one of the library's metatables: `self` of a
+// metamethod (scripts cannot reach the metamethods themselves, __metatable hides them) or an entry
+// of the identity cache. Skips the size check of ToBox, which is measurable on hot paths.
+inline Box* OwnBox(lua_State* L, int idx) {
+    auto* box = static_cast<Box*>(lua_touserdata(L, idx));
+    return box && box->magic == kBoxMagic ? box : nullptr;
+}
+
 // Text for a key in an error message, without calling metamethods.
 std::string KeyText(lua_State* L, int idx) {
     if (lua_type(L, idx) == LUA_TSTRING) return lua_tostring(L, idx);
@@ -108,11 +116,10 @@ bool FindMember(lua_State* L, const TypeInfo* type, void* self, Found& found) {
 // __index of instances. Upvalues: the type's member table, the TypeInfo. The common case (a member
 // of the type itself) costs one raw lookup.
 int IndexInstance(lua_State* L) {
-    lua_settop(L, 2);
     lua_pushvalue(L, 2);
     int kind = lua_rawget(L, lua_upvalueindex(1));
     if (kind == LUA_TFUNCTION) return 1;
-    Box* box = ToBox(L, 1);
+    Box* box = OwnBox(L, 1);
     if (!box) return 0;
     Found found;
     if (kind == LUA_TLIGHTUSERDATA) {
@@ -182,24 +189,31 @@ void ThrowBadArgument(lua_State* L, int idx, const char* expected) {
                              " expected, got " + TypeNameAt(L, idx) + ")");
 }
 
+void CheckSelfAlive(lua_State* L, const Method& m, int nargs) {
+    if (nargs < 1) return;
+    if (Box* box = ToBox(L, 1)) CheckAlive(box, m.fullName, "called on");
+}
+
+void ThrowInvalidArguments(const Method& m) { throw std::runtime_error(InvalidArgumentsMessage(m)); }
+
 // Dispatch of a method name to its overloads. Upvalue 1: the Method.
 int CallMethod(lua_State* L) {
     const Method& m = *static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
     int n = lua_gettop(L);
-    if (m.instance && n >= 1) {
-        if (Box* box = ToBox(L, 1)) CheckAlive(box, m.fullName, "called on");
-    }
+    if (m.instance) CheckSelfAlive(L, m, n);
     for (const auto& overload : m.overloads) {
-        if (overload->Matches(L, n)) return overload->Invoke(L);
+        int results = overload->Call(L, n);
+        if (results != Candidate::kNoMatch) return results;
     }
-    throw std::runtime_error(InvalidArgumentsMessage(m));
+    ThrowInvalidArguments(m);
 }
 
 int CallConstructor(lua_State* L, const TypeInfo& type) {
     if (!type.constructor) throw std::runtime_error(type.name + " has no constructor");
     int n = lua_gettop(L);
     for (const auto& overload : type.constructor->overloads) {
-        if (overload->Matches(L, n)) return overload->Invoke(L);
+        int results = overload->Call(L, n);
+        if (results != Candidate::kNoMatch) return results;
     }
     throw std::runtime_error(InvalidArgumentsMessage(*type.constructor));
 }
@@ -322,7 +336,7 @@ bool PushCached(lua_State* L, void* identity, TypeKey want) {
         return false;
     }
     if (lua_rawgetp(L, -1, identity) == LUA_TUSERDATA) {
-        Box* box = ToBox(L, -1);
+        Box* box = OwnBox(L, -1);
         if (box && CastBox(box, want)) {
             lua_remove(L, -2);
             return true;
@@ -375,6 +389,10 @@ void SetCommonMeta(lua_State* L, const char* name) {
     lua_setfield(L, -2, "__tostring");
     lua_pushstring(L, name);
     lua_setfield(L, -2, "__name");
+    // getmetatable(v) gives this text: scripts can neither replace the metamethods (__gc frees
+    // the C++ object) nor call them on values of their own making.
+    lua_pushstring(L, "host value");
+    lua_setfield(L, -2, "__metatable");
 }
 }  // namespace
 

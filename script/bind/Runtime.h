@@ -125,6 +125,9 @@ void InitClassType(lua_State* L, TypeInfo& type);
 void DestroyHandle(void* box);
 std::string DemangledName(const std::type_info& id);
 [[noreturn]] void ThrowBadArgument(lua_State* L, int idx, const char* expected);
+int CallMethod(lua_State* L);  // the dispatch loop over a Method's candidates (upvalue 1)
+void CheckSelfAlive(lua_State* L, const Method& m, int nargs);  // throws for a destroyed self
+[[noreturn]] void ThrowInvalidArguments(const Method& m);
 
 template <class T>
 void DestroyValue(void* box) {

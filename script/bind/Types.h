@@ -45,12 +45,16 @@ enum class Kind : uint8_t {
 
 struct TypeInfo;
 
-// One candidate of an overloaded function. Matches only inspects Lua types (no conversion, no
-// allocation); Invoke converts the arguments it was matched against and may throw.
+// One candidate of an overloaded function. Call first checks the Lua types of the nargs arguments
+// (no conversion, no allocation) and answers kNoMatch when they do not fit; otherwise it converts
+// them, calls the C++ function (which may throw) and answers the number of results pushed.
 struct Candidate {
+    static constexpr int kNoMatch = -1;
     virtual ~Candidate() = default;
-    virtual bool Matches(lua_State* L, int nargs) const = 0;
-    virtual int Invoke(lua_State* L) const = 0;
+    virtual int Call(lua_State* L, int nargs) const = 0;
+    // Entry point for a name whose only candidate this is (upvalue 1: the Method): skips the
+    // dispatch loop and the virtual call. Falls back to the loop once more candidates are added.
+    lua_CFunction direct = nullptr;
 };
 
 // Every overload registered under one name. Registering the name again appends a candidate; the

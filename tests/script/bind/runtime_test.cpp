@@ -71,6 +71,7 @@ TEST_F(RuntimeTest, ManyCallsLeaveNoReferencesOrMemoryBehind) {
         "  Host.Disk.Parse(tostring(i)); Host.Disk.Twice(function(v) return v + 1 end) "
         "  local v = Host.Vector3(i, i, i); v.x = 1 "
         "  pcall(Host.Disk.Fail, 'e') "
+        "  if i % 500 == 0 then collectgarbage() end "  // caps the live handles, hence the cache size
         "end";
     ASSERT_EQ(Run(loop), "");
     Collect();
@@ -79,9 +80,8 @@ TEST_F(RuntimeTest, ManyCallsLeaveNoReferencesOrMemoryBehind) {
     for (int round = 0; round < 3; ++round) ASSERT_EQ(Run(loop), "");
     Collect();
     EXPECT_LE(RegistrySize(), registry);
-    // The identity cache keeps its hash part between rounds and may double on a rehash; a leak
-    // of anything per call would add megabytes per round.
-    EXPECT_LE(lua_gc(L, LUA_GCCOUNT, 0), 2 * kb);
+    // Three more rounds are 60000 iterations: a leak of even a few bytes per call shows.
+    EXPECT_LE(lua_gc(L, LUA_GCCOUNT, 0), kb + 64);
 }
 
 TEST_F(RuntimeTest, StackGuardPassesWhenBalanced) {
