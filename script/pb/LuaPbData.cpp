@@ -247,6 +247,7 @@ void ResetSlice(lua_State* L, Slice* s, int idx) {
 int SliceNew(lua_State* L) {
   int first = 1;
   if (lua_istable(L, 1)) first = 2;  // through __call
+  lua_settop(L, first + 2);            // data, i, j stay below the new userdata
   auto* s = static_cast<Slice*>(lua_newuserdata(L, sizeof(Slice)));
   new (s) Slice();
   EnsureMetatable(L, kSliceMeta, SliceGc, SliceMethods());
