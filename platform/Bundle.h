@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +73,8 @@ public:
     static size_t LoadedCount();
 
 private:
-    Bundle(std::string name, void* archive, std::string memory);
+    explicit Bundle(std::string name);
+    bool open(void* source);  // takes the zip_source_t*
     static std::shared_ptr<Bundle> adopt(std::shared_ptr<Bundle> bundle);
 
     void* archive_ = nullptr;  // zip_t*

@@ -12,7 +12,7 @@ using detail::Loop;
 
 float Time::deltaTime() {
     const auto& L = Loop();
-    return L.inFixedStep ? L.fixedDeltaTime * (L.timeScale > 0 ? 1.0f : 0.0f) : L.deltaTime;
+    return L.inFixedStep ? static_cast<float>(L.fixedDeltaTime) : L.deltaTime;
 }
 float Time::unscaledDeltaTime() { return Loop().unscaledDeltaTime; }
 double Time::time() {
@@ -27,7 +27,7 @@ double Time::realtimeSinceStartup() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - L.startClock).count();
 }
 long long Time::frameCount() { return Loop().frameCount; }
-float Time::fixedDeltaTime() { return Loop().fixedDeltaTime; }
+float Time::fixedDeltaTime() { return static_cast<float>(Loop().fixedDeltaTime); }
 float Time::timeScale() { return Loop().timeScale; }
 void Time::SetTimeScale(float scale) {
     if (!(scale >= 0) || !std::isfinite(scale)) throw std::invalid_argument("timeScale must be a finite number >= 0");

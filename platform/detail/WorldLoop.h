@@ -65,7 +65,7 @@ struct WorldLoop {
     // Clocks. Game time is kept in double so that long runs do not lose frame-sized steps.
     double time = 0, unscaledTime = 0, realtime = 0, fixedTime = 0;
     float deltaTime = 0, unscaledDeltaTime = 0;
-    float fixedDeltaTime = 0.02f;
+    double fixedDeltaTime = 0.02;
     float timeScale = 1;
     float maximumDeltaTime = 1.0f / 3.0f;
     int64_t fixedSteps = 0;

@@ -1,0 +1,91 @@
+#pragma once
+// Small helpers shared by the platform tests: a log capture and a private temporary folder.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/World.h"
+
+namespace platform::testing {
+
+// Collects every log message while alive; the console is silenced meanwhile.
+class LogCapture {
+public:
+    struct Entry {
+        LogType type;
+        std::string message;
+        std::string stack;
+    };
+    LogCapture() {
+        Log::SetConsoleEnabled(false);
+        token_ = Log::AddListener([this](std::string_view m, std::string_view s, LogType t) {
+            std::lock_guard lock(mutex_);
+            entries_.push_back({t, std::string(m), std::string(s)});
+        });
+    }
+    ~LogCapture() {
+        Log::RemoveListener(token_);
+        Log::SetConsoleEnabled(true);
+    }
+    std::vector<Entry> entries() const {
+        std::lock_guard lock(mutex_);
+        return entries_;
+    }
+    int count(LogType type) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [type](const Entry& e) { return e.type == type; }));
+    }
+    bool contains(LogType type, std::string_view text) const {
+        std::lock_guard lock(mutex_);
+        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+            return e.type == type && e.message.find(text) != std::string::npos;
+        });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+    int token_ = 0;
+};
+
+// Options of a World on a simulated clock of dt seconds a frame.
+inline WorldOptions Simulated(double dt, std::filesystem::path content = {}, std::filesystem::path data = {}) {
+    WorldOptions o;
+    o.fixedDeltaTime = dt;
+    o.contentPath = std::move(content);
+    o.writablePath = std::move(data);
+    return o;
+}
+
+// A fresh folder under /tmp, removed with its contents.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavimoor-platform-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    // Writes a file at a path relative to the folder, creating its parents.
+    std::filesystem::path write(const std::string& relative, const std::string& bytes) const {
+        std::filesystem::path file = path_ / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace platform::testing

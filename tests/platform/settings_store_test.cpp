@@ -1,0 +1,158 @@
+// The settings store: pending writes, Save, reopening, kinds, deletes, nothing on disk before a
+// save, hostile keys, and a process killed in the middle of Save.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestSupport.h"
+#include "platform/DataDirs.h"
+#include "platform/SettingsStore.h"
+#include "platform/World.h"
+
+namespace platform {
+namespace {
+
+using testing::TempDir;
+
+TEST(SettingsStore, SavedValuesSurviveReopeningAndUnsavedOnesDoNot) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.sqlite";
+    {
+        SettingsDatabase db(file);
+        db.SetInt("OpenBGM", 1);
+        db.SetString("Language", "English");
+        db.Save();
+        db.SetInt("Unsaved", 5);
+        EXPECT_EQ(db.GetInt("Unsaved"), 5);  // visible before saving
+    }
+    SettingsDatabase db(file);
+    EXPECT_EQ(db.GetInt("OpenBGM"), 1);
+    EXPECT_EQ(db.GetString("Language"), "English");
+    EXPECT_FALSE(db.HasKey("Unsaved"));
+    EXPECT_EQ(db.GetInt("Unsaved"), 0);
+    EXPECT_EQ(db.GetInt("Unsaved", -3), -3);
+}
+
+TEST(SettingsStore, KindsDeletesAndDeleteAll) {
+    TempDir dir;
+    SettingsDatabase db(dir.path() / "settings.sqlite");
+    db.SetInt("n", -7);
+    db.SetString("s", "文字");
+    db.Save();
+    EXPECT_EQ(db.GetString("n", "def"), "def");  // an integer is not a text
+    EXPECT_EQ(db.GetInt("s", 9), 9);
+    EXPECT_EQ(db.GetString("s"), "文字");
+    db.SetString("n", "now text");
+    EXPECT_EQ(db.GetString("n"), "now text");
+    EXPECT_EQ(db.GetInt("n", 1), 1);
+
+    db.DeleteKey("s");
+    EXPECT_FALSE(db.HasKey("s"));
+    db.Save();
+    EXPECT_FALSE(SettingsDatabase(dir.path() / "settings.sqlite").HasKey("s"));
+
+    db.DeleteAll();
+    EXPECT_FALSE(db.HasKey("n"));
+    db.SetInt("after", 1);
+    db.Save();
+    SettingsDatabase again(dir.path() / "settings.sqlite");
+    EXPECT_FALSE(again.HasKey("n"));
+    EXPECT_EQ(again.GetInt("after"), 1);
+}
+
+TEST(SettingsStore, KeysAndValuesAreDataNotSql) {
+    TempDir dir;
+    const std::string key = "x'); DROP TABLE settings; --";
+    using namespace std::string_literals;
+    const std::string value = "'; DELETE FROM settings; \"\0end"s;
+    {
+        SettingsDatabase db(dir.path() / "settings.sqlite");
+        db.SetString("keep", "me");
+        db.SetString(key, value);
+        db.Save();
+    }
+    SettingsDatabase db(dir.path() / "settings.sqlite");
+    EXPECT_EQ(db.GetString("keep"), "me");
+    EXPECT_EQ(db.GetString(key), value);
+}
+
+TEST(SettingsStore, NothingIsCreatedBeforeASave) {
+    TempDir dir;
+    const auto data = dir.path() / "data";
+    World world(testing::Simulated(0.02, {}, data));
+    EXPECT_FALSE(SettingsStore::HasKey("RunGameFirstTime"));
+    EXPECT_EQ(SettingsStore::GetInt("Language"), 0);
+    SettingsStore::SetString("RunGameFirstTime", "OK");
+    EXPECT_TRUE(SettingsStore::HasKey("RunGameFirstTime"));
+    EXPECT_FALSE(std::filesystem::exists(data));
+    SettingsStore::Save();
+    EXPECT_TRUE(std::filesystem::exists(data / "settings.sqlite"));
+}
+
+TEST(SettingsStore, StoreFollowsTheWorldAcrossRuns) {
+    TempDir dir;
+    {
+        World world(testing::Simulated(0.02, {}, dir.path()));
+        SettingsStore::SetInt("GameVersion", 3);
+        SettingsStore::Save();
+    }
+    World world(testing::Simulated(0.02, {}, dir.path()));
+    EXPECT_EQ(SettingsStore::GetInt("GameVersion"), 3);
+}
+
+// The child saves a large batch and stops inside the transaction; the parent kills it there.
+TEST(SettingsStore, KilledInTheMiddleOfSaveReopensWithTheLastSavedState) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.sqlite";
+    {
+        SettingsDatabase db(file);
+        db.SetInt("Language", 2);
+        db.SetString("ApplicationVersion", "1.0");
+        db.Save();
+    }
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        SettingsDatabase db(file);
+        db.SetInt("Language", 6);
+        db.SetString("ApplicationVersion", "2.0");
+        for (int i = 0; i < 2000; ++i) db.SetString("filler" + std::to_string(i), std::string(200, 'x'));
+        db.SetRowWrittenHookForTesting([&](int rows) {
+            if (rows == 1500) {
+                char c = 'k';
+                (void)!write(pipeFds[1], &c, 1);
+                for (;;) pause();
+            }
+        });
+        db.Save();
+        _exit(3);  // not reached
+    }
+    close(pipeFds[1]);
+    char c = 0;
+    ASSERT_EQ(read(pipeFds[0], &c, 1), 1);
+    close(pipeFds[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    SettingsDatabase db(file);
+    EXPECT_EQ(db.GetInt("Language"), 2);
+    EXPECT_EQ(db.GetString("ApplicationVersion"), "1.0");
+    EXPECT_FALSE(db.HasKey("filler0"));
+    // And the file is still writable afterwards.
+    db.SetInt("Language", 5);
+    db.Save();
+    EXPECT_EQ(SettingsDatabase(file).GetInt("Language"), 5);
+}
+
+}  // namespace
+}  // namespace platform
