@@ -3,6 +3,8 @@
 #include "boot/GameMain.h"
 #include "boot/GameVersion.h"
 #include "boot/InitData.h"
+#include "content/AtlasLoader.h"
+#include "content/BundleDownloader.h"
 #include "content/BundleVersion.h"
 #include "platform/GameObject.h"
 #include "platform/SceneManager.h"
@@ -16,7 +18,9 @@ void RegisterScenes(const BuildSettings& settings) {
     platform::SceneManager::RegisterBuiltinScene(kFirstScene, [settings] {
         auto main = platform::GameObject::Create("GameMain");
         main->AddComponent<GameVersion>(settings.Version);
-        main->AddComponent<BundleVersion>();
+        main->AddComponent<BundleVersion>()->HotUpdatePublicKey = settings.HotUpdatePublicKey;
+        main->AddComponent<BundleDownloader>();
+        main->AddComponent<AtlasLoader>();
         main->AddComponent<LuaManager>();
         GameMain* game = main->AddComponent<GameMain>();
         game->HotUpdateURL = settings.HotUpdateURL;

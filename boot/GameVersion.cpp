@@ -1,6 +1,13 @@
 #include "boot/GameVersion.h"
 
+#include <stdexcept>
+
+#include "boot/Helper.h"
+#include "content/HotUpdate.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "platform/WebRequest.h"
 
 namespace tavimoor {
 
@@ -13,6 +20,31 @@ GameVersion::~GameVersion() {
 void GameVersion::SetVersion(int32_t version) {
     version_ = version;
     platform::SettingsStore::SetInt("GameVersion", version);
+}
+
+bool GameVersion::CheckNeedUpgrade() {
+    const std::string address = hotupdate::GameVersionAddress();
+    auto request = platform::WebRequest::Get(address);
+    if (!hotupdate::WaitForRequests({request.get()}, TimeOut)) {
+        platform::Log::Warning("CheckNeedUpgrade: no answer from " + address + " within " + std::to_string(TimeOut) + " s");
+        return false;
+    }
+    if (request->hasError()) {
+        platform::Log::Warning("CheckNeedUpgrade: " + address + ": " + request->error());
+        return false;
+    }
+    std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromMemory(request->takeBytes());
+    if (!bundle) throw std::runtime_error("CheckNeedUpgrade: " + address + " is not a bundle");
+    std::optional<std::string> text = bundle->ReadEntry(kVersionAsset);
+    bundle->Unload(true);
+    if (!text) throw std::runtime_error("CheckNeedUpgrade: " + address + " has no " + kVersionAsset);
+    if (text->empty()) throw std::runtime_error("CheckNeedUpgrade: the content version text is empty");
+    // Helper::Parse throws on anything but one decimal integer with white space around it.
+    const int32_t remote = Helper::Parse(*text);
+    if (remote == version_) return false;
+    platform::SettingsStore::SetString("UpgradeGameFirstTime", "OK");
+    platform::SettingsStore::Save();
+    return true;
 }
 
 }  // namespace tavimoor

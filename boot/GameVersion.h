@@ -21,6 +21,13 @@ public:
 
     float TimeOut = 1.0f;
 
+    // True when the hot-update location holds another content version (then the next start
+    // drops the cached content). Time-outs, network and HTTP errors answer false; a fetched bundle
+    // without "Assets/GameVersionInfo.txt" or whose text is not a decimal integer throws.
+    bool CheckNeedUpgrade();
+
+    static constexpr const char* kVersionAsset = "Assets/GameVersionInfo.txt";
+
 private:
     static inline GameVersion* instance_ = nullptr;
     int32_t version_ = 1;

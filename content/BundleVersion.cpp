@@ -2,38 +2,25 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
+#include <vector>
 
 #include "boot/FileHelper.h"
 #include "boot/Helper.h"
+#include "boot/Logger.h"
+#include "content/BundleDownloader.h"
+#include "content/BundleLoader.h"
+#include "content/HotUpdate.h"
+#include "platform/Bundle.h"
+#include "platform/BundleCache.h"
+#include "platform/Checksums.h"
 #include "platform/DataDirs.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "platform/WebRequest.h"
 
 namespace tavimoor {
 
 namespace fs = std::filesystem;
-
-std::string Hash128::ToString() const {
-    static const char* digits = "0123456789abcdef";
-    std::string s(32, '0');
-    for (size_t i = 0; i < 16; ++i) {
-        s[2 * i] = digits[bytes[i] >> 4];
-        s[2 * i + 1] = digits[bytes[i] & 15];
-    }
-    return s;
-}
-
-std::optional<Hash128> Hash128::Parse(std::string_view text) {
-    if (text.size() != 32) return std::nullopt;
-    Hash128 h;
-    for (size_t i = 0; i < 16; ++i) {
-        auto [end, ec] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, h.bytes[i], 16);
-        if (ec != std::errc() || end != text.data() + 2 * i + 2) return std::nullopt;
-    }
-    return h;
-}
 
 BundleVersion::BundleVersion() { instance_ = this; }
 
@@ -66,98 +53,242 @@ void BundleVersion::DeleteVersionInfo() { FileHelper::DeleteFile(kFileName); }
 
 namespace {
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 std::string_view trim(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
     return s;
+}
+
+[[noreturn]] void formatError(const char* what, std::string_view line) {
+    throw ManifestFormatError(std::string("bundle manifest: ") + what + " in line \"" + std::string(line) + "\"");
 }
 
 template <class T>
 T parseNumber(std::string_view cell, const char* what, std::string_view line) {
     std::string_view t = trim(cell);
+    // from_chars takes no '+' sign; a decimal text may carry one.
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     T value{};
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
-        throw std::runtime_error(std::string("bundle manifest: bad ") + what + " in line \"" + std::string(line) + "\"");
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) formatError(what, line);
     return value;
 }
 
 bool parseBool(std::string_view cell, std::string_view line) {
-    std::string t(trim(cell));
-    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (t == "true") return true;
-    if (t == "false") return false;
-    throw std::runtime_error("bundle manifest: bad boolean in line \"" + std::string(line) + "\"");
+    const std::string_view t = trim(cell);
+    auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+        return true;
+    };
+    if (equalsIgnoringCase(t, "true")) return true;
+    if (equalsIgnoringCase(t, "false")) return false;
+    formatError("bad flag", line);
 }
 
-// The packaged copy lives inside a bundle; until a packaged manifest bundle exists there is none.
 std::optional<std::string> readPackagedManifest() {
     platform::Log::Info("GetVersionInfo streamingAssetsPath");
-    return std::nullopt;
+    const fs::path file = platform::DataDirs::packagedDataPath() / BundleVersion::kManifestBundle;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromFile(file, 0, 0);
+    if (!bundle) return std::nullopt;
+    std::optional<std::string> text = bundle->ReadEntry(BundleVersion::kManifestAsset);
+    bundle->Unload(true);
+    return text;
 }
 
 }  // namespace
 
-BundleVersion::VersionDic BundleVersion::GetVersionInfo(const std::optional<std::string>& data) {
+BundleVersion::VersionDic BundleVersion::GetVersionInfo(const std::optional<std::string_view>& data) {
     VersionDic dic;
-    std::optional<std::string> text = data;
-    if (!text) {
+    std::optional<std::string> owned;
+    std::string_view body;
+    if (data) {
+        body = *data;
+    } else {
         if (FileHelper::HasFile(kFileName)) {
             platform::Log::Info("GetVersionInfo persistentDataPath:" + FileHelper::FullPath(kFileName));
-            text = FileHelper::ReadFile(kFileName);
+            owned = FileHelper::ReadFile(kFileName);
         } else {
-            text = readPackagedManifest();
-            if (!text) return dic;
+            owned = readPackagedManifest();
+            if (!owned) return dic;
         }
+        body = *owned;
     }
-    std::string_view body = *text;
-    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
 
     std::vector<std::string_view> lines;
+    lines.reserve(body.size() / 64 + 1);
     Helper::Split(body, '\n', lines);
+    dic.reserve(lines.size());
     std::vector<std::string_view> cells;
     for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
         cells.clear();
-        Helper::Split(lines[i], '\t', cells);
+        Helper::Split(line, '\t', cells);
         if (cells.size() < 5) continue;
         auto hash = Hash128::Parse(trim(cells[1]));
-        if (!hash) throw std::runtime_error("bundle manifest: bad hash in line \"" + std::string(lines[i]) + "\"");
+        if (!hash) formatError("bad hash", line);
         sVersion v;
         v.Hash = *hash;
-        v.CRC = parseNumber<uint32_t>(cells[2], "CRC", lines[i]);
-        v.bLoadFromPackaged = parseBool(cells[3], lines[i]);
-        v.Size = parseNumber<int64_t>(cells[4], "size", lines[i]);
-        dic[std::string(cells[0])] = v;
+        v.CRC = parseNumber<uint32_t>(cells[2], "bad CRC", line);
+        v.bLoadFromPackaged = parseBool(cells[3], line);
+        v.Size = parseNumber<int64_t>(cells[4], "bad size", line);
+        if (!dic.insert(std::string(cells[0]), v)) formatError("repeated bundle name", line);
     }
     return dic;
 }
 
-std::string BundleVersion::ToText(const VersionDic& dic) {
-    const platform::PlatformKind kind = platform::Device::platformKind();
-    const char* eol = (kind == platform::PlatformKind::WindowsPlayer || kind == platform::PlatformKind::EditorWindows)
-                          ? "\r\n" : "\n";
+std::string BundleVersion::ToText(const VersionDic& dic, std::string_view eol) {
     std::string out = "\xEF\xBB\xBF";
+    out.reserve(3 + dic.size() * 96);
     out += kHeader;
     out += eol;
     for (const auto& [name, v] : dic) {
-        out += name + "\t" + v.Hash.ToString() + "\t" + std::to_string(v.CRC) + "\t" +
-               (v.bLoadFromPackaged ? "True" : "False") + "\t" + std::to_string(v.Size) + eol;
+        out += name;
+        out += '\t';
+        out += v.Hash.ToString();
+        out += '\t';
+        out += std::to_string(v.CRC);
+        out += '\t';
+        out += v.bLoadFromPackaged ? "True" : "False";
+        out += '\t';
+        out += std::to_string(v.Size);
+        out += eol;
     }
     return out;
 }
 
+std::string BundleVersion::ToText(const VersionDic& dic) {
+    const platform::PlatformKind kind = platform::Device::platformKind();
+    const bool windows = kind == platform::PlatformKind::WindowsPlayer || kind == platform::PlatformKind::EditorWindows;
+    return ToText(dic, windows ? "\r\n" : "\n");
+}
+
 void BundleVersion::SaveVersionInfo() {
-    const fs::path target = FileHelper::FullPath(kFileName);
-    const fs::path temp = target.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        const std::string text = ToText(bundleVersionDic);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + temp.string());
+    if (bundleVersionDic.empty()) {
+        Logger::Log("BundleVersion.SaveVersionInfo bundleVersionDic is empty!");
+        return;
     }
-    fs::rename(temp, target);
+    const std::string error = hotupdate::WriteFileAtomically(FileHelper::FullPath(kFileName), ToText(bundleVersionDic), true);
+    if (!error.empty()) throw std::runtime_error("BundleVersion.SaveVersionInfo: " + error);
+}
+
+uint32_t BundleVersion::GetMainCRC() {
+    const sVersion* v = bundleVersionDic.find(kMainBundle);
+    if (v == nullptr) throw std::runtime_error("BundleVersion: the local manifest has no entry \"AssetBundles\"");
+    return v->CRC;
+}
+
+std::optional<std::string> BundleVersion::fetchRemoteManifest() {
+    const std::string address = hotupdate::ManifestAddress();
+    std::optional<std::string> key;
+    if (!HotUpdatePublicKey.empty()) {
+        key = platform::ParseHexKey32(HotUpdatePublicKey);
+        if (!key) {
+            platform::Log::Error("CheckVersion: HotUpdatePublicKey is not 64 hexadecimal digits; the remote manifest is refused");
+            return std::nullopt;
+        }
+    } else if (!warnedUnsigned_) {
+        warnedUnsigned_ = true;
+        platform::Log::Warning("CheckVersion: no HotUpdatePublicKey is set, the remote manifest is accepted without a signature");
+    }
+
+    auto manifest = platform::WebRequest::Get(address);
+    std::shared_ptr<platform::WebRequest> signature;
+    if (key) signature = platform::WebRequest::Get(address + ".sig");
+    if (!hotupdate::WaitForRequests({manifest.get(), signature.get()}, TimeOut)) {
+        platform::Log::Warning("CheckVersion: no answer from " + address + " within " + std::to_string(TimeOut) + " s");
+        return std::nullopt;
+    }
+    if (manifest->hasError()) {
+        platform::Log::Warning("CheckVersion: " + address + ": " + manifest->error());
+        return std::nullopt;
+    }
+    if (key) {
+        if (signature->hasError()) {
+            platform::Log::Error("CheckVersion: the remote manifest has no signature (" + signature->url() + ": " +
+                                 signature->error() + "); it is refused");
+            return std::nullopt;
+        }
+        if (!platform::VerifyEd25519(*key, manifest->bytes(), signature->bytes())) {
+            platform::Log::Error("CheckVersion: the signature of the remote manifest " + address + " is not valid; it is refused");
+            return std::nullopt;
+        }
+    }
+    return manifest->takeBytes();
+}
+
+bool BundleVersion::CheckVersion() {
+    if (bundleVersionDic.empty()) {
+        UpgradingVersion = false;
+        return false;
+    }
+    std::optional<std::string> bytes = fetchRemoteManifest();
+    if (!bytes) {
+        UpgradingVersion = false;
+        return false;
+    }
+
+    const std::string folder = hotupdate::DownloadDirectory();
+    const std::string file = folder + "/" + kManifestBundle;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (const std::string error = hotupdate::WriteFileAtomically(file, *bytes, false); !error.empty()) {
+        platform::Log::Error("CheckVersion: " + error);
+        UpgradingVersion = false;
+        return false;
+    }
+
+    std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromFile(file, 0, 0);
+    if (!bundle) throw std::runtime_error("CheckVersion: the remote manifest " + file + " is not a bundle");
+    std::optional<std::string> text = bundle->ReadEntry(kManifestAsset);
+    bundle->Unload(true);
+    if (!text) throw std::runtime_error(std::string("CheckVersion: the remote manifest has no text asset ") + kManifestAsset);
+    VersionDic server = GetVersionInfo(*text);
+
+    const sVersion* remoteMain = server.find(kMainBundle);
+    if (remoteMain == nullptr) throw std::runtime_error("CheckVersion: the remote manifest has no entry \"AssetBundles\"");
+    UpgradingVersion = remoteMain->CRC != GetMainCRC();
+    if (!UpgradingVersion) return false;
+
+    Logger::Log("UpgradeVersionStart");
+    IsUpgradeVersionError = false;
+    BundleDownloader* downloader = BundleDownloader::Instance();
+    if (downloader == nullptr) throw std::runtime_error("CheckVersion: there is no BundleDownloader");
+    downloader->UpgradeVersion(server, bundleVersionDic);
+    return true;
+}
+
+void BundleVersion::UpgradeVersionComplete(const VersionDic& server) {
+    std::vector<std::string> changed;
+    for (const auto& [name, remote] : server) {
+        const sVersion* local = bundleVersionDic.find(name);
+        if (local == nullptr || local->CRC != remote.CRC) changed.push_back(name);
+    }
+    for (const std::string& name : changed) {
+        const sVersion& remote = *server.find(name);
+        if (sVersion* local = bundleVersionDic.find(name)) {
+            if (name != kMainBundle) platform::BundleCache::Clear(name, local->Hash.ToString());
+            *local = sVersion{remote.Hash, remote.CRC, false, local->Size};
+        } else {
+            bundleVersionDic.insert(name, sVersion{remote.Hash, remote.CRC, false, 0});
+        }
+    }
+    SaveVersionInfo();
+    UpgradingVersion = false;
+    platform::Log::Info("UpgradeVersionComplete");
+    BundleLoader::Init();
+}
+
+void BundleVersion::UpgradeVersionError() {
+    IsUpgradeVersionError = true;
+    UpgradingVersion = false;
+    platform::Log::Info("UpgradeVersionFailed");
 }
 
 }  // namespace tavimoor

@@ -1,51 +1,27 @@
 #pragma once
 // The local bundle version manifest: for every bundle its content hash, CRC, source and size.
 // The local copy is "VersionInfo.txt" in the writable data directory; the packaged copy is the text
-// asset "Assets/VersionInfo.txt" of the bundle "versioninfo.ab" in the packaged data directory.
-#include <array>
+// asset "Assets/VersionInfo.txt" of the bundle "versioninfo.ab" in the packaged data directory; the
+// remote copy is the same bundle at the hot-update location. CheckVersion compares the CRC of the
+// bundle "AssetBundles" (the main CRC) with the remote one and starts the download of every
+// changed bundle.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
+#include "content/OrderedMap.h"
 #include "platform/Component.h"
+#include "platform/Hash128.h"
 
 namespace tavimoor {
 
-// A 128-bit content hash, written as 32 lowercase hexadecimal digits.
-struct Hash128 {
-    std::array<uint8_t, 16> bytes{};
-    std::string ToString() const;
-    // Nothing when the text is not exactly 32 hexadecimal digits.
-    static std::optional<Hash128> Parse(std::string_view text);
-    friend bool operator==(const Hash128&, const Hash128&) = default;
-};
+using Hash128 = platform::Hash128;
 
-// A map that iterates in the order names entered it.
-template <class V>
-class OrderedMap {
-public:
-    V* find(std::string_view key) {
-        for (auto& [k, v] : entries_)
-            if (k == key) return &v;
-        return nullptr;
-    }
-    const V* find(std::string_view key) const { return const_cast<OrderedMap*>(this)->find(key); }
-    V& operator[](const std::string& key) {
-        if (V* v = find(key)) return *v;
-        entries_.emplace_back(key, V{});
-        return entries_.back().second;
-    }
-    void clear() { entries_.clear(); }
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
-
-private:
-    std::vector<std::pair<std::string, V>> entries_;
+// Malformed manifest text: a cell that is not its number or flag, a bad hash, a repeated name.
+struct ManifestFormatError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 class BundleVersion : public platform::Component {
@@ -64,6 +40,9 @@ public:
 
     static BundleVersion* Instance() { return instance_; }
     float TimeOut = 1.0f;
+    // Ed25519 public key (64 hexadecimal digits) of the hot-update manifest; empty: unsigned
+    // manifests are accepted (with a warning, once per process).
+    std::string HotUpdatePublicKey;
 
     static inline VersionDic bundleVersionDic;
     static inline bool UpgradingVersion = false;
@@ -76,18 +55,38 @@ public:
     static bool IsPackagedData(std::string_view abName);
     static void DeleteVersionInfo();
 
-    // Parses manifest text; with no text, reads the local copy, else the packaged one. A malformed
-    // number in a bundle line throws.
-    static VersionDic GetVersionInfo(const std::optional<std::string>& data);
-    // Writes the local copy atomically (temporary file, then rename).
+    // True when a content upgrade was started. Blocks for at most TimeOut seconds. A remote
+    // manifest that cannot be opened, lacks its text or the bundle "AssetBundles" (or a local
+    // manifest without it) throws.
+    bool CheckVersion();
+    static void UpgradeVersionComplete(const VersionDic& serverBundleVersionDic);
+    static void UpgradeVersionError();
+
+    // Parses manifest text; with no text, reads the local copy, else the packaged one.
+    // Throws ManifestFormatError on a malformed bundle line.
+    static VersionDic GetVersionInfo(const std::optional<std::string_view>& data);
+    // Writes the local copy atomically; an empty map leaves an existing file untouched.
     static void SaveVersionInfo();
+    // The manifest text as SaveVersionInfo writes it (byte-order mark first), with the line break
+    // of this platform kind.
     static std::string ToText(const VersionDic& dic);
+    static std::string ToText(const VersionDic& dic, std::string_view lineBreak);
+    // The CRC of the local entry "AssetBundles"; throws when there is none.
+    static uint32_t GetMainCRC();
 
     static constexpr const char* kFileName = "VersionInfo.txt";
+    static constexpr const char* kManifestBundle = "versioninfo.ab";
+    static constexpr const char* kManifestAsset = "Assets/VersionInfo.txt";
+    static constexpr const char* kMainBundle = "AssetBundles";
     static constexpr const char* kHeader = "包名\tHash\tCRC\t是否SteamingAssets读取\tSize";
 
 private:
+    // The fetched manifest bundle's bytes, or nothing when the fetch failed, timed out or (with a
+    // key) the signature is missing or wrong; the reason is logged.
+    std::optional<std::string> fetchRemoteManifest();
+
     static inline BundleVersion* instance_ = nullptr;
+    static inline bool warnedUnsigned_ = false;
 };
 
 }  // namespace tavimoor

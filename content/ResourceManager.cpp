@@ -53,9 +53,7 @@ std::shared_ptr<platform::TextAsset> ResourceManager::LoadText(std::string_view 
     if (!GameMain::ReadsScrambledContent()) return asset;
     if (asset == nullptr)
         throw std::runtime_error("ResourceManager.LoadText: no text asset at " + std::string(path));
-    auto plain = std::make_shared<platform::TextAsset>(ResEncoder::DecodeTxt(asset->text()));
-    plain->setName(asset->name());
-    return plain;
+    return std::make_shared<platform::TextAsset>(ResEncoder::DecodeTxt(asset->text()), asset->name(), asset->path());
 }
 
 std::shared_ptr<platform::Sprite> ResourceManager::LoadSprite(std::string_view path) {

@@ -1,18 +1,36 @@
 #include "tools/Pack.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "boot/BuildSettings.h"
+#include "content/BundleVersion.h"
+#include "content/HotUpdate.h"
 #include "content/ResEncoder.h"
+#include "platform/Bundle.h"
+#include "platform/Checksums.h"
+#include "tools/Signing.h"
+#include "tools/ZipWriter.h"
 
 namespace tavimoor::tools {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 namespace {
+
+constexpr const char* kPlatformFolders[] = {"Android", "IOS", "Windows"};
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -28,15 +46,20 @@ void writeAll(const fs::path& file, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+json readJson(const fs::path& file) {
+    json doc = json::parse(readAll(file), nullptr, false);
+    if (doc.is_discarded()) throw std::runtime_error("pack: " + file.string() + " is not valid JSON");
+    return doc;
+}
+
 // Every regular file below SRC/Assets, as project paths, sorted so that a re-pack writes the same
 // files in the same order.
-std::vector<fs::path> projectFiles(const fs::path& src) {
-    std::vector<fs::path> files;
+std::vector<std::string> projectFiles(const fs::path& src) {
+    std::vector<std::string> files;
     const fs::path assets = src / "Assets";
     if (!fs::is_directory(assets)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(assets)) {
-        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), src));
-    }
+    for (const auto& entry : fs::recursive_directory_iterator(assets))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), src).generic_string());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -49,9 +72,245 @@ bool isInside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+// Names the host reserves for its own bundles.
+bool isReservedName(const std::string& name) {
+    return name == BundleVersion::kMainBundle || name == BundleVersion::kManifestBundle ||
+           name == "gameversioninfo.ab" || name == "abnameinfo.ab" || name == "spriteatlasinfo.ab";
+}
+
+struct Plan {
+    std::map<std::string, std::vector<std::string>> bundles;  // bundle -> sorted project paths
+    std::map<std::string, std::string> bundleOf;              // project path -> bundle
+    std::map<std::string, std::string> atlasTable;            // sprite path / tag.spriteatlas -> atlas
+};
+
+Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
+    Plan plan;
+    const json doc = readJson(src / "bundles.json");
+    if (!doc.is_object()) throw std::runtime_error("pack: bundles.json must be an object from bundle name to globs");
+    for (const auto& [name, globs] : doc.items()) {
+        if (!hotupdate::IsSafeBundleName(name) || isReservedName(name))
+            throw std::runtime_error("pack: bundles.json: \"" + name + "\" cannot be a bundle file name");
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower != name) throw std::runtime_error("pack: bundles.json: bundle names are lower case: \"" + name + "\"");
+        if (!globs.is_array()) throw std::runtime_error("pack: bundles.json: \"" + name + "\" needs a list of globs");
+        std::vector<std::string> patterns;
+        for (const auto& g : globs) {
+            if (!g.is_string()) throw std::runtime_error("pack: bundles.json: \"" + name + "\": a glob must be text");
+            patterns.push_back(g.get<std::string>());
+        }
+        std::vector<std::string>& assets = plan.bundles[name];
+        for (const std::string& file : files) {
+            if (!std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return GlobMatch(p, file); }))
+                continue;
+            auto [it, added] = plan.bundleOf.emplace(file, name);
+            if (!added) throw std::runtime_error("pack: " + file + " is matched by the bundles " + it->second + " and " + name);
+            assets.push_back(file);
+        }
+    }
+
+    const fs::path atlases = src / "atlases";
+    if (fs::is_directory(atlases)) {
+        std::vector<fs::path> specs;
+        for (const auto& entry : fs::directory_iterator(atlases))
+            if (entry.is_regular_file() && entry.path().extension() == ".json") specs.push_back(entry.path());
+        std::sort(specs.begin(), specs.end());
+        for (const fs::path& spec : specs) {
+            const json a = readJson(spec);
+            if (!a.is_object() || !a.contains("atlas") || !a["atlas"].is_string() || !a.contains("sprites") ||
+                !a["sprites"].is_array())
+                throw std::runtime_error("pack: " + spec.string() + " needs \"atlas\" and \"sprites\"");
+            const std::string atlas = a["atlas"].get<std::string>();
+            if (!plan.bundleOf.contains(atlas))
+                throw std::runtime_error("pack: " + spec.string() + ": the atlas " + atlas + " is in no bundle");
+            const json atlasDoc = readJson(src / atlas);
+            if (!atlasDoc.is_object() || !atlasDoc.contains("tag") || !atlasDoc["tag"].is_string())
+                throw std::runtime_error("pack: the atlas " + atlas + " has no tag");
+            auto add = [&](const std::string& key) {
+                auto [it, added] = plan.atlasTable.emplace(key, atlas);
+                if (!added && it->second != atlas)
+                    throw std::runtime_error("pack: " + key + " is listed in the atlases " + it->second + " and " + atlas);
+            };
+            add(atlasDoc["tag"].get<std::string>() + ".spriteatlas");
+            for (const auto& sprite : a["sprites"]) {
+                if (!sprite.is_string()) throw std::runtime_error("pack: " + spec.string() + ": a sprite must be a path");
+                const std::string path = sprite.get<std::string>();
+                const size_t slash = path.rfind('/');
+                const size_t dot = path.rfind('.');
+                if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                    throw std::runtime_error("pack: " + spec.string() + ": the sprite path " + path + " has no extension");
+                add(path);
+            }
+        }
+    }
+    return plan;
+}
+
+// Project paths referenced by an asset: every {"asset": path} in templates, materials and atlases,
+// and an atlas's texture.
+void collectReferences(const json& node, std::set<std::string>& out) {
+    if (node.is_object()) {
+        for (const auto& [key, value] : node.items()) {
+            if ((key == "asset" || key == "texture") && value.is_string()) out.insert(value.get<std::string>());
+            else collectReferences(value, out);
+        }
+    } else if (node.is_array()) {
+        for (const auto& value : node) collectReferences(value, out);
+    }
+}
+
+bool carriesReferences(const std::string& path) {
+    for (const char* ext : {".prefab", ".json", ".mat", ".spriteatlas", ".scene"})
+        if (path.ends_with(ext)) return true;
+    return false;
+}
+
+// Every bundle's dependencies, direct and indirect: direct ones in name order, each followed by its
+// own (depth first), each named once, never the bundle itself.
+std::map<std::string, std::vector<std::string>> dependencies(const fs::path& src, const Plan& plan) {
+    std::map<std::string, std::set<std::string>> direct;
+    for (const auto& [bundle, assets] : plan.bundles) {
+        direct[bundle];
+        for (const std::string& asset : assets) {
+            if (!carriesReferences(asset)) continue;
+            const json doc = json::parse(readAll(src / asset), nullptr, false);
+            if (doc.is_discarded()) continue;
+            std::set<std::string> refs;
+            collectReferences(doc, refs);
+            for (std::string ref : refs) {
+                if (auto atlas = plan.atlasTable.find(ref); atlas != plan.atlasTable.end()) ref = atlas->second;
+                auto owner = plan.bundleOf.find(ref);
+                if (owner != plan.bundleOf.end() && owner->second != bundle) direct[bundle].insert(owner->second);
+            }
+        }
+    }
+    std::map<std::string, std::vector<std::string>> all;
+    for (const auto& [bundle, deps] : direct) {
+        std::vector<std::string>& list = all[bundle];
+        std::set<std::string> seen{bundle};
+        std::function<void(const std::string&)> visit = [&](const std::string& b) {
+            for (const std::string& d : direct[b]) {
+                if (!seen.insert(d).second) continue;
+                list.push_back(d);
+                visit(d);
+            }
+        };
+        visit(bundle);
+    }
+    return all;
+}
+
+std::string tableText(const char* header, const std::map<std::string, std::string>& rows) {
+    std::string text = header;
+    text += '\n';
+    for (const auto& [key, value] : rows) text += key + '\t' + value + '\n';
+    return text;
+}
+
+struct BuiltBundle {
+    std::string name;
+    std::string file;  // prefixed bytes, as stored
+    uint32_t crc = 0;  // of the plain bundle
+    Hash128 hash;
+};
+
+BuiltBundle build(const std::string& name, std::string plain) {
+    const uint64_t prefix = ResEncoder::maingame;
+    if (plain.size() < prefix)
+        throw std::runtime_error("pack: the bundle " + name + " (" + std::to_string(plain.size()) +
+                                 " bytes) is shorter than the bundle prefix of " + std::to_string(prefix) + " bytes");
+    BuiltBundle b;
+    b.name = name;
+    b.crc = platform::Crc32(plain);
+    b.hash = platform::ContentHash(plain);
+    b.file.reserve(plain.size() + prefix);
+    b.file.append(plain, 0, prefix);
+    b.file += plain;
+    return b;
+}
+
+std::string manifestBundle(const std::vector<BuiltBundle>& bundles, bool packaged) {
+    BundleVersion::VersionDic dic;
+    for (const BuiltBundle& b : bundles)
+        dic.insert(b.name, {b.hash, b.crc, packaged, static_cast<int64_t>(b.file.size())});
+    return BuildZip({{BundleVersion::kManifestAsset, BundleVersion::ToText(dic, "\n")}});
+}
+
+void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, const BuildSettings& settings,
+                  const ManifestSigner* signer) {
+    const auto deps = dependencies(src, plan);
+    std::vector<BuiltBundle> bundles;
+
+    std::vector<platform::BundleManifest::Entry> manifest;
+    for (const auto& [bundle, list] : deps) manifest.push_back({bundle, list});
+    manifest.push_back({"abnameinfo.ab", {}});
+    manifest.push_back({"spriteatlasinfo.ab", {}});
+    const std::string manifestJson = platform::BundleManifest(manifest).ToJson();
+    bundles.push_back(build(BundleVersion::kMainBundle,
+                            BuildZip({{std::string(platform::Bundle::kManifestAssetName), manifestJson}})));
+    bundles.push_back(build("abnameinfo.ab", BuildZip({{"Assets/ABNameInfo.txt",
+                                                         tableText("AssetPath\tBundleName", plan.bundleOf)}})));
+    bundles.push_back(build("spriteatlasinfo.ab", BuildZip({{"Assets/SpriteAtlasInfo.txt",
+                                                              tableText("SpritePath\tAtlasPath", plan.atlasTable)}})));
+    for (const auto& [bundle, assets] : plan.bundles) {
+        std::vector<ZipEntry> entries;
+        for (const std::string& asset : assets) {
+            std::string bytes = readAll(src / asset);
+            if (IsScrambledText(asset)) bytes = ResEncoder::EncodeTxt(bytes);
+            entries.push_back({asset, std::move(bytes)});
+        }
+        bundles.push_back(build(bundle, BuildZip(entries)));
+    }
+
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    const fs::path remoteRoot = out / "hotupdate" / "AssetBundles";
+    const fs::path versionRoot = remoteRoot / std::to_string(settings.Version);
+    for (size_t i = 0; i < bundles.size(); ++i) {
+        const BuiltBundle& b = bundles[i];
+        writeAll(out / "data" / b.name, b.file);
+        for (const char* folder : kPlatformFolders) writeAll(versionRoot / folder / b.name, b.file);
+        if (terminal)
+            std::printf("pack: [%zu/%zu] %s %zu bytes\n", i + 1, bundles.size(), b.name.c_str(), b.file.size());
+    }
+    writeAll(out / "data" / BundleVersion::kManifestBundle, manifestBundle(bundles, true));
+    const std::string remote = manifestBundle(bundles, false);
+    for (const char* folder : kPlatformFolders) {
+        writeAll(versionRoot / folder / BundleVersion::kManifestBundle, remote);
+        const fs::path sig = versionRoot / folder / (std::string(BundleVersion::kManifestBundle) + ".sig");
+        if (signer != nullptr) writeAll(sig, signer->Sign(remote));
+        else fs::remove(sig);
+    }
+    writeAll(remoteRoot / "gameversioninfo.ab",
+             BuildZip({{"Assets/GameVersionInfo.txt", std::to_string(settings.Version) + "\n"}}));
+    if (terminal) std::fflush(stdout);
+}
+
 }  // namespace
 
 bool IsScrambledText(const fs::path& projectPath) { return projectPath.extension() == ".txt"; }
+
+bool GlobMatch(std::string_view pattern, std::string_view path) {
+    if (pattern.empty()) return path.empty();
+    if (pattern.starts_with("**")) {
+        std::string_view rest = pattern.substr(2);
+        // "dir/**/x" also matches "dir/x".
+        if (rest.starts_with("/") && GlobMatch(rest.substr(1), path)) return true;
+        for (size_t i = 0; i <= path.size(); ++i)
+            if (GlobMatch(rest, path.substr(i))) return true;
+        return false;
+    }
+    if (pattern.front() == '*') {
+        for (size_t i = 0; i <= path.size(); ++i) {
+            if (GlobMatch(pattern.substr(1), path.substr(i))) return true;
+            if (i < path.size() && path[i] == '/') break;
+        }
+        return false;
+    }
+    if (path.empty()) return false;
+    if (pattern.front() == '?') return path.front() != '/' && GlobMatch(pattern.substr(1), path.substr(1));
+    return pattern.front() == path.front() && GlobMatch(pattern.substr(1), path.substr(1));
+}
 
 void Pack(const PackRequest& request) {
     std::error_code ec;
@@ -61,19 +320,30 @@ void Pack(const PackRequest& request) {
     if (isInside(src, out) || isInside(out, src))
         throw std::runtime_error("pack: SRC and OUT must not contain each other");
 
-    // Settings first: a malformed build.json stops the pack before anything is written.
+    // Everything is read and checked before anything is written.
     const BuildSettings settings = BuildSettings::Load(src / "build.json");
     ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
+    const std::vector<std::string> files = projectFiles(src);
+    const bool bundled = fs::is_regular_file(src / "bundles.json");
+    const Plan plan = bundled ? planBundles(src, files) : Plan{};
+    std::unique_ptr<ManifestSigner> signer;
+    if (!request.signKey.empty()) {
+        signer = std::make_unique<ManifestSigner>(request.signKey);
+        if (!settings.HotUpdatePublicKey.empty() && settings.HotUpdatePublicKey != signer->PublicKeyHex())
+            throw std::runtime_error("pack: the signing key does not match HotUpdatePublicKey in build.json");
+    }
 
     if (request.clean) fs::remove_all(out);
     fs::create_directories(out / "resources");
     fs::create_directories(out / "data");
 
-    for (const fs::path& projectPath : projectFiles(src)) {
+    for (const std::string& projectPath : files) {
+        if (plan.bundleOf.contains(projectPath)) continue;
         std::string bytes = readAll(src / projectPath);
         if (IsScrambledText(projectPath)) bytes = ResEncoder::EncodeTxt(bytes);
         writeAll(out / "resources" / projectPath, bytes);
     }
+    if (bundled) buildBundles(src, out, plan, settings, signer.get());
     writeAll(out / "build.json", settings.ToJson());
 }
 

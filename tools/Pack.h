@@ -1,6 +1,23 @@
 #pragma once
 // The content build step: turns a source tree that mirrors project paths into a content directory
-// (resources/, data/, build.json) that `tavimoor run` plays.
+// (resources/, data/, build.json) that `tavimoor run` plays and, when SRC/bundles.json configures
+// bundles, the hot-update folder OUT/hotupdate/ laid out as the hot-update location expects.
+//
+// Inputs besides SRC/Assets/**:
+//   build.json    per-build settings (see boot/BuildSettings.h);
+//   bundles.json  {"ui.ab": ["Assets/UI/**", ...], ...}: bundle file name (lower case) -> project
+//                 path globs ("**" any text, "*" any text without '/', "?" one character but '/');
+//                 an asset matched by no glob stays a packaged resource, one matched by two
+//                 bundles is an error;
+//   atlases/*.json {"atlas": "Assets/Atlas/UI.spriteatlas", "sprites": ["Assets/UI/Icons/coin.png"]}:
+//                 which sprite paths are packed into which (bundled) atlas, for the atlas table.
+//
+// Outputs for bundles: every bundle (a zip, prefixed with its own first BundlePrefixLength bytes),
+// the bundle "AssetBundles" with the bundle manifest, the name tables "abnameinfo.ab" and
+// "spriteatlasinfo.ab", and the manifest bundle "versioninfo.ab" (no prefix), in data/ and in
+// hotupdate/AssetBundles/<Version>/<Android|IOS|Windows>/, where a --sign-key adds
+// "versioninfo.ab.sig"; hotupdate/AssetBundles/gameversioninfo.ab holds the content version.
+// Packing the same input again writes the same bytes.
 #include <filesystem>
 #include <string>
 
@@ -9,14 +26,18 @@ namespace tavimoor::tools {
 struct PackRequest {
     std::filesystem::path src;
     std::filesystem::path out;
-    bool clean = false;           // remove OUT first
+    bool clean = false;             // remove OUT first
     std::filesystem::path signKey;  // signs the hot-update manifest; empty: unsigned
 };
 
-// Throws std::runtime_error with a one-line reason; nothing is written when SRC or build.json is bad.
+// Throws std::runtime_error with a one-line reason; nothing is written when SRC, build.json,
+// bundles.json, the atlases or the signing key are bad.
 void Pack(const PackRequest& request);
 
 // Text assets that the host unscrambles after loading: script modules and tables.
 bool IsScrambledText(const std::filesystem::path& projectPath);
+
+// Glob match of a project path ("**", "*", "?").
+bool GlobMatch(std::string_view pattern, std::string_view path);
 
 }  // namespace tavimoor::tools

@@ -1,0 +1,54 @@
+#pragma once
+// Fetches the changed bundles of a content upgrade into the download directory
+// (<writable>/AssetBundles), publishes counters that scripts poll, and reports the end of the
+// upgrade to BundleVersion. Every received bundle is checked against the remote manifest's CRC
+// and hash before it is written; a mismatch, a failed download or a failed write ends the upgrade
+// through BundleVersion::UpgradeVersionError.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/BundleVersion.h"
+#include "platform/Behaviour.h"
+#include "platform/Bundle.h"
+#include "platform/Task.h"
+#include "platform/WebRequest.h"
+
+namespace tavimoor {
+
+class BundleDownloader : public platform::Behaviour {
+public:
+    BundleDownloader();
+    ~BundleDownloader() override;
+    std::string_view typeName() const override { return "BundleDownloader"; }
+
+    static BundleDownloader* Instance() { return instance_; }
+
+    int32_t WaitCompleteCount = 0;
+    int32_t TotalCount = 0;
+    int64_t TotalSize = 0;
+    int64_t DownloadSize = 0;
+
+    // Starts one download per bundle whose CRC differs from the local one, and the completion
+    // routine, whose first pass runs before this returns.
+    void UpgradeVersion(const BundleVersion::VersionDic& serverBundleVersionDic,
+                        const BundleVersion::VersionDic& localBundleVersionDic);
+    // hash and crc are not used: the address is the folder address and the name.
+    std::shared_ptr<platform::WebRequest> Download(const std::string& abName, const Hash128& hash = {}, uint32_t crc = 0);
+    // A downloaded bundle, opened with the manifest's CRC; nothing when missing, mismatched, or on
+    // a platform that reads no bundles.
+    std::shared_ptr<platform::Bundle> LoadFromCach(std::string_view abName);
+    static void DeleteDownloadFiles();
+
+private:
+    struct Pending;
+    platform::Task completion(BundleVersion::VersionDic server, std::shared_ptr<std::vector<Pending>> requests);
+    // Empty when the bytes are the bundle the manifest describes, else why not.
+    static std::string verify(std::string_view bytes, const BundleVersion::sVersion& expected);
+
+    static inline BundleDownloader* instance_ = nullptr;
+};
+
+}  // namespace tavimoor

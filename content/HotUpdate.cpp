@@ -1,0 +1,152 @@
+#include "content/HotUpdate.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+#include "boot/GameMain.h"
+#include "boot/GameVersion.h"
+#include "content/ResEncoder.h"
+#include "platform/DataDirs.h"
+#include "platform/Device.h"
+#include "platform/WebRequest.h"
+
+namespace tavimoor::hotupdate {
+
+namespace fs = std::filesystem;
+using platform::PlatformKind;
+
+namespace {
+
+std::string hotUpdateUrl() {
+    GameMain* main = GameMain::Instance();
+    return main != nullptr ? main->HotUpdateURL : std::string();
+}
+
+bool editorHotUpdateTest() {
+    GameMain* main = GameMain::Instance();
+    return main != nullptr && main->bUseEditorHotUpdateTest;
+}
+
+std::string versionText() {
+    GameVersion* version = GameVersion::Instance();
+    return std::to_string(version != nullptr ? version->Version() : 1);
+}
+
+// "file:///" followed by an absolute POSIX path would give four slashes; the path's own leading
+// slash is the third one.
+std::string fileUrl(std::string path) {
+    while (!path.empty() && path.front() == '/') path.erase(0, 1);
+    return "file:///" + path;
+}
+
+}  // namespace
+
+std::string ProjectDataFolder() {
+    const fs::path& project = platform::DataDirs::projectPath();
+    if (!project.empty()) return (project / "Assets").string();
+    return (platform::DataDirs::contentPath() / "hotupdate" / "Assets").string();
+}
+
+std::string FolderAddress() {
+    const std::string version = versionText();
+    switch (platform::Device::platformKind()) {
+        case PlatformKind::WindowsPlayer: return hotUpdateUrl() + "/AssetBundles/" + version + "/Windows/";
+        case PlatformKind::IOS: return hotUpdateUrl() + "/AssetBundles/" + version + "/IOS/";
+        case PlatformKind::Android: return hotUpdateUrl() + "/AssetBundles/" + version + "/Android/";
+        case PlatformKind::EditorWindows:
+            if (editorHotUpdateTest()) return hotUpdateUrl() + "/AssetBundles/" + version + "/Android/";
+            return fileUrl(ProjectDataFolder() + "/../AssetBundles/" + version + "/Windows/");
+        default: return "";
+    }
+}
+
+std::string ManifestAddress() {
+    const std::string folder = FolderAddress();
+    return folder.empty() ? std::string() : folder + "versioninfo.ab";
+}
+
+std::string GameVersionAddress() {
+    switch (platform::Device::platformKind()) {
+        case PlatformKind::EditorWindows:
+            if (!editorHotUpdateTest()) return fileUrl(ProjectDataFolder() + "/../AssetBundles/gameversioninfo.ab");
+            [[fallthrough]];
+        case PlatformKind::WindowsPlayer:
+        case PlatformKind::IOS:
+        case PlatformKind::Android: return hotUpdateUrl() + "/AssetBundles/gameversioninfo.ab";
+        default: return "";
+    }
+}
+
+std::optional<uint64_t> BundleOffset() {
+    const PlatformKind kind = platform::Device::platformKind();
+    if (platform::IsDevicePlatform(kind)) return ResEncoder::maingame;
+    if (kind == PlatformKind::EditorWindows) return GameMain::UseEditorResDecodeTest() ? ResEncoder::maingame : 0;
+    return std::nullopt;
+}
+
+bool IsSafeBundleName(std::string_view name) {
+    if (name.empty() || name == ".") return false;
+    if (name.find("..") != std::string_view::npos) return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+    return true;
+}
+
+std::string DownloadDirectory() { return platform::DataDirs::writablePath().string() + "/AssetBundles"; }
+
+std::string WriteFileAtomically(const std::string& path, std::string_view bytes, bool durable) {
+    const std::string temp = path + ".partial";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return "cannot create " + temp + ": " + std::strerror(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string error = "cannot write " + temp + ": " + std::strerror(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return error;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if ((durable && ::fsync(fd) != 0) || ::close(fd) != 0) {
+        const std::string error = "cannot write " + temp + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return error;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string error = "cannot replace " + path + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return error;
+    }
+    return {};
+}
+
+bool WaitForRequests(std::initializer_list<platform::WebRequest*> requests, float timeout) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        platform::WebRequest::PollAll();
+        bool done = true;
+        for (platform::WebRequest* r : requests)
+            if (r != nullptr && !r->isDone()) done = false;
+        if (done) return true;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed >= timeout) {
+            for (platform::WebRequest* r : requests)
+                if (r != nullptr) r->Abort();
+            return false;
+        }
+        // Sleeps in the multi handle's poll, so a slow server costs no CPU.
+        const double wait = std::min(timeout - elapsed, 0.05);
+        platform::WebRequest::WaitAndPoll(static_cast<int>(wait * 1000) + 1);
+    }
+}
+
+}  // namespace tavimoor::hotupdate

@@ -1,0 +1,52 @@
+#pragma once
+// Where the hot-update location is and how bundle files are read on this platform kind: the rules
+// that the manifest, the downloader, the bundle loader and GameVersion share.
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class WebRequest;
+}
+
+namespace tavimoor::hotupdate {
+
+// The folder of the current content version and platform, ending in "/"; "" on other platforms.
+// In the authoring editor on Windows without the hot-update test it is a file:// address of the
+// local build output next to the project's data folder.
+std::string FolderAddress();
+// FolderAddress() + "versioninfo.ab", or "" where there is no folder.
+std::string ManifestAddress();
+// The content version bundle next to the version folders, or "".
+std::string GameVersionAddress();
+
+// The project's data folder in the authoring editor: <project>/Assets, or, for runs without a
+// project, <content>/hotupdate/Assets so that the packed hot-update folder is the build output.
+std::string ProjectDataFolder();
+
+// The byte offset at which bundle files are opened on this platform (the scrambling prefix on
+// device platforms and while the editor reads the device form), or nothing where bundles are not
+// read at all (editor on macOS, other platforms).
+std::optional<uint64_t> BundleOffset();
+
+// A bundle name is used as a file name in the data directories: it must be one plain name, not a
+// path. Rejects "", ".", names containing "..", '/', '\\', ':' (a drive) or NUL.
+bool IsSafeBundleName(std::string_view name);
+
+// The download directory: <writable>/AssetBundles.
+std::string DownloadDirectory();
+
+// Writes bytes to `path` through a temporary file in the same folder renamed into place, so a kill
+// at any moment leaves the old or the new file. `durable` also flushes the data to the disk before
+// the rename (for the manifest, which a power loss must not leave empty); a bundle torn by a power
+// loss fails its CRC check instead. Answers an error text, empty on success.
+std::string WriteFileAtomically(const std::string& path, std::string_view bytes, bool durable);
+
+// Polls the requests (null ones ignored) until all are done, blocking the calling thread; false,
+// with every request aborted, once `timeout` seconds have passed. The wall clock measures the wait:
+// the main thread is blocked, so a simulated frame clock would never move.
+bool WaitForRequests(std::initializer_list<platform::WebRequest*> requests, float timeout);
+
+}  // namespace tavimoor::hotupdate
