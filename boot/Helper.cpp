@@ -11,7 +11,7 @@
 
 #include "platform/Device.h"
 #include "platform/Object.h"
-#include "script/LuaManager.h"
+#include "config/LocalizedText.h"
 
 namespace tavimoor {
 
@@ -151,11 +151,9 @@ void appendTwoDigits(std::string& out, int64_t v) {
 
 std::string Helper::TimeShow1(int32_t seconds) {
     if (seconds < daySeconds) return TimeShow1(seconds, {});
-    // The day word comes from the scripts' text function; without it the text cannot be made.
-    LuaManager* lua = LuaManager::Instance();
-    if (lua == nullptr || !lua->luaGetTextLanguage)
-        throw std::runtime_error("Helper.TimeShow1: no localized text function is bound (LuaManager.luaGetTextLanguage)");
-    return TimeShow1(seconds, lua->luaGetTextLanguage(std::string(kDayWordId)));
+    // The day word comes from the scripts' text function, or from the configuration manager's table
+    // in the editor preview; without either the text cannot be made (LocalizedText throws).
+    return TimeShow1(seconds, LocalizedText(std::string(kDayWordId)));
 }
 
 std::string Helper::TimeShow1(int32_t seconds, std::string_view dayWord) {

@@ -1,0 +1,243 @@
+#include "config/ConfigReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+
+#include "boot/GameMain.h"
+#include "boot/Helper.h"
+#include "boot/Logger.h"
+#include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
+#include "platform/Assets.h"
+#include "platform/DataDirs.h"
+#include "platform/Resources.h"
+#include "platform/World.h"
+
+namespace tavimoor {
+
+namespace {
+
+std::string removeAll(std::string_view s, char a, char b = '"') {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (c != a && c != b) out += c;
+    return out;
+}
+
+std::vector<std::string> splitToStrings(std::string_view s, char separator) {
+    std::vector<std::string_view> pieces;
+    Helper::Split(s, separator, pieces);
+    return {pieces.begin(), pieces.end()};
+}
+
+// Cuts at `groupEnd`, drops the empty groups and cuts each remaining group at `separator`.
+std::vector<std::vector<std::string>> splitGroups(std::string_view s, char groupEnd, char separator) {
+    std::vector<std::string_view> groups;
+    Helper::Split(s, groupEnd, groups);
+    std::vector<std::vector<std::string>> out;
+    for (std::string_view group : groups)
+        if (!group.empty()) out.push_back(splitToStrings(group, separator));
+    return out;
+}
+
+// The editor's file for a project path: inside the project folder, or nothing.
+std::filesystem::path editorFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path root = platform::World::Current() != nullptr ? platform::DataDirs::projectPath() : fs::path();
+    if (root.empty())
+        throw std::runtime_error("ConfigReader.ReadConfig_Editor: cannot read " + path + ": no project folder is set");
+    // The path comes from scripts and tables: it may name a file inside the project and nothing else.
+    if (!platform::Resources::IsSafeProjectPath(path))
+        throw std::runtime_error("ConfigReader.ReadConfig_Editor: cannot read " + path + ": not a path inside the project");
+    const fs::path file = root / path;
+    std::error_code ec;
+    const fs::path realRoot = fs::weakly_canonical(root, ec);
+    const fs::path realFile = ec ? fs::path() : fs::weakly_canonical(file, ec);
+    const auto rel = realFile.lexically_relative(realRoot);
+    if (ec || rel.empty() || *rel.begin() == "..")
+        throw std::runtime_error("ConfigReader.ReadConfig_Editor: cannot read " + path + ": not a path inside the project");
+    return file;
+}
+
+std::string readWholeFile(const std::filesystem::path& file, const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw std::runtime_error("ConfigReader.ReadConfig_Editor: cannot read " + path + ": no such file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("ConfigReader.ReadConfig_Editor: cannot read " + path + ": " + std::strerror(errno));
+    const auto size = std::filesystem::file_size(file, ec);
+    std::string bytes;
+    if (!ec) bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) throw std::runtime_error("ConfigReader.ReadConfig_Editor: cannot read " + path);
+    return bytes;
+}
+
+}  // namespace
+
+bool ConfigReader::ReadConfig(const std::string& path) {
+    Clear();
+    configPath = path;
+    // Through the generic load rather than ResourceManager::LoadText: a missing table is an expected
+    // answer here, and LoadText treats it as an error on the platforms that store texts scrambled.
+    auto asset = std::dynamic_pointer_cast<platform::TextAsset>(ResourceManager::Load(platform::AssetKind::Text, path));
+    if (asset == nullptr) {
+        Logger::LogWarning("配置表读取 失败：" + path);
+        return false;
+    }
+    if (asset->text().empty()) {
+        Logger::LogWarning("配置表读取 内容为空：" + path);
+        return false;
+    }
+    if (GameMain::ReadsScrambledContent()) {
+        storeRows(ResEncoder::DecodeTxt(asset->text()), nullptr);
+    } else {
+        storeRows({}, std::move(asset));
+    }
+    return true;
+}
+
+bool ConfigReader::ReadConfig_Editor(const std::string& path) {
+    Clear();
+    configPath = path;
+    std::string text = readWholeFile(editorFile(path), path);
+    if (GameMain::UseEditorResDecodeTest()) text = ResEncoder::DecodeTxt(text);
+    if (text.empty()) {
+        Logger::LogWarning("配置表读取 内容为空：" + path);
+        return false;
+    }
+    storeRows(std::move(text), nullptr);
+    return true;
+}
+
+void ConfigReader::storeRows(std::string&& decoded, std::shared_ptr<const platform::TextAsset> asset) {
+    const std::string_view source = asset ? std::string_view(asset->text()) : std::string_view(decoded);
+    if (source.size() >= std::numeric_limits<uint32_t>::max())
+        throw std::runtime_error("ConfigReader: the table " + configPath + " is larger than 4 GiB");
+    TextLines lines = Helper::GetLines(source);
+    // The first line starts the text that was cut: the source, or the copy without CRs.
+    const char* base = lines.items.front().data();
+
+    LineCells& t = lineCells;
+    std::vector<std::string_view> cells;
+    const size_t n = lines.items.size();
+    for (size_t i = 0; i < n; ++i) {
+        const std::string_view line = lines.items[i];
+        if (line.empty()) {
+            // The piece after a final line feed is no line of the table.
+            if (i + 1 != n)
+                Logger::LogWarning("配置表读取 第 " + std::to_string(i + 1) + " 行 数据为空：" + configPath);
+            continue;
+        }
+        cells.clear();
+        Helper::Split(line, '\t', cells);
+        t.rowFirstCell.push_back(static_cast<uint32_t>(t.cellStarts.size()));
+        for (std::string_view cell : cells) t.cellStarts.push_back(static_cast<uint32_t>(cell.data() - base));
+        t.rowEnds.push_back(static_cast<uint32_t>(line.data() + line.size() - base));
+    }
+    t.rowFirstCell.push_back(static_cast<uint32_t>(t.cellStarts.size()));
+
+    // Only now the text moves to its owner: the offsets above do not depend on where it lives.
+    if (base != source.data()) {
+        t.ownText = std::move(lines.storage);
+    } else if (asset) {
+        t.asset = std::move(asset);
+    } else {
+        t.ownText = std::move(decoded);
+    }
+    t.text = t.asset ? std::string_view(t.asset->text()) : std::string_view(t.ownText);
+}
+
+int32_t ConfigReader::LineCount() const { return static_cast<int32_t>(lineCells.rowEnds.size()); }
+
+void ConfigReader::checkNotNegative(int32_t index, const char* what) {
+    if (index < 0)
+        throw std::out_of_range(std::string(what) + " must not be negative (it is " + std::to_string(index) + ")");
+}
+
+uint32_t ConfigReader::cellCount(size_t row) const {
+    return lineCells.rowFirstCell[row + 1] - lineCells.rowFirstCell[row];
+}
+
+std::shared_ptr<ConfigReader::Row> ConfigReader::GetLine(int32_t lineIdx) {
+    checkNotNegative(lineIdx, "ConfigReader.GetLine: lineIdx");
+    if (lineIdx >= LineCount()) {
+        Logger::LogWarning("配置表读取 获取Line内容 lineIdx错误：path=" + configPath + " lineIdx=" + std::to_string(lineIdx));
+        return nullptr;
+    }
+    LineCells& t = lineCells;
+    if (t.handedOut.empty()) t.handedOut.resize(t.rowEnds.size());
+    std::shared_ptr<Row>& row = t.handedOut[static_cast<size_t>(lineIdx)];
+    if (row == nullptr) {
+        const auto r = static_cast<size_t>(lineIdx);
+        const uint32_t count = cellCount(r);
+        auto made = std::make_shared<Row>();
+        made->reserve(count);
+        for (uint32_t c = 0; c < count; ++c) made->emplace_back(storedCell(r, c, count));
+        row = std::move(made);
+    }
+    return row;
+}
+
+std::string_view ConfigReader::GetCell(int32_t lineIdx, int32_t cellIdx) {
+    checkNotNegative(lineIdx, "ConfigReader.GetCell: lineIdx");
+    if (lineIdx >= LineCount()) {
+        Logger::LogWarning("配置表读取 获取Line内容 lineIdx错误：path=" + configPath + " lineIdx=" + std::to_string(lineIdx));
+        return {};
+    }
+    checkNotNegative(cellIdx, "ConfigReader.GetCell: cellIdx");
+    const LineCells& t = lineCells;
+    const auto r = static_cast<size_t>(lineIdx);
+    const auto c = static_cast<uint32_t>(cellIdx);
+    const Row* handed = t.handedOut.empty() ? nullptr : t.handedOut[r].get();
+    const uint32_t count = handed ? static_cast<uint32_t>(std::min<size_t>(handed->size(), UINT32_MAX)) : cellCount(r);
+    if (c >= count) {
+        Logger::LogWarning("配置表读取 获取Cell内容 cellIdx错误：path=" + configPath + " lineIdx=" + std::to_string(lineIdx) +
+                           " cellIdx=" + std::to_string(cellIdx));
+        return {};
+    }
+    if (handed) return (*handed)[c];
+    return storedCell(r, c, count);
+}
+
+std::string_view ConfigReader::storedCell(size_t row, uint32_t cell, uint32_t count) const {
+    const LineCells& t = lineCells;
+    const uint32_t k = t.rowFirstCell[row] + cell;
+    const uint32_t begin = t.cellStarts[k];
+    // A cell ends at the separator before the next cell, the last one at the end of its line.
+    const uint32_t end = cell + 1 < count ? t.cellStarts[k + 1] - 1 : t.rowEnds[row];
+    return t.text.substr(begin, end - begin);
+}
+
+std::vector<std::string> ConfigReader::GetCellInfoCombine1(std::string_view s) {
+    return splitToStrings(removeAll(s, '"'), ',');
+}
+
+std::vector<std::vector<std::string>> ConfigReader::GetCellInfoCombine2(std::string_view s) {
+    return splitGroups(removeAll(s, '"'), ';', ',');
+}
+
+std::vector<std::vector<std::string>> ConfigReader::GetCellInfoCombine3(std::string_view s) {
+    if (s.empty()) return {};
+    return splitGroups(removeAll(s, '['), ']', ',');
+}
+
+std::vector<std::vector<std::string>> ConfigReader::GetCellInfoCombine4(std::string_view s) {
+    if (s.empty()) return {};
+    return splitGroups(removeAll(s, '('), ')', ';');
+}
+
+std::vector<std::string> ConfigReader::GetCellInfoCombine5(std::string_view s) {
+    return splitToStrings(removeAll(s, '"'), ';');
+}
+
+void ConfigReader::Clear() { lineCells = LineCells{}; }
+
+}  // namespace tavimoor
