@@ -16,25 +16,64 @@ std::string KeyName(lua_State* L, int idx) {
     return lua_type(L, idx) == LUA_TSTRING ? lua_tostring(L, idx) : std::string("(") + luaL_typename(L, idx) + ")";
 }
 
-// __index of a type object: static properties. Upvalues: the static property table, the TypeInfo.
-int IndexStatic(lua_State* L) {
-    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) return 0;
-    const Property& p = *static_cast<const Property*>(lua_touserdata(L, -1));
-    return p.get(L, nullptr, p);
+// Finds the key at stack index 2 among the statics of the bases of `type`, as C# resolves
+// Derived.StaticMember; pushes the value and answers true when found.
+bool FindInheritedStatic(lua_State* L, const TypeInfo& type, const Property** setter) {
+    for (const BaseLink& link : type.bases) {
+        const TypeInfo& base = *link.base;
+        if (base.typeObject == LUA_NOREF) continue;
+        if (!setter) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, base.typeObject);
+            lua_pushvalue(L, 2);
+            if (lua_rawget(L, -2) != LUA_TNIL) {
+                lua_remove(L, -2);
+                return true;
+            }
+            lua_pop(L, 2);
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, base.staticProps);
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, -2) == LUA_TLIGHTUSERDATA) {
+            const Property& p = *static_cast<const Property*>(lua_touserdata(L, -1));
+            lua_pop(L, 2);
+            if (setter) {
+                *setter = &p;
+                return true;
+            }
+            p.get(L, nullptr, p);
+            return true;
+        }
+        lua_pop(L, 2);
+        if (FindInheritedStatic(L, base, setter)) return true;
+    }
+    return false;
 }
 
-// __newindex of a type object: writable static properties only.
+// __index of a type object: static properties, then the statics of base classes. Upvalues: the
+// static property table, the TypeInfo.
+int IndexStatic(lua_State* L) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
+        const Property& p = *static_cast<const Property*>(lua_touserdata(L, -1));
+        return p.get(L, nullptr, p);
+    }
+    lua_pop(L, 1);
+    return FindInheritedStatic(L, UpvalueType(L, 2), nullptr) ? 1 : 0;
+}
+
+// __newindex of a type object: writable static properties only (its own or inherited).
 int NewIndexStatic(lua_State* L) {
     lua_settop(L, 3);
     const TypeInfo& type = UpvalueType(L, 2);
+    const Property* p = nullptr;
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) {
-        if (type.kind == Kind::Enum) throw std::runtime_error("cannot assign to enumeration " + type.name);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
+        p = static_cast<const Property*>(lua_touserdata(L, -1));
+    } else if (!FindInheritedStatic(L, type, &p)) {
         throw std::runtime_error(type.name + " has no static member named '" + KeyName(L, 2) + "'");
     }
-    const Property& p = *static_cast<const Property*>(lua_touserdata(L, -1));
-    if (!p.set) throw std::runtime_error(p.fullName + " is read-only");
-    p.set(L, nullptr, 3, p);
+    if (!p->set) throw std::runtime_error(p->fullName + " is read-only");
+    p->set(L, nullptr, 3, *p);
     return 0;
 }
 

@@ -39,6 +39,8 @@ protected:
         host->Class<Fancy>("Fancy").Base<Extra>().Base<Node>();
         host->Class<Extra>("Extra").Field("extra", &Extra::extra);
         host->Class<Node>("Node")
+            .StaticFunction("Kind", [] { return "node"; })
+            .StaticProperty("Limit", [this] { return limit; }, [this](int v) { limit = v; })
             .Function("Describe", &Node::Describe)
             .Property("name", [](const Node& n) { return n.name(); });
         host->Class<Plain>("Plain").Field("value", &Plain::value);
@@ -57,6 +59,7 @@ protected:
     }
     std::map<std::string, std::shared_ptr<Node>> nodes;
     std::shared_ptr<Plain> plain = std::make_shared<Plain>();
+    int limit = 1;
 };
 
 TEST_F(HandleTest, TheSameObjectGivesTheSameValue) {
@@ -106,6 +109,13 @@ TEST_F(HandleTest, BaseMembersAndDynamicTypesAreFound) {
     EXPECT_EQ(Eval("Host.Scene.NameOf(Host.Scene.Get('f'))"), "fancy");
     EXPECT_EQ(Eval("Host.Scene.NameOf(Host.Scene.Plain())"), "error: invalid arguments to Scene.NameOf!");
     EXPECT_EQ(Eval("Host.Scene.Get('a').Click"), "nil");  // a plain Node has no Button members
+
+    // Statics are inherited too, as in Button.Kind() for a static of Node.
+    EXPECT_EQ(Eval("Host.Button.Kind()"), "node");
+    EXPECT_EQ(Run("Host.Button.Limit = 5"), "");
+    EXPECT_EQ(limit, 5);
+    EXPECT_EQ(Eval("Host.Fancy.Limit"), "5");
+    EXPECT_EQ(Eval("Host.Button.Nope"), "nil");
 }
 
 }  // namespace
