@@ -117,6 +117,9 @@ TEST_F(PbCodec, DecodesPresenceDefaultsAndUnknownEnumNumbers) {
             "9, 08 09");
   EXPECT_EQ(env.Run("return pb.decode('pb_game.Currency', pb.fromhex('10 FF FF FF FF FF FF FF FF FF 01')).Num"), "-1");
   EXPECT_EQ(env.Run("return pb.decode('pb_game.Account', pb.fromhex('18 80 BC C1 96 0B')).ItemGuidIdx"), "3000000000");
+  EXPECT_EQ(env.Run("local r = pb.decode('pb_game.CfgSignInfo', pb.fromhex('12 06 08 01 10 02 18 03')).SeatArr[1]"
+                    " return r.RewardType, r.RewardId, r.RewardNum"),
+            "1, 2, 3");
 }
 
 TEST_F(PbCodec, DecodesListsAndMapsInEveryAcceptedForm) {
@@ -169,6 +172,7 @@ TEST_F(PbCodec, RaisesNamingTheOffsetOnMalformedBytes) {
     const char* message;
   } cases[] = {
       {"Currency", "FF", "offset 0"},
+      {"Server_Request", "FF", "offset 0"},
       {"Currency", "08", "offset 1"},
       {"Currency", "08 FF FF", "offset 1"},
       {"Currency", "08 FF FF FF FF FF FF FF FF FF FF 01", "offset 1"},  // eleven-byte varint
