@@ -60,7 +60,7 @@ std::string MakeSave() {
     cat.set_id(c + 1);
     cat.set_type(static_cast<pb_game::ECatType>(next(2)));
     cat.set_birthday("2024-03-" + std::to_string(10 + next(18)) + " 12:00:00");
-    cat.set_weight(std::to_string(2 + next(5)) + ".5");
+    cat.set_weight(std::to_string(2 + next(5)) + ".5kg");
     cat.set_regionid(static_cast<int32_t>(1 + next(3)));
     cat.set_buildingposid(static_cast<int32_t>(next(10)));
     cat.set_isnew(c % 9 == 0);
@@ -71,7 +71,7 @@ std::string MakeSave() {
   }
   a.set_offlinetime(1700000000123);
   a.set_lotterysilvertime(1700000000456);
-  for (int w = 0; w < 12; ++w) {
+  for (int w = 0; w < 20; ++w) {
     pb_game::Work* work = a.add_workarr();
     work->set_id(w + 1);
     work->set_soleid("work-" + std::to_string(w));
@@ -88,16 +88,17 @@ std::string MakeSave() {
     point.set_x(static_cast<float>(next(1000)));
     point.set_y(static_cast<float>(next(1000)));
     point.set_type(static_cast<pb_game::EDiscoveryRoadPointType>(next(5)));
-    if (p % 3 == 0) point.mutable_rewardcurrency()->set_num(10);
+    if (p % 2 == 0) point.mutable_rewardcurrency()->set_num(10);
   }
   pb_game::DogShop* shop = a.mutable_dogshopdata();
   for (int g = 0; g < 6; ++g) shop->add_shopgoodids(g);
-  for (int g = 0; g < 15; ++g) (*shop->mutable_buycountmap())[g] = g;
+  for (int g = 0; g < 40; ++g) (*shop->mutable_buycountmap())[g] = g;
   pb_game::RaiseFlowers* flowers = a.mutable_raiseflowersdata();
   for (int f = 0; f < 6; ++f) flowers->add_allfields()->set_posid(f);
   flowers->mutable_pot()->set_surpluswater(10.5f);
   for (int f = 0; f < 10; ++f) (*flowers->mutable_waterfields())[f].set_parkid(f);
   for (int o = 0; o < 50; ++o) (*a.mutable_answerdata()->mutable_todayanswers())[100 + o] = o;
+  for (int o = 0; o < 50; ++o) (*a.mutable_discoverydata()->mutable_roadmap())[o].mutable_rewarditem()->set_count(o + 1);
   for (int k = 0; k < 20; ++k) {
     pb_game::BuildingDecorate& deco = (*a.mutable_buildingdecoratemap())[k];
     deco.set_idpre(k);
