@@ -1,0 +1,261 @@
+#include "services/capture/ExceptionCatcher.h"
+
+#include <cxxabi.h>
+
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "boot/FileHelper.h"
+#include "boot/Logger.h"
+#include "content/BundleVersion.h"
+#include "platform/Application.h"
+#include "platform/DataDirs.h"
+#include "platform/Device.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/World.h"
+
+namespace tavimoor {
+
+namespace {
+
+// Depth of the listener body on this thread: above 1, the message was logged from inside it.
+thread_local int listenerDepth = 0;
+// Set while the capture reports its own failure, which must not come back to it.
+thread_local bool reportingOwnFailure = false;
+
+bool isErrorClass(platform::LogType type) {
+    return type == platform::LogType::Error || type == platform::LogType::Assert || type == platform::LogType::Exception;
+}
+
+void reportOwnFailure(const std::string& text) {
+    reportingOwnFailure = true;
+    platform::Log::Warning(text);
+    reportingOwnFailure = false;
+}
+
+// The download directory of the bundle downloader, under the writable data directory.
+void deleteDownloadFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(platform::DataDirs::writablePath() / "AssetBundles", ec);
+    if (ec) Logger::LogWarning("cannot delete the downloaded bundles: " + ec.message());
+}
+
+std::string demangle(const char* name) {
+    int status = 0;
+    char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string text = status == 0 && out ? out : name;
+    std::free(out);
+    return text;
+}
+
+std::string threadText() {
+    std::ostringstream s;
+    s << std::this_thread::get_id();
+    return s.str();
+}
+
+}  // namespace
+
+struct ExceptionCatcher::Capture {
+    mutable std::recursive_mutex mutex;
+    // A ring of records reused in place: `head` is the oldest of `count` entries.
+    std::array<sLog, kCapacity> ring;
+    size_t head = 0, count = 0;
+    Clock clock = [] { return std::chrono::system_clock::now(); };
+    bool writeFailing = false;
+    std::thread::id mainThread;
+    std::shared_ptr<platform::MainThreadQueue> queue;
+
+    void push(std::string_view condition, std::string_view stackTrace, platform::LogType type) {
+        sLog* record;
+        if (count >= kCapacity) {
+            record = &ring[head];  // the oldest leaves; its record takes the new message
+            head = (head + 1) % kCapacity;
+        } else {
+            record = &ring[(head + count) % kCapacity];
+            ++count;
+        }
+        record->type = type;
+        record->condition.assign(condition);
+        record->stackTrace.assign(stackTrace);
+    }
+
+    std::vector<sLog> snapshot() const {
+        std::vector<sLog> out;
+        out.reserve(count);
+        for (size_t i = 0; i < count; ++i) out.push_back(ring[(head + i) % kCapacity]);
+        return out;
+    }
+
+    std::string formatQueue() const {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            const sLog& e = ring[(head + i) % kCapacity];
+            text += platform::LogTypeName(e.type);
+            text += "\ncondition: ";
+            text += e.condition;
+            text += "\nstackTrace: ";
+            text += e.stackTrace;
+            text += "\n\n";
+        }
+        return text;
+    }
+
+    // Writes one file; a failure is reported once per run of failures, never thrown.
+    void write(const std::string& fileName, const std::string& text) {
+        try {
+            FileHelper::WriteFile(fileName, text);
+            writeFailing = false;
+        } catch (const std::exception& e) {
+            if (!writeFailing) {
+                writeFailing = true;
+                reportOwnFailure(std::string("ExceptionCatcher: cannot write ") + fileName + ": " + e.what());
+            }
+        }
+    }
+
+    void onLog(std::string_view condition, std::string_view stackTrace, platform::LogType type) {
+        if (reportingOwnFailure) return;
+        std::lock_guard lock(mutex);
+        ++listenerDepth;
+        struct Leave {
+            ~Leave() { --listenerDepth; }
+        } leave;
+        push(condition, stackTrace, type);
+        if (!isErrorClass(type) || listenerDepth > 1) return;
+        write("Logs-" + Stamp(clock()) + ".txt", formatQueue());
+        if (condition.find(kCrcMismatch) != std::string_view::npos) crcMismatch();
+    }
+
+    // Corrupt local content: the next start must begin without the manifest and the downloads.
+    // The clean-up touches main-thread state, so from another thread it runs at the next frame.
+    void crcMismatch() {
+        auto cleanUp = [] {
+            BundleVersion::DeleteVersionInfo();
+            deleteDownloadFiles();
+            if (platform::Device::platformKind() != platform::PlatformKind::EditorWindows) platform::Application::Quit();
+        };
+        try {
+            if (std::this_thread::get_id() == mainThread || !queue) cleanUp();
+            else queue->Post(cleanUp);
+        } catch (const std::exception& e) {
+            platform::Log::Warning(std::string("ExceptionCatcher: clean-up after a checksum mismatch failed: ") + e.what());
+        }
+    }
+};
+
+ExceptionCatcher::ExceptionCatcher() : capture_(std::make_shared<Capture>()) {}
+
+ExceptionCatcher::~ExceptionCatcher() { unregister(); }
+
+void ExceptionCatcher::Awake() {
+    capture_->mainThread = std::this_thread::get_id();
+    if (platform::World* world = platform::World::Current()) capture_->queue = world->mainThreadQueueShared();
+    // Resolved once here, on the main thread, so the listener's threads only ever read it.
+    try {
+        platform::DataDirs::writablePath();
+    } catch (const std::exception&) {
+        // Reported when a file is first written.
+    }
+
+    std::weak_ptr<platform::Object> self = weak_from_this();
+    platform::Log::SetUnhandledErrorHook([self](std::string_view message, std::string_view stackTrace) {
+        auto alive = std::static_pointer_cast<ExceptionCatcher>(self.lock());
+        if (!alive) return;
+        UnhandledExceptionEventArgs e;
+        e.ExceptionObject = std::current_exception();
+        e.message = message;
+        e.stackTrace = stackTrace;
+        e.IsTerminating = true;
+        alive->UnhandledExceptionEventHandler("platform unhandled-error hook, thread " + threadText(), e);
+    });
+    hookSet_ = true;
+
+    Logger::Log("Is Default AppDomain: True");
+
+    std::shared_ptr<Capture> capture = capture_;
+    listenerToken_ = platform::Log::AddListener(
+        [capture](std::string_view condition, std::string_view stackTrace, platform::LogType type) {
+            capture->onLog(condition, stackTrace, type);
+        });
+}
+
+void ExceptionCatcher::OnDestroy() { unregister(); }
+
+void ExceptionCatcher::unregister() {
+    if (listenerToken_ != 0) {
+        platform::Log::RemoveListener(listenerToken_);
+        listenerToken_ = 0;
+    }
+    if (hookSet_) {
+        platform::Log::SetUnhandledErrorHook({});
+        hookSet_ = false;
+    }
+}
+
+void ExceptionCatcher::LogCallback(std::string_view condition, std::string_view stackTrace, platform::LogType type) {
+    capture_->onLog(condition, stackTrace, type);
+}
+
+void ExceptionCatcher::UnhandledExceptionEventHandler(std::string_view sender, const UnhandledExceptionEventArgs& e) {
+    try {
+        // The error's own text when it is a std::exception; the platform's message otherwise.
+        std::string typeName;
+        std::string message = e.message;
+        if (e.ExceptionObject) {
+            try {
+                std::rethrow_exception(e.ExceptionObject);
+            } catch (const std::exception& ex) {
+                typeName = demangle(typeid(ex).name());
+                message = ex.what();
+            } catch (...) {
+                if (const std::type_info* t = abi::__cxa_current_exception_type()) typeName = demangle(t->name());
+            }
+        }
+        if (e.IsTerminating) {
+            std::string text = "sender: ";
+            text += sender;
+            text += "\nex: ";
+            if (!typeName.empty()) text += typeName + ": ";
+            text += message;
+            if (!e.stackTrace.empty()) text += "\n" + e.stackTrace;
+            text += "\n";
+            std::lock_guard lock(capture_->mutex);
+            capture_->write("Log-TerminateEx-" + Stamp(capture_->clock()) + ".txt", text);
+        }
+        platform::Log::Error(message);
+    } catch (...) {
+        // The handler runs on the way out of the process; it must never add a failure of its own.
+    }
+}
+
+std::vector<ExceptionCatcher::sLog> ExceptionCatcher::logQueue() const {
+    std::lock_guard lock(capture_->mutex);
+    return capture_->snapshot();
+}
+
+size_t ExceptionCatcher::logQueueCount() const {
+    std::lock_guard lock(capture_->mutex);
+    return capture_->count;
+}
+
+void ExceptionCatcher::SetClock(Clock clock) {
+    std::lock_guard lock(capture_->mutex);
+    capture_->clock = clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); });
+}
+
+std::string ExceptionCatcher::Stamp(std::chrono::system_clock::time_point when) {
+    std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d-%H-%M-%S", &local);
+    return buf;
+}
+
+}  // namespace tavimoor
