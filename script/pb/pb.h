@@ -7,6 +7,15 @@
 // fills the environment's state with the game schema (pb_game.proto) and registers the module in
 // package.preload, so `require "pb"` returns it with pb.encode("pb_game.Account", t) working at once.
 //
+// A fresh state (after pb.state(nil), or pb.clear() with no argument) is empty: the game schema
+// is loaded once per environment, by OpenInto, not again behind the scripts' back.
+//
+// Choices where the API leaves room: field number order for pb.pack/unpack/fields; decode hooks
+// run on message types (not enums); an integer too wide for an int32/uint32 field is truncated to
+// it, as the wire would; a value with a fraction is an error. Zero keys and values inside a map
+// entry are left out on encode (the decoder fills them in), except a record value, which is
+// always written ("12 00" for an empty one). Unknown fields are skipped on decode.
+//
 // Nesting is capped at kMaxDepth records (decode and encode alike): deeper input raises a Lua
 // error instead of exhausting the C stack, and an encode of a table that contains itself stops there.
 extern "C" {
