@@ -83,6 +83,7 @@ public:
     R operator()(A... args) const {
         lua_State* L = fn_->state();
         if (!L) throw std::runtime_error("Lua callback called after its Lua state was closed");
+        TAVIMOOR_STACK_CHECK(L, 0);
         int base = lua_gettop(L);
         fn_->PushOn(L);
         try {

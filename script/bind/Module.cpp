@@ -184,6 +184,7 @@ void SetEnumMeta(lua_State* L, TypeInfo& type) {
 }  // namespace
 
 TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, Kind kind) {
+    TAVIMOOR_STACK_CHECK(L, 0);
     if (type.typeObject != LUA_NOREF) {
         if (type.name != fullName) {
             throw std::logic_error("Host." + std::string(fullName) + ": the C++ type is already registered as Host." + type.name);
@@ -227,6 +228,7 @@ TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, K
 
 void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
                std::unique_ptr<Candidate> overload) {
+    TAVIMOOR_STACK_CHECK(L, 0);
     auto& methods = instance ? type.methods : type.staticMethods;
     auto& slot = methods[std::string(name)];
     if (!slot) {
@@ -245,6 +247,7 @@ void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instanc
 
 void AddMetaMethod(lua_State* L, TypeInfo& type, std::string_view name,
                    std::unique_ptr<Candidate> overload) {
+    TAVIMOOR_STACK_CHECK(L, 0);
     auto& slot = type.methods[std::string(name)];
     if (!slot) {
         slot = std::make_unique<Method>();
@@ -269,6 +272,7 @@ void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> ove
 }
 
 void AddRawFunction(lua_State* L, TypeInfo& type, std::string_view name, bool instance, lua_CFunction fn) {
+    TAVIMOOR_STACK_CHECK(L, 0);
     lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.typeObject);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushcfunction(L, fn);
@@ -304,6 +308,7 @@ void AddConstant(lua_State* L, TypeInfo& type, std::string_view name) {
 }
 
 void AddEnumMember(lua_State* L, TypeInfo& type, std::string_view name, lua_Integer value) {
+    TAVIMOOR_STACK_CHECK(L, 0);
     lua_rawgeti(L, LUA_REGISTRYINDEX, type.members);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushinteger(L, value);

@@ -19,22 +19,30 @@
 // What scripts get:
 //   Host.<FullName>            the type object: a table with the static methods, nested types and
 //                              constants as plain fields (found by the VM without calling C);
-//                              static properties through its metatable; calling it constructs
+//                              static properties through its metatable, then the statics of the
+//                              registered bases (Host.GameObject.Destroy for a static of Object);
+//                              calling it constructs. Plain fields may be reassigned by scripts
+//                              (Lua's own monkey-patching); everything else raises when assigned.
 //   obj:Method(...), obj.Prop  instance members, found in the type or its registered bases
-//   Host.X.eY.Member           an enumeration member (an integer); Host.X.eY.__CastFrom(v) turns a
-//                              number or a member name into a value and raises on anything else
+//   Host.X.eY.Member           an enumeration member (an integer). The enumeration is read-only,
+//                              pairs() walks its members, and Host.X.eY.__CastFrom(v) turns an
+//                              integral number (any, as a C++ cast would) or a member's name into
+//                              a value and raises on anything else.
+//   Host.Vector3(1, 2, 3)      value types: Host.T(...) or Host.T.New(...) build a copy
 // Overloads: registering a name again adds a candidate; the first candidate (in registration
 // order) whose parameters all match the Lua arguments runs, with exactly as many arguments as it
 // has parameters (std::optional parameters may be left out at the end). No match raises
 // "invalid arguments to T.m!" (constructors: "invalid arguments to T constructor!").
 // Reading a member that does not exist gives nil; assigning one, or assigning a read-only
 // property, raises an error naming it. Using an instance member of a destroyed engine object
-// raises "<T.m> called on a destroyed object".
+// raises "T.m called on a destroyed object" ("... read on ...", "... assigned on ..." for
+// properties).
 //
 // Callables: member function pointers (const or not), free function pointers and lambdas. An
-// instance member written as a lambda takes the object first: [](GameMain& g, int x) {...}.
+// instance member written as a lambda takes the object first, by reference:
+// [](GameMain& g, int x) {...} (a pointer would also accept nil).
 // Registration may happen in any order; a type mentioned before it is registered is resolved when
-// a value of it first crosses.
+// a value of it first crosses. Everything here runs on the thread that owns the Lua state.
 #include "script/bind/Runtime.h"
 
 #include <functional>

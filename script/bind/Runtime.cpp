@@ -349,6 +349,7 @@ bool PushCached(lua_State* L, void* identity, TypeKey want) {
 void PushNewHandle(lua_State* L, TypeInfo& type, void* ptr, platform::Object* object, void* identity,
                    const std::type_info* staticType, const std::type_info* dynamicType,
                    std::shared_ptr<void> owner) {
+    TAVIMOOR_STACK_CHECK(L, 1);
     TypeInfo* actual = &type;
     if (dynamicType && *dynamicType != *staticType) {
         BindState& state = GetState(L);
@@ -373,6 +374,7 @@ void PushNewHandle(lua_State* L, TypeInfo& type, void* ptr, platform::Object* ob
 }
 
 void SetMetatable(lua_State* L, const TypeInfo& type) {
+    TAVIMOOR_STACK_CHECK(L, 0);
     lua_rawgeti(L, LUA_REGISTRYINDEX, type.metatable);
     lua_setmetatable(L, -2);
 }
@@ -397,6 +399,7 @@ void SetCommonMeta(lua_State* L, const char* name) {
 }  // namespace
 
 void InitClassType(lua_State* L, TypeInfo& type) {
+    TAVIMOOR_STACK_CHECK(L, 0);
     lua_newtable(L);
     type.members = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_newtable(L);
@@ -411,6 +414,7 @@ void InitClassType(lua_State* L, TypeInfo& type) {
 }
 
 void InitContainerType(lua_State* L, TypeInfo& type, const char* name, const luaL_Reg* metamethods) {
+    TAVIMOOR_STACK_CHECK(L, 0);
     type.kind = Kind::Container;
     type.name = name;
     type.destroy = &DestroyHandle;

@@ -388,6 +388,7 @@ struct Convert<std::optional<T>> {
 // Value types: an exact match of the type (no conversion between value types).
 template <class T>
 void PushValue(lua_State* L, const T& v) {
+    TAVIMOOR_STACK_CHECK(L, 1);
     TypeInfo& type = TypeFor<T>(L);
     auto* box = static_cast<ValueBox<T>*>(lua_newuserdata(L, sizeof(ValueBox<T>)));
     new (box) ValueBox<T>{{kBoxMagic, &type, nullptr, nullptr, nullptr}, v};
