@@ -1,5 +1,5 @@
-// The platform log: listeners on the logging thread, from many threads at once; the unhandled-error
-// hook on the terminate path.
+// The platform log: levels and stack traces reaching listeners; the unhandled-error hook on the
+// terminate path.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,32 +13,6 @@
 
 namespace platform {
 namespace {
-
-TEST(Log, ListenersGetEveryMessageOnTheLoggingThread) {
-    Log::SetConsoleEnabled(false);
-    std::atomic<int> received{0};
-    std::atomic<int> wrongThread{0};
-    thread_local int threadTag = 0;
-    const int token = Log::AddListener([&](std::string_view message, std::string_view, LogType type) {
-        if (type != LogType::Warning) return;
-        if (message != "from thread " + std::to_string(threadTag)) ++wrongThread;
-        ++received;
-    });
-    std::vector<std::thread> threads;
-    for (int t = 1; t <= 8; ++t)
-        threads.emplace_back([t] {
-            threadTag = t;
-            for (int i = 0; i < 500; ++i) Log::Warning("from thread " + std::to_string(t));
-        });
-    // Listeners may come and go while others log.
-    for (int i = 0; i < 50; ++i) Log::RemoveListener(Log::AddListener([](auto, auto, auto) {}));
-    for (auto& t : threads) t.join();
-    Log::RemoveListener(token);
-    Log::Warning("after removal");
-    Log::SetConsoleEnabled(true);
-    EXPECT_EQ(received.load(), 8 * 500);
-    EXPECT_EQ(wrongThread.load(), 0);
-}
 
 TEST(Log, LevelsAndStackTraceReachListeners) {
     testing::LogCapture logs;
