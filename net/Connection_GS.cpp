@@ -1,5 +1,7 @@
 #include "net/Connection_GS.h"
 
+#include <memory>
+
 #include "boot/Logger.h"
 
 namespace tavimoor {
@@ -8,7 +10,10 @@ Connection_GS* Connection_GS::instance = nullptr;
 
 Connection_GS& Connection_GS::Instance() {
     // Never destroyed: a session may still be connected while statics are torn down at exit.
-    if (!instance) instance = new Connection_GS();
+    if (!instance) {
+        auto* owner = new std::shared_ptr<Connection_GS>(new Connection_GS());
+        instance = owner->get();
+    }
     return *instance;
 }
 

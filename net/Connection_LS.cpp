@@ -1,5 +1,6 @@
 #include "net/Connection_LS.h"
 
+#include <memory>
 #include <string>
 
 #include "boot/Logger.h"
@@ -10,7 +11,10 @@ Connection_LS* Connection_LS::instance = nullptr;
 
 Connection_LS& Connection_LS::Instance() {
     // Never destroyed: a session may still be connected while statics are torn down at exit.
-    if (!instance) instance = new Connection_LS();
+    if (!instance) {
+        auto* owner = new std::shared_ptr<Connection_LS>(new Connection_LS());
+        instance = owner->get();
+    }
     return *instance;
 }
 

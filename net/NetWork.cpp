@@ -52,6 +52,14 @@ void NetWork::SendData(std::span<const uint8_t> byData) {
 }
 
 void NetWork::RegisterScriptMsg(std::string method, ProtocolHandler handler) {
+    // One handler per method, as in Protocol: a script that registers again (after a restart of
+    // the scripts, say) replaces its earlier handler instead of piling up behind it.
+    for (auto& [known, h] : m_ScriptHandlers) {
+        if (known == method) {
+            h = std::move(handler);
+            return;
+        }
+    }
     m_ScriptHandlers.emplace_back(std::move(method), std::move(handler));
 }
 
@@ -60,7 +68,6 @@ void NetWork::RegisterMsg(std::string msgType, ProtocolHandler h) {
 }
 
 void NetWork::RegisterScriptHandlers() {
-    // In registration order, so a later script handler for the same method replaces an earlier one.
     for (const auto& [method, handler] : m_ScriptHandlers) RegisterMsg(method, handler);
 }
 

@@ -15,7 +15,9 @@
 
 namespace tavimoor {
 
-class NetWork {
+// Shared ownership is how the script binding holds host objects; the session kinds' instances are
+// owned that way (and never released).
+class NetWork : public std::enable_shared_from_this<NetWork> {
 public:
     NetWork() = default;
     virtual ~NetWork();
@@ -41,8 +43,10 @@ public:
     void SendRPC(const google::protobuf::Message& msg);
     void SendData(std::span<const uint8_t> byData);
 
-    // A handler registered for scripts: kept by the session and registered into every new
-    // protocol by the session kind's InitialProtocol. Takes effect from the next StartNetWork.
+    // A handler registered for scripts: kept by the session (one per method, a later one replaces
+    // the earlier) and registered into every new protocol by the session kind's InitialProtocol.
+    // Takes effect from the next StartNetWork, so the protocol's map is never written while the
+    // I/O threads read it.
     void RegisterScriptMsg(std::string method, ProtocolHandler handler);
 
 protected:
