@@ -372,11 +372,12 @@ void PutMap(Enc& e, const Field& f, int idx) {
     lua_pushvalue(L, v - 1);  // converting the key itself would break lua_next
     PutTag(e, f.number, kLengthDelimited);
     const std::size_t at = BeginLength(e);
-    PutScalarField(e, *kf, v + 1, true);
+    // Every entry carries its key and its value, zero or not, as libprotobuf writes them too.
+    PutScalarField(e, *kf, v + 1, false);
     if (vf->IsMessage()) {
-      PutMessageField(e, *vf, v);  // written even when empty: "12 00"
+      PutMessageField(e, *vf, v);  // an empty record: "12 00"
     } else {
-      PutScalarField(e, *vf, v, true);
+      PutScalarField(e, *vf, v, false);
     }
     EndLength(e, at);
     lua_settop(L, v - 1);

@@ -12,9 +12,10 @@
 //
 // Choices where the API leaves room: field number order for pb.pack/unpack/fields; decode hooks
 // run on message types (not enums); an integer too wide for an int32/uint32 field is truncated to
-// it, as the wire would; a value with a fraction is an error. Zero keys and values inside a map
-// entry are left out on encode (the decoder fills them in), except a record value, which is
-// always written ("12 00" for an empty one). Unknown fields are skipped on decode.
+// it, as the wire would; a value with a fraction is an error. A map entry always carries its key
+// (field 1) and its value (field 2), zero or empty ones included ("12 00" for an empty record),
+// byte for byte as the generated C++ records write it; entries missing either decode with the
+// zero value. Unknown fields are skipped on decode.
 //
 // Nesting is capped at kMaxDepth records (decode and encode alike): deeper input raises a Lua
 // error instead of exhausting the C stack, and an encode of a table that contains itself stops there.

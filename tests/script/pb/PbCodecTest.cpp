@@ -30,6 +30,8 @@ TEST_F(PbCodec, EncodesTheSchemaByteLayout) {
       {"CfgTextLanguage", "{Id = '', Text = 'x'}", "12 01 78"},
       {"CfgGlobal", "{DogShopFakeLotterys = {3, 4}}", "DA 01 02 03 04"},
       {"CfgCat", "{WorkLevel = {A = 2}}", "92 01 05 0A 01 41 10 02"},
+      {"CfgCat", "{WorkLevel = {[''] = 0}}", "92 01 04 0A 00 10 00"},
+      {"DogShop", "{BuyCountMap = {[0] = 0}}", "5A 04 08 00 10 00"},
       {"Account", "{}", ""},
       {"Account", "{CatIncomeAdditionTimeCD = 1}", "F8 01 01"},
       {"Account", "{RegionMap = {[3] = {}}}", "22 04 08 03 12 00"},

@@ -1,6 +1,8 @@
 // protoc as the outside peer: records written in text format are encoded by protoc, decoded and
 // re-encoded by pb, and decoded again by protoc; nothing may change on the way.
 #include "PbTestSupport.h"
+#include "proto/Records.h"
+#include "proto/pb_game.pb.h"
 
 namespace tavimoor::pb::test {
 namespace {
@@ -53,6 +55,46 @@ TEST(PbPeerValues, ProtocReadsWhatTheModuleWrites) {
             "ItemGuidIdx: 4294967295\n"
             "RegionMap {\n  key: -1\n  value {\n    Id: 2\n    BuildingMap {\n      key: 0\n      value {\n        Nursery {\n        }\n      }\n    }\n  }\n}\n"
             "OffLineTime: -9007199254740993\n");
+}
+
+// With at most one entry per map (so that entry order is fixed) the module writes exactly the
+// bytes the generated records write.
+TEST(PbPeerValues, WritesTheSameBytesAsTheGeneratedRecords) {
+  pb_game::Account a;
+  (*a.mutable_currencymap())[""] = 0;
+  pb_game::Item* item = a.add_itemarr();
+  item->set_guid(4000000000u);
+  item->set_type(static_cast<pb_game::EItemType>(42));
+  item->mutable_food()->set_countdown(-0.0f);
+  item->mutable_buildling();
+  a.add_itemarr();
+  a.set_itemguididx(1);
+  pb_game::Building& b = (*(*a.mutable_regionmap())[-7].mutable_buildingmap())[0];
+  b.set_type(pb_game::Mating);
+  b.mutable_mating()->set_countdown(0.5f);
+  b.mutable_nursery()->add_infoarr()->mutable_catfood()->set_count(-1);
+  b.add_seatarr();
+  pb_game::Cat& cat = (*a.mutable_catmap())[3];
+  cat.set_birthday("2024");
+  cat.add_ornamentids(-5);
+  cat.add_ornamentids(0);
+  a.set_offlinetime(-9007199254740993);
+  a.mutable_answerdata()->mutable_todayanswers()->insert({0, 0});
+  (*a.mutable_discoverydata()->mutable_roadmap())[1].mutable_rewarditem();
+  a.mutable_taskdata();
+  a.mutable_dogshopdata()->add_shopgoodids(1);
+  a.mutable_raiseflowersdata()->mutable_pot();
+  (*a.mutable_buildingdecoratemap())[2].add_idxarr(300);
+  a.set_catincomeadditiontimecd(1);
+  const std::string bytes = proto::EncodeRecord(a);
+
+  LuaEnv env;
+  SetGlobalBytes(env.L, "bytes", bytes);
+  env.Run("again = pb.encode('pb_game.Account', pb.decode('pb_game.Account', bytes))");
+  lua_getglobal(env.L, "again");
+  const std::string again(lua_tostring(env.L, -1), lua_rawlen(env.L, -1));
+  lua_pop(env.L, 1);
+  EXPECT_EQ(again, bytes);
 }
 
 }  // namespace
