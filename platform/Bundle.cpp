@@ -45,7 +45,11 @@ std::shared_ptr<BundleManifest> BundleManifest::FromJson(std::string_view json) 
     for (const auto& item : doc["bundles"]) {
         if (!item.is_object() || !item.contains("name") || !item["name"].is_string())
             throw std::runtime_error("bundle manifest: every bundle needs a \"name\"");
-        Entry e{item["name"].get<std::string>(), {}};
+        Entry e{item["name"].get<std::string>(), {}, {}};
+        if (item.contains("hash")) {
+            if (!item["hash"].is_string()) throw std::runtime_error("bundle manifest: \"hash\" must be text");
+            e.hash = item["hash"].get<std::string>();
+        }
         if (item.contains("dependencies")) {
             if (!item["dependencies"].is_array()) throw std::runtime_error("bundle manifest: \"dependencies\" must be an array");
             for (const auto& d : item["dependencies"]) {
@@ -60,7 +64,11 @@ std::shared_ptr<BundleManifest> BundleManifest::FromJson(std::string_view json) 
 
 std::string BundleManifest::ToJson() const {
     nlohmann::json list = nlohmann::json::array();
-    for (const Entry& e : entries_) list.push_back({{"name", e.name}, {"dependencies", e.dependencies}});
+    for (const Entry& e : entries_) {
+        nlohmann::json item = {{"name", e.name}, {"dependencies", e.dependencies}};
+        if (!e.hash.empty()) item["hash"] = e.hash;
+        list.push_back(std::move(item));
+    }
     return nlohmann::json{{"bundles", list}}.dump(1);
 }
 

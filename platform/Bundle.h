@@ -23,13 +23,15 @@
 
 namespace platform {
 
-// JSON: {"bundles": [{"name": "ui.ab", "dependencies": ["common.ab", ...]}, ...]}, where the
-// dependency list is already the full closure in load order.
+// JSON: {"bundles": [{"name": "ui.ab", "hash": "<32 hex digits>", "dependencies": ["common.ab", ...]},
+// ...]}, where the dependency list is already the full closure in load order. The hashes make the
+// manifest bundle change whenever any bundle changes, so its CRC tells whether the content did.
 class BundleManifest : public Object {
 public:
     struct Entry {
         std::string name;
         std::vector<std::string> dependencies;
+        std::string hash;  // optional
     };
     explicit BundleManifest(std::vector<Entry> entries);
     // Malformed documents throw std::runtime_error.

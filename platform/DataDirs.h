@@ -12,6 +12,8 @@ public:
     static const std::filesystem::path& writablePath();
     // The same path without creating anything (for code that must not touch the disk).
     static const std::filesystem::path& writablePathNoCreate();
+    // Moves the settings store along: the store of the old folder is closed and its unsaved
+    // changes are dropped.
     static void SetWritablePath(std::filesystem::path path);
 
     // <content>/data: the packaged bundles and the packaged manifest bundle.

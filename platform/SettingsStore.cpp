@@ -53,14 +53,18 @@ void exec(sqlite3* db, const char* sql) {
 SettingsDatabase::SettingsDatabase(std::filesystem::path file) : file_(std::move(file)) {}
 
 SettingsDatabase::~SettingsDatabase() {
+    sqlite3_finalize(select_);
     if (db_ != nullptr) sqlite3_close(db_);
 }
 
 bool SettingsDatabase::openForRead() {
     if (db_ != nullptr) return true;
-    if (readFailed_) return false;
+    if (readFailed_ || knownAbsent_) return false;
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return false;  // nothing saved yet; check again later
+    if (!std::filesystem::exists(file_, ec)) {
+        knownAbsent_ = true;  // nothing saved yet
+        return false;
+    }
     if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         Log::Error("settings store: cannot open " + file_.string() + ": " + sqlite3_errmsg(db_));
         sqlite3_close(db_);
@@ -84,6 +88,7 @@ void SettingsDatabase::openForWrite() {
         }
         sqlite3_busy_timeout(db_, 2000);
         readFailed_ = false;
+        knownAbsent_ = false;
     }
     // A commit is on disk before Save returns; the rollback journal makes an interrupted one vanish.
     exec(db_, "PRAGMA synchronous=FULL");
@@ -92,28 +97,35 @@ void SettingsDatabase::openForWrite() {
 
 std::optional<SettingsDatabase::Value> SettingsDatabase::readStored(std::string_view key) {
     if (!openForRead()) return std::nullopt;
-    try {
-        Statement q(db_, "SELECT value FROM settings WHERE key = ?1");
-        q.bindText(1, key);
-        if (q.step() != SQLITE_ROW) return std::nullopt;
-        Value v;
-        switch (sqlite3_column_type(q.get(), 0)) {
-            case SQLITE_INTEGER:
-                v.kind = Value::Int;
-                v.i = sqlite3_column_int(q.get(), 0);
-                break;
-            case SQLITE_TEXT:
-                v.kind = Value::Text;
-                v.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)),
-                           static_cast<size_t>(sqlite3_column_bytes(q.get(), 0)));
-                break;
-            default: return std::nullopt;
-        }
-        return v;
-    } catch (const std::runtime_error& e) {
-        // A file without the table (or unreadable) holds no settings.
+    if (select_ == nullptr && sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key = ?1", -1, &select_, nullptr) != SQLITE_OK) {
+        // A file without the table holds no settings (yet).
+        sqlite3_finalize(select_);
+        select_ = nullptr;
         return std::nullopt;
     }
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset() {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{select_};
+    sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(select_) != SQLITE_ROW) return std::nullopt;
+    Value v;
+    switch (sqlite3_column_type(select_, 0)) {
+        case SQLITE_INTEGER:
+            v.kind = Value::Int;
+            v.i = sqlite3_column_int(select_, 0);
+            break;
+        case SQLITE_TEXT:
+            v.kind = Value::Text;
+            v.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(select_, 0)),
+                       static_cast<size_t>(sqlite3_column_bytes(select_, 0)));
+            break;
+        default: return std::nullopt;
+    }
+    return v;
 }
 
 std::optional<SettingsDatabase::Value> SettingsDatabase::lookup(std::string_view key) {

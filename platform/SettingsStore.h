@@ -16,6 +16,7 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform {
 
@@ -55,7 +56,9 @@ private:
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;  // the one read query, prepared once
     bool readFailed_ = false;
+    bool knownAbsent_ = false;  // no file yet: reads need not look again until a Save
     std::map<std::string, Value, std::less<>> pending_;
     bool deleteAll_ = false;
     std::function<void(int)> rowHook_;

@@ -373,6 +373,15 @@ void World::RunFrame() {
     detail::WorldLoop& L = *loop_;
     if (L.inFrame) throw std::logic_error("RunFrame called from inside a frame");
     L.inFrame = true;
+    // Should something escape the frame (it goes to the caller's last-resort handler), the World
+    // must not stay marked as inside a frame.
+    struct FrameEnd {
+        detail::WorldLoop& loop;
+        ~FrameEnd() {
+            loop.inFixedStep = false;
+            loop.inFrame = false;
+        }
+    } frameEnd{L};
     const auto frameBegin = std::chrono::steady_clock::now();
 
     double dt;
@@ -413,7 +422,6 @@ void World::RunFrame() {
     if (!L.destroyQueue.empty()) processDestroys(L);
     if (!L.sceneQueue.empty()) detail::ProcessSceneQueue(L);
     L.graveyard.clear();
-    L.inFrame = false;
 
     if (!L.simulatedDt) {
         const int fps = L.targetFrameRate > 0 ? L.targetFrameRate : kDefaultFrameRate;
