@@ -1,9 +1,11 @@
 #pragma once
 // Host containers seen from Lua. Included by Runtime.h; not used on its own.
 //
-// A std::vector or std::map passed by value (or const reference) is copied into a new shared host
-// object, so a script changing it changes its own copy; a std::shared_ptr to one is shared, so the
-// host sees what the script does. Either way scripts index it as the host does:
+// A std::vector or std::map returned by value (or const reference) is copied into a new shared
+// host object, so a script changing it changes its own copy. A std::shared_ptr to one is shared,
+// and so is a field registered with Field() on a class held by handle (the handle then refers to
+// the member itself and keeps the enclosing object alive): there the host sees what the script
+// does. Either way scripts index it as the host does:
 //   vector:  a[i] (0-based, read and write), #a, a.Length, a.Count, a:Add(v), a:Clear(), pairs(a)
 //   map:     m[key] (nil when absent), m[key] = v (nil removes), #m, m.Count, m:ContainsKey(k),
 //            m:TryGetValue(k) -> found, value, m:Remove(k), pairs(m)

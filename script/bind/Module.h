@@ -276,16 +276,14 @@ public:
         if constexpr (std::is_const_v<M>) {
             return ReadOnlyField(name, field);
         } else {
-            return Property(
-                name, [field](const T& self) -> const M& { return self.*field; },
-                [field](T& self, M value) { self.*field = std::move(value); });
+            return Property(name, FieldGetter<M, C>{field}, [field](T& self, M value) { self.*field = std::move(value); });
         }
     }
 
     // A field scripts may only read.
     template <class M, class C>
     ClassBuilder& ReadOnlyField(std::string_view name, M C::*field) {
-        return Property(name, [field](const T& self) -> const M& { return self.*field; });
+        return Property(name, FieldGetter<const M, C>{field});
     }
 
     // A read-only static property: getter is `R()` (function pointer or callable).
@@ -336,11 +334,36 @@ private:
         return *this;
     }
 
+    // Reads a field. A field holding a host class (without shared_from_this) or a container is
+    // handed out as a handle to the field itself, sharing ownership of the enclosing object, so
+    // obj.info.UIType = x and obj.list:Add(x) change the object, as with reference-typed fields.
+    template <class M, class C>
+    struct FieldGetter {
+        using D = std::remove_cv_t<M>;
+        static constexpr bool kShared =
+            IsContainer<D>::value || (kIsObjectClass<D> && !requires(D* p) { p->shared_from_this(); });
+        M C::*field;
+        const M& operator()(const T& self) const { return self.*field; }
+    };
+    template <class G>
+    struct IsSharedField : std::false_type {};
+    template <class M, class C>
+    struct IsSharedField<FieldGetter<M, C>> : std::bool_constant<FieldGetter<M, C>::kShared> {};
+
     template <bool kInstance, class G>
     static int GetProperty(lua_State* L, void* self, const ::tavimoor::bind::Property& p) {
         const G& g = *static_cast<const G*>(p.getter.get());
         using R = detail::GetterResult<G>;
-        if constexpr (kInstance) {
+        if constexpr (kInstance && IsSharedField<G>::value) {
+            using D = std::remove_cvref_t<R>;
+            D& member = const_cast<D&>(g(*static_cast<T*>(self)));
+            Box* box = ToBox(L, 1);  // the enclosing object (__index's self)
+            if (box && box->type->kind != Kind::Value) {
+                PushShared(L, std::shared_ptr<D>(static_cast<HandleBox*>(box)->owner, &member));
+            } else {
+                PushResult<R>(L, member);
+            }
+        } else if constexpr (kInstance) {
             PushResult<R>(L, std::invoke(g, *static_cast<T*>(self)));
         } else {
             PushResult<R>(L, std::invoke(g));

@@ -18,6 +18,7 @@ struct Store {
     std::shared_ptr<std::unordered_map<int, std::string>> names =
         std::make_shared<std::unordered_map<int, std::string>>();
     std::vector<std::shared_ptr<Item>> items{std::make_shared<Item>(Item{"cat"}), std::make_shared<Item>(Item{"dog"})};
+    Item featured{"owl"};
 };
 
 class ContainerTest : public LuaTest {
@@ -27,6 +28,8 @@ protected:
         host->Class<Store>("Store")
             .StaticProperty("Instance", [this] { return store; })
             .Field("numbers", &Store::numbers)
+            .Property("numbersCopy", [](const Store& s) { return s.numbers; })
+            .Field("featured", &Store::featured)
             .Field("shared", &Store::shared)
             .Field("prices", &Store::prices)
             .Field("names", &Store::names)
@@ -60,10 +63,17 @@ TEST_F(ContainerTest, ArraysIndexFromZeroWithLengthAndCount) {
     EXPECT_EQ(Eval("rawequal(s.items[0], s.items[0])"), "true");
 }
 
-TEST_F(ContainerTest, CopiesAreTheScriptsOwnSharedContainersAreTheHosts) {
-    EXPECT_EQ(Run("a = s.numbers; a[0] = 5; a:Add(40)"), "");
+TEST_F(ContainerTest, CopiesAreTheScriptsOwnSharedContainersAndFieldsAreTheHosts) {
+    EXPECT_EQ(Run("a = s.numbersCopy; a[0] = 5; a:Add(40)"), "");
     EXPECT_EQ(Eval("a.Length .. ':' .. a[0]"), "4:5");
     EXPECT_EQ(store->numbers, (std::vector<int>{10, 20, 30}));
+
+    // A field is the object's own container (and a field holding a host class its own record).
+    EXPECT_EQ(Run("s.numbers[0] = 5; s.numbers:Add(40); s.featured.name = 'lark'"), "");
+    EXPECT_EQ(store->numbers, (std::vector<int>{5, 20, 30, 40}));
+    EXPECT_EQ(store->featured.name, "lark");
+    EXPECT_EQ(Run("s.numbers = {1}"), "");  // assigning the field replaces the contents
+    EXPECT_EQ(store->numbers, (std::vector<int>{1}));
 
     EXPECT_EQ(Run("l = s.shared; l[0] = 7; l:Add(3)"), "");
     EXPECT_EQ(*store->shared, (std::vector<int>{7, 2, 3}));
@@ -91,6 +101,7 @@ TEST_F(ContainerTest, LuaTablesPassWhereContainersAreExpected) {
     EXPECT_EQ(Eval("Host.Store.Sum({1, 2, 3})"), "6");
     EXPECT_EQ(Eval("Host.Store.Sum({})"), "0");
     EXPECT_EQ(Eval("Host.Store.Sum(s.numbers)"), "60");
+    EXPECT_EQ(Eval("Host.Store.Sum(s.numbersCopy)"), "60");
     EXPECT_EQ(Eval("Host.Store.Sum({1, 'x'})"), "error: invalid arguments to Store.Sum!");
     EXPECT_EQ(Eval("Host.Store.Total({ab = 1, c = 2})"), "4");
     EXPECT_EQ(Eval("Host.Store.Total({[1] = 2})"), "error: invalid arguments to Store.Total!");
