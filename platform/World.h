@@ -72,8 +72,9 @@ public:
     bool focused() const;
 
     // Destroys a GameObject (with its children), a Component (not a Transform) or an asset at the
-    // end of the current frame, or once delaySeconds of game time have passed. Null and already
-    // destroyed objects are ignored.
+    // end of the current frame (called between frames: at the end of the next one), or at the end
+    // of the first frame after delaySeconds of game time. Null and already destroyed objects are
+    // ignored; an object not held by a std::shared_ptr is destroyed at once.
     static void Destroy(Object* object, double delaySeconds = 0);
     // At once, with the same callbacks. Memory stays valid until the end of the frame.
     static void DestroyImmediate(Object* object);

@@ -81,13 +81,27 @@ TEST(Task, SecondsFollowScaledGameTimeAndRealSecondsDoNot) {
     EXPECT_EQ(real, 2);
 }
 
-TEST(Task, ZeroSecondsStillWaitsForTheNextFrame) {
+TEST(Task, WaitsStartedDuringUpdateResumeInTheNextFrameEvenWhenAlreadyDue) {
+    // Started from Update, before the task phase of the same frame.
+    class Starter : public Component {
+    public:
+        Starter() { SetWantsUpdate(true); }
+        long long zeroSeconds = -1, zeroReal = -1;
+    protected:
+        void Update() override {
+            if (Time::frameCount() != 1) return;
+            StartTask(waitGame(0, &zeroSeconds));
+            StartTask(waitReal(0, &zeroReal));
+        }
+    };
     Fixture f;
-    long long at = -1;
-    f.host->StartTask(waitGame(0, &at));
-    EXPECT_EQ(at, -1);
+    auto* s = f.go->AddComponent<Starter>();
     f.frames(1);
-    EXPECT_EQ(at, 1);
+    EXPECT_EQ(s->zeroSeconds, -1);
+    EXPECT_EQ(s->zeroReal, -1);
+    f.frames(1);
+    EXPECT_EQ(s->zeroSeconds, 2);
+    EXPECT_EQ(s->zeroReal, 2);
 }
 
 TEST(Task, AwaitingATaskRunsItNestedAndPassesItsException) {
