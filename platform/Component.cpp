@@ -21,6 +21,10 @@ Task invokeAfter(std::function<void()> fn, double seconds) {
 
 Component::Component() = default;
 
+Component::Component(const Component& other) : Object(other) {
+    for (int p = 0; p < 3; ++p) wants_[p] = other.wants_[p];
+}
+
 Component::~Component() {
     // The frame loop never holds a component that is still registered: unregistering happens on
     // disable and destroy, which precede the last release.

@@ -35,6 +35,7 @@ struct Lifecycle;
 class GameObject;
 class Transform;
 class World;
+class CloneMap;
 
 enum class FramePhase : int { Update = 0, FixedUpdate = 1, LateUpdate = 2 };
 
@@ -64,8 +65,18 @@ public:
 
     bool wantsPhase(FramePhase p) const { return wants_[static_cast<int>(p)]; }
 
+    // A copy of this component for Instantiate(GameObject); nullptr (the default) when the type
+    // cannot be copied: the clone then lacks it and a warning says so. A copyable type answers
+    //     return std::make_shared<MyType>(*this);
+    virtual std::shared_ptr<Component> Clone() const { return nullptr; }
+    // Called on each copy once the whole tree is cloned: point references into the original tree
+    // at their copies (references to anything outside that tree stay as they are).
+    virtual void RemapReferences(const CloneMap& map) {}
+
 protected:
     Component();
+    // Copies the per-frame opt-ins and nothing of the life cycle, the owner or the tasks.
+    Component(const Component& other);
 
     virtual void Awake() {}
     virtual void OnEnable() {}

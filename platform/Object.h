@@ -11,7 +11,6 @@ namespace platform {
 class Object : public std::enable_shared_from_this<Object> {
 public:
     virtual ~Object();
-    Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
     const std::string& name() const { return name_; }
@@ -25,6 +24,8 @@ public:
 
 protected:
     explicit Object(std::string name = {});
+    // For clones: the same name, a new instance id, not destroyed.
+    Object(const Object& other);
 
 private:
     std::string name_;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/CloneMap.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -221,6 +222,68 @@ public:
     }
 
     std::vector<Pending> pending;
+
+    // Copies one object and its subtree outside the World, recording every original -> copy.
+    static std::shared_ptr<GameObject> copyTree(const GameObject& original, GameObject* parent, CloneMap& map,
+                                                std::vector<Component*>& copies) {
+        const auto* rectOriginal = dynamic_cast<const RectTransform*>(&original.transform());
+        auto go = GameObject::make(original.name(), rectOriginal != nullptr);
+        go->activeSelf_ = original.activeSelf_;
+        go->layer = original.layer;
+        Transform& t = go->transform();
+        t.localPosition = original.transform().localPosition;
+        t.localRotation = original.transform().localRotation;
+        t.localScale = original.transform().localScale;
+        if (rectOriginal != nullptr) {
+            auto* r = go->rectTransform();
+            r->anchorMin = rectOriginal->anchorMin;
+            r->anchorMax = rectOriginal->anchorMax;
+            r->pivot = rectOriginal->pivot;
+            r->anchoredPosition = rectOriginal->anchoredPosition;
+            r->sizeDelta = rectOriginal->sizeDelta;
+        }
+        map.add(&original, go.get());
+        map.add(&original.transform(), &t);
+        if (parent != nullptr) {
+            t.parent_ = parent->transform_;
+            parent->transform_->children_.push_back(go);
+        }
+        for (const auto& c : original.components_) {
+            if (c.get() == original.transform_ || c->destroyed()) continue;
+            std::shared_ptr<Component> copy = c->Clone();
+            if (!copy) {
+                Log::Warning("Instantiate: " + std::string(c->typeName()) + " on \"" + original.name() +
+                             "\" cannot be copied; the clone is made without it");
+                continue;
+            }
+            map.add(c.get(), copy.get());
+            copies.push_back(copy.get());
+            detail::Lifecycle::Attach(go.get(), std::move(copy));
+        }
+        for (const auto& child : original.transform_->children_)
+            if (!child->destroyed()) copyTree(*child, go.get(), map, copies);
+        return go;
+    }
+
+    static std::shared_ptr<GameObject> clone(const GameObject& original, Transform* parent) {
+        CloneMap map;
+        std::vector<Component*> copies;
+        auto root = copyTree(original, nullptr, map, copies);
+        try {
+            for (Component* c : copies) c->RemapReferences(map);
+        } catch (...) {
+            detail::Lifecycle::MarkTreeDestroyed(root.get());
+            throw;
+        }
+        if (parent != nullptr) {
+            root->transform_->parent_ = parent;
+            parent->children_.push_back(root);
+        } else {
+            detail::Lifecycle::AddRoot(root);
+        }
+        detail::Lifecycle::ActivateTree(root.get());
+        return root;
+    }
 };
 
 std::shared_ptr<GameObject> Instantiate(const json& object, Transform* parent) {
@@ -228,6 +291,14 @@ std::shared_ptr<GameObject> Instantiate(const json& object, Transform* parent) {
         throw std::invalid_argument("Instantiate: the parent is destroyed");
     TemplateBuilder builder;
     return builder.instantiate({&object}, parent).front();
+}
+
+std::shared_ptr<GameObject> Instantiate(const GameObject& original, Transform* parent) {
+    World::Get();
+    if (original.destroyed()) throw std::invalid_argument("Instantiate: the original \"" + original.name() + "\" is destroyed");
+    if (parent != nullptr && (parent->gameObject() == nullptr || parent->gameObject()->destroyed()))
+        throw std::invalid_argument("Instantiate: the parent is destroyed");
+    return TemplateBuilder::clone(original, parent);
 }
 
 std::shared_ptr<GameObject> Instantiate(const TemplateAsset& asset, Transform* parent) {

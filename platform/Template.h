@@ -71,6 +71,12 @@ std::shared_ptr<GameObject> Instantiate(const nlohmann::json& object, Transform*
 // Several root objects that may refer to each other (a scene document's "objects").
 std::vector<std::shared_ptr<GameObject>> InstantiateRoots(const nlohmann::json& objects);
 
+// Clones an existing object with its children and components under parent (nullptr: a new root),
+// keeping the local transform values; the copies get Awake/OnEnable when they end up active.
+// Components whose type has no Clone() are left out of the copy (with a warning); references
+// between parts of the original tree are remapped by each copy's RemapReferences.
+std::shared_ptr<GameObject> Instantiate(const GameObject& original, Transform* parent = nullptr);
+
 // Where {"asset": ...} references are loaded from in the current World (the host routes them
 // through its resource manager); unset: Resources::Load.
 void SetTemplateAssetLoader(std::function<std::shared_ptr<Asset>(AssetKind, std::string_view)> loader);

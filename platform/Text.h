@@ -11,6 +11,7 @@ namespace platform {
 class Text : public Behaviour {
 public:
     std::string_view typeName() const override { return "Text"; }
+    std::shared_ptr<Component> Clone() const override { return std::make_shared<Text>(*this); }
 
     std::string text;
     Color color{0.196f, 0.196f, 0.196f, 1};

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "platform/Behaviour.h"
+#include "platform/CloneMap.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/RectTransform.h"
@@ -163,6 +164,69 @@ TEST_F(TemplateTest, HostAssetLoaderServesAssetReferences) {
         R"({"name": "R", "components": [{"type": "Wiring", "fields": {"icon": {"asset": "Assets/a.txt"}}}]})"));
     EXPECT_EQ(asked, (std::vector<std::string>{"Text Assets/a.txt"}));
     EXPECT_NE(go->GetComponent<Wiring>()->icon, nullptr);
+}
+
+// A copyable component that refers into its own tree and to an object outside it.
+class Linker : public Behaviour {
+public:
+    std::string_view typeName() const override { return "Linker"; }
+    std::shared_ptr<Component> Clone() const override { return std::make_shared<Linker>(*this); }
+    void RemapReferences(const CloneMap& map) override {
+        label = map(label);
+        outside = map(outside);
+    }
+    Text* label = nullptr;
+    GameObject* outside = nullptr;
+    int awakes = 0;
+
+protected:
+    void Awake() override { ++awakes; }
+};
+
+class NotCopyable : public Component {};
+
+TEST_F(TemplateTest, CloningAnObjectCopiesItsTreeAndRemapsInnerReferences) {
+    LogCapture logs;
+    World world(testing::Simulated(0.02, content.path()));
+    auto elsewhere = GameObject::Create("Elsewhere");
+    auto content = GameObject::CreateUI("Content");
+    auto cell = GameObject::CreateUI("CellTemplate");
+    cell->SetActive(false);  // authored templates are kept inactive
+    cell->rectTransform()->anchorMin = {0, 1};
+    cell->rectTransform()->anchorMax = {0, 1};
+    cell->rectTransform()->anchoredPosition = {5, -7};
+    auto label = GameObject::CreateUI("Label");
+    label->transform().SetParent(&cell->transform(), false);
+    auto* text = label->AddComponent<Text>();
+    text->text = "x";
+    auto* linker = cell->AddComponent<Linker>();
+    linker->label = text;
+    linker->outside = elsewhere.get();
+    cell->AddComponent<NotCopyable>();
+
+    auto copy = Instantiate(*cell, &content->transform());
+    EXPECT_EQ(copy->name(), "CellTemplate");
+    EXPECT_EQ(copy->transform().parent(), &content->transform());
+    EXPECT_FALSE(copy->activeSelf());
+    EXPECT_EQ(copy->rectTransform()->anchorMin, (Vector2{0, 1}));
+    EXPECT_EQ(copy->rectTransform()->anchoredPosition, (Vector2{5, -7}));
+    EXPECT_EQ(copy->GetComponent<NotCopyable>(), nullptr);
+    EXPECT_TRUE(logs.contains(LogType::Warning, "cannot be copied"));
+
+    auto* copiedLinker = copy->GetComponent<Linker>();
+    ASSERT_NE(copiedLinker, nullptr);
+    Text* copiedText = copy->transform().Find("Label")->gameObject()->GetComponent<Text>();
+    ASSERT_NE(copiedText, nullptr);
+    EXPECT_EQ(copiedLinker->label, copiedText);
+    EXPECT_EQ(copiedLinker->outside, elsewhere.get());
+    copiedText->text = "changed";
+    EXPECT_EQ(text->text, "x");
+
+    EXPECT_EQ(copiedLinker->awakes, 0);
+    copy->SetActive(true);
+    EXPECT_EQ(copiedLinker->awakes, 1);
+    EXPECT_EQ(linker->awakes, 0);
+    EXPECT_NE(copy->instanceId(), cell->instanceId());
 }
 
 }  // namespace
