@@ -28,6 +28,7 @@ std::string AssetNameFromPath(std::string_view projectPath);
 
 class Asset : public Object {
 public:
+    Asset(const Asset&) = delete;
     AssetKind kind() const { return kind_; }
     // The project path it was loaded from; empty for assets made in code.
     const std::string& path() const { return path_; }

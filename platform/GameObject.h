@@ -26,6 +26,7 @@ public:
     // The same with a RectTransform (user-interface objects).
     static std::shared_ptr<GameObject> CreateUI(std::string name = "GameObject");
     ~GameObject() override;
+    GameObject(const GameObject&) = delete;  // only components are copied (Component::Clone)
 
     Transform& transform() const { return *transform_; }
     // The transform as a RectTransform, or nullptr for a plain one.

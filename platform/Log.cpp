@@ -1,6 +1,7 @@
 #include "platform/Log.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -22,6 +23,18 @@ struct Entry {
 std::mutex listenersMutex;
 std::shared_ptr<const std::vector<Entry>> listeners = std::make_shared<std::vector<Entry>>();
 int nextToken = 1;
+// Bumped (under the lock) whenever the list is replaced. Each thread keeps the snapshot it last
+// took and takes a new one only when this moved, so a message costs one atomic load instead of a
+// lock and a reference count round trip.
+std::atomic<uint64_t> listenersVersion{1};
+
+struct ThreadListeners {
+    uint64_t version = 0;
+    std::shared_ptr<const std::vector<Entry>> snapshot;
+    int depth = 0;  // listeners of this thread running (a listener may log)
+};
+// The platform library is linked into executables only, so initial-exec TLS applies.
+[[gnu::tls_model("initial-exec")]] thread_local ThreadListeners threadListeners;
 
 std::mutex consoleMutex;
 std::atomic<bool> consoleEnabled{true};
@@ -101,12 +114,27 @@ std::string_view LogTypeName(LogType type) {
 
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     if (consoleEnabled.load(std::memory_order_relaxed)) writeConsole(type, message);
-    std::shared_ptr<const std::vector<Entry>> snapshot;
-    {
+    ThreadListeners& t = threadListeners;
+    const std::vector<Entry>* list = t.snapshot.get();
+    std::shared_ptr<const std::vector<Entry>> pinned;
+    if (t.version != listenersVersion.load(std::memory_order_acquire)) {
         std::lock_guard lock(listenersMutex);
-        snapshot = listeners;
+        if (t.depth == 0) {
+            t.snapshot = listeners;
+            t.version = listenersVersion.load(std::memory_order_relaxed);
+            list = t.snapshot.get();
+        } else {
+            // Logged from inside a listener: the outer call still walks the cached list.
+            pinned = listeners;
+            list = pinned.get();
+        }
     }
-    for (const Entry& e : *snapshot) e.fn(message, stackTrace, type);
+    ++t.depth;
+    struct Leave {
+        ThreadListeners& t;
+        ~Leave() { --t.depth; }
+    } leave{t};
+    for (const Entry& e : *list) e.fn(message, stackTrace, type);
 }
 
 int Log::AddListener(LogListener listener) {
@@ -115,6 +143,7 @@ int Log::AddListener(LogListener listener) {
     int token = nextToken++;
     next->push_back({token, std::move(listener)});
     listeners = std::move(next);
+    listenersVersion.fetch_add(1, std::memory_order_release);
     return token;
 }
 
@@ -124,6 +153,7 @@ void Log::RemoveListener(int token) {
     for (const Entry& e : *listeners)
         if (e.token != token) next->push_back(e);
     listeners = std::move(next);
+    listenersVersion.fetch_add(1, std::memory_order_release);
 }
 
 void Log::SetConsoleEnabled(bool enabled) { consoleEnabled.store(enabled); }

@@ -18,6 +18,7 @@ class GameObject;
 class Transform : public Component {
 public:
     Transform();
+    Transform(const Transform&) = delete;  // only components are copied (Component::Clone)
     std::string_view typeName() const override { return "Transform"; }
 
     Vector3 localPosition;
