@@ -2,6 +2,7 @@
 // Errors raised here use lua_error, which longjmps: no C++ object with a destructor may be alive
 // in a frame that can raise (the codec keeps only pointers and Lua-owned buffers).
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -283,7 +284,10 @@ bool PutScalar(Enc& e, const Field& f, int idx, bool skipZero) {
       return true;
     }
     case kTypeFloat: {
-      const float v = static_cast<float>(ToNumber(e, f, idx));
+      const double d = ToNumber(e, f, idx);
+      // Beyond float range the value rounds to infinity, as a float store would; spelled out
+      // because the conversion itself is undefined there.
+      const float v = d > FLT_MAX ? HUGE_VALF : d < -FLT_MAX ? -HUGE_VALF : static_cast<float>(d);
       if (skipZero && v == 0.0f) return false;
       uint32_t bits;
       std::memcpy(&bits, &v, 4);

@@ -10,6 +10,8 @@
 //   @ unpack only: the current position (1-based)   * unpack only: seek to the position in the next argument
 //   + unpack only: move by the next argument
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +116,8 @@ void PackValue(lua_State* L, Buffer* b, char fmt, int arg) {
       break;
     }
     case 'f': {
-      const float v = static_cast<float>(luaL_checknumber(L, arg));
+      const double d = luaL_checknumber(L, arg);
+      const float v = d > FLT_MAX ? HUGE_VALF : d < -FLT_MAX ? -HUGE_VALF : static_cast<float>(d);
       b->Append(L, &v, 4);
       break;
     }
@@ -464,7 +467,8 @@ int ConvDecodeSInt32(lua_State* L) { lua_pushinteger(L, UnZigZag32(static_cast<u
 int ConvEncodeSInt64(lua_State* L) { lua_pushinteger(L, static_cast<lua_Integer>(ZigZag64(ArgInteger(L, 1)))); return 1; }
 int ConvDecodeSInt64(lua_State* L) { lua_pushinteger(L, UnZigZag64(static_cast<uint64_t>(ArgInteger(L, 1)))); return 1; }
 int ConvEncodeFloat(lua_State* L) {
-  const float f = static_cast<float>(luaL_checknumber(L, 1));
+  const double d = luaL_checknumber(L, 1);
+  const float f = d > FLT_MAX ? HUGE_VALF : d < -FLT_MAX ? -HUGE_VALF : static_cast<float>(d);
   uint32_t bits;
   std::memcpy(&bits, &f, 4);
   lua_pushinteger(L, bits);

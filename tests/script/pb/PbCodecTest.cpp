@@ -66,6 +66,8 @@ TEST_F(PbCodec, AcceptsTheDocumentedValueForms) {
       {"Account", "{OffLineTime = '#9007199254740993'}", "30 81 80 80 80 80 80 80 10"},
       {"Item", "{Guid = '#0xFFFFFFFF'}", "08 FF FF FF FF 0F"},
       {"CfgTextLanguage", "{Id = 12}", "0A 02 31 32"},
+      {"SItemFood", "{CountDown = 1e300}", "0D 00 00 80 7F"},
+      {"SItemFood", "{CountDown = '-1e300'}", "0D 00 00 80 FF"},
   };
   for (const Vector& v : vectors) {
     EXPECT_EQ(env.Run(std::string("return pb.tohex(pb.encode('.pb_game.") + v.type + "', " + v.table + "))"), v.hex)
