@@ -71,7 +71,7 @@ namespace detail {
 // Calls the function below the nargs arguments on top of L with one or no result (results = 0/1);
 // on a Lua error pops everything pushed since `base` and throws std::runtime_error(message).
 void ProtectedCall(lua_State* L, int base, int nargs, int results);
-[[noreturn]] void ThrowBadResult(lua_State* L, int base, const char* expected);
+[[noreturn]] void ThrowBadResult(lua_State* L, int base, const std::string& expected);
 }  // namespace detail
 
 // The C++ side of a Lua function: calls it with the arguments converted by Convert.
@@ -96,7 +96,7 @@ public:
         detail::ProtectedCall(L, base, sizeof...(A), kResults);
         if constexpr (!std::is_void_v<R>) {
             using D = std::remove_cvref_t<R>;
-            if (!Convert<D>::Is(L, -1)) detail::ThrowBadResult(L, base, typeid(D).name());
+            if (!Convert<D>::Is(L, -1)) detail::ThrowBadResult(L, base, ExpectedName<D>());
             D result = Convert<D>::To(L, -1);
             lua_settop(L, base);
             return result;

@@ -359,7 +359,7 @@ private:
             D& member = const_cast<D&>(g(*static_cast<T*>(self)));
             Box* box = ToBox(L, 1);  // the enclosing object (__index's self)
             if (box && box->type->kind != Kind::Value) {
-                PushShared(L, std::shared_ptr<D>(static_cast<HandleBox*>(box)->owner, &member));
+                detail::PushSharedImpl(L, std::shared_ptr<D>(static_cast<HandleBox*>(box)->owner, &member), false);
             } else {
                 PushResult<R>(L, member);
             }

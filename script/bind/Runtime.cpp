@@ -184,8 +184,8 @@ std::string TypeNameAt(lua_State* L, int idx) {
 
 namespace detail {
 
-void ThrowBadArgument(lua_State* L, int idx, const char* expected) {
-    throw std::runtime_error("bad argument #" + std::to_string(idx) + " (" + Demangle(expected) +
+void ThrowBadArgument(lua_State* L, int idx, const std::string& expected) {
+    throw std::runtime_error("bad argument #" + std::to_string(idx) + " (" + expected +
                              " expected, got " + TypeNameAt(L, idx) + ")");
 }
 
@@ -348,7 +348,7 @@ bool PushCached(lua_State* L, void* identity, TypeKey want) {
 
 void PushNewHandle(lua_State* L, TypeInfo& type, void* ptr, platform::Object* object, void* identity,
                    const std::type_info* staticType, const std::type_info* dynamicType,
-                   std::shared_ptr<void> owner) {
+                   std::shared_ptr<void> owner, bool cache) {
     TAVIMOOR_STACK_CHECK(L, 1);
     TypeInfo* actual = &type;
     if (dynamicType && *dynamicType != *staticType) {
@@ -367,6 +367,7 @@ void PushNewHandle(lua_State* L, TypeInfo& type, void* ptr, platform::Object* ob
     box->identity = identity;
     box->owner = std::move(owner);
     SetMetatable(L, *actual);
+    if (!cache) return;
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kCacheKey);
     lua_pushvalue(L, -2);
     lua_rawsetp(L, -2, identity);
@@ -456,10 +457,10 @@ void ProtectedCall(lua_State* L, int base, int nargs, int results) {
     throw std::runtime_error(message);
 }
 
-void ThrowBadResult(lua_State* L, int base, const char* expected) {
+void ThrowBadResult(lua_State* L, int base, const std::string& expected) {
     std::string got = TypeNameAt(L, -1);
     lua_settop(L, base);
-    throw std::runtime_error("Lua callback returned " + got + ", expected " + Demangle(expected));
+    throw std::runtime_error("Lua callback returned " + got + ", expected " + expected);
 }
 
 void PushFunctionBoxMeta(lua_State* L, TypeKey key, lua_CFunction gc) {

@@ -119,12 +119,12 @@ TypeInfo& TypeForKey(lua_State* L, TypeKey key, void (*init)(lua_State*, TypeInf
 bool PushCached(lua_State* L, void* identity, TypeKey want);
 void PushNewHandle(lua_State* L, TypeInfo& type, void* ptr, platform::Object* object, void* identity,
                    const std::type_info* staticType, const std::type_info* dynamicType,
-                   std::shared_ptr<void> owner);
+                   std::shared_ptr<void> owner, bool cache = true);
 void SetMetatable(lua_State* L, const TypeInfo& type);  // on the value at the top
 void InitClassType(lua_State* L, TypeInfo& type);
 void DestroyHandle(void* box);
 std::string DemangledName(const std::type_info& id);
-[[noreturn]] void ThrowBadArgument(lua_State* L, int idx, const char* expected);
+[[noreturn]] void ThrowBadArgument(lua_State* L, int idx, const std::string& expected);
 int CallMethod(lua_State* L);  // the dispatch loop over a Method's candidates (upvalue 1)
 void CheckSelfAlive(lua_State* L, const Method& m, int nargs);  // throws for a destroyed self
 [[noreturn]] void ThrowInvalidArguments(const Method& m);
@@ -194,6 +194,11 @@ T* ToObject(lua_State* L, int idx) {
     return box ? static_cast<T*>(CastBox(box, KeyOf<std::remove_cv_t<T>>())) : nullptr;
 }
 
+namespace detail {
+template <class T>
+void PushSharedImpl(lua_State* L, const std::shared_ptr<T>& p, bool cache);
+}
+
 // The complete-object address: the key of the identity cache.
 template <class T>
 void* IdentityOf(T* p) {
@@ -209,6 +214,14 @@ void* IdentityOf(T* p) {
 // dynamic type is registered gets that type's members.
 template <class T>
 void PushShared(lua_State* L, const std::shared_ptr<T>& p) {
+    detail::PushSharedImpl(L, p, true);
+}
+
+namespace detail {
+// cache = false for a handle to a member of another object: the member may share the object's
+// address (a first member), and must not evict the object's own entry from the identity cache.
+template <class T>
+void PushSharedImpl(lua_State* L, const std::shared_ptr<T>& p, bool cache) {
     using U = std::remove_cv_t<T>;
     if (!p) {
         lua_pushnil(L);
@@ -216,14 +229,15 @@ void PushShared(lua_State* L, const std::shared_ptr<T>& p) {
     }
     U* raw = const_cast<U*>(p.get());
     void* identity = IdentityOf(raw);
-    if (detail::PushCached(L, identity, KeyOf<U>())) return;
+    if (cache && PushCached(L, identity, KeyOf<U>())) return;
     platform::Object* object = nullptr;
     if constexpr (std::is_base_of_v<platform::Object, U>) object = raw;
     const std::type_info* dynamicType = nullptr;
     if constexpr (std::is_polymorphic_v<U>) dynamicType = &typeid(*raw);
-    detail::PushNewHandle(L, TypeFor<U>(L), raw, object, identity, &typeid(U), dynamicType,
-                          std::shared_ptr<void>(p, raw));
+    PushNewHandle(L, TypeFor<U>(L), raw, object, identity, &typeid(U), dynamicType, std::shared_ptr<void>(p, raw),
+                  cache);
 }
+}  // namespace detail
 
 // Pushes the handle of an object reached by pointer or reference. The object must be owned through
 // std::shared_ptr and expose shared_from_this (every platform::Object does); otherwise the push
@@ -480,11 +494,29 @@ bool Is(lua_State* L, int idx) {
     return Param<T>::Is(L, idx);
 }
 
+// What a parameter of type T expects, for messages: "integer", "string", or the C++ type's name.
+template <class T>
+std::string ExpectedName() {
+    using D = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<D, bool>) {
+        return "boolean";
+    } else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
+        return "integer";
+    } else if constexpr (std::is_floating_point_v<D>) {
+        return "number";
+    } else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view> ||
+                         std::is_same_v<D, const char*>) {
+        return "string";
+    } else {
+        return detail::DemangledName(typeid(D));
+    }
+}
+
 // The value at idx as T; throws std::runtime_error("bad argument #idx (... expected, got ...)")
 // when it does not match. Use inside Guarded bodies.
 template <class T>
 decltype(auto) Check(lua_State* L, int idx) {
-    if (!Param<T>::Is(L, idx)) detail::ThrowBadArgument(L, idx, typeid(std::remove_cvref_t<T>).name());
+    if (!Param<T>::Is(L, idx)) detail::ThrowBadArgument(L, idx, ExpectedName<T>());
     return Param<T>::To(L, idx);
 }
 

@@ -55,7 +55,12 @@ TEST_F(CallbackTest, LuaErrorsReachTheHostCallerAsExceptions) {
         EXPECT_STREQ(e.what(), "test:1: boom");
     }
     EXPECT_EQ(Run("e.transform = function(x) return 'text' end"), "");
-    EXPECT_THROW(events->transform(1), std::runtime_error);
+    try {
+        events->transform(1);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Lua callback returned string, expected integer");
+    }
     EXPECT_EQ(lua_gettop(L), 0);
     // Back through a host call, the error reaches the calling script.
     EXPECT_EQ(Eval("Host.Events.Apply(function() error('inner', 0) end, 1)"), "error: inner");

@@ -74,6 +74,9 @@ TEST_F(ContainerTest, CopiesAreTheScriptsOwnSharedContainersAndFieldsAreTheHosts
     EXPECT_EQ(store->featured.name, "lark");
     EXPECT_EQ(Run("s.numbers = {1}"), "");  // assigning the field replaces the contents
     EXPECT_EQ(store->numbers, (std::vector<int>{1}));
+    // `numbers` lies at the object's own address; its handle must not replace the object's.
+    EXPECT_EQ(Eval("rawequal(s, Host.Store.Instance)"), "true");
+    EXPECT_EQ(Eval("s.featured == s.featured"), "true");
 
     EXPECT_EQ(Run("l = s.shared; l[0] = 7; l:Add(3)"), "");
     EXPECT_EQ(*store->shared, (std::vector<int>{7, 2, 3}));

@@ -25,6 +25,12 @@ struct Disk {
     static int Parse(const std::string& s) { return std::stoi(s); }
 };
 
+// A hand-written binding using the check helpers.
+int Sum(lua_State* L) {
+    Push(L, Check<int>(L, 1) + Check<const platform::Vector2&>(L, 2).x);
+    return 1;
+}
+
 class RuntimeTest : public LuaTest {
 protected:
     RuntimeTest() {
@@ -34,7 +40,8 @@ protected:
             .StaticFunction("Odd", &Disk::Odd)
             .StaticFunction("Parse", &Disk::Parse)
             .StaticFunction("Twice", [](const std::function<int(int)>& f) { return f(f(1)); })
-            .Property("level", &Disk::GetLevel, &Disk::SetLevel);
+            .Property("level", &Disk::GetLevel, &Disk::SetLevel)
+            .RawStaticFunction("Sum", &Guarded<&Sum>);
     }
     // Two cycles: the first runs the finalizers of dropped handles, the second frees them.
     void Collect() {
@@ -62,6 +69,12 @@ TEST_F(RuntimeTest, HostExceptionsBecomeLuaErrorsWithTheirMessage) {
     EXPECT_EQ(Eval("d.level"), "3");  // the failed assignment left the state as it was
     EXPECT_EQ(Run("Host.Disk.Parse('x')"), "stoi");
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(RuntimeTest, CheckHelpersNameTheExpectedType) {
+    EXPECT_EQ(Eval("Host.Disk.Sum(1, Host.Vector2(2, 0))"), "3.0");
+    EXPECT_EQ(Eval("Host.Disk.Sum('1', Host.Vector2(2, 0))"), "error: bad argument #1 (integer expected, got string)");
+    EXPECT_EQ(Eval("Host.Disk.Sum(1, Host.Vector3())"), "error: bad argument #2 (platform::Vector2 expected, got Vector3)");
 }
 
 TEST_F(RuntimeTest, ManyCallsLeaveNoReferencesOrMemoryBehind) {
