@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "boot/Logger.h"
 #include "net/Connection_GS.h"
 #include "net/Connection_LS.h"
+#include "net/NetTool.h"
 #include "net/NetWork.h"
 #include "proto/Records.h"
 #include "script/bind/Module.h"
@@ -68,7 +68,7 @@ int registerScriptMsg(lua_State* L) {
         lua_State* state = fn->state();
         if (!state) {
             // Registered by scripts that have since been shut down; the record has nobody to go to.
-            Logger::LogWarning("Tethra - no live script handler for " + method + ", record dropped");
+            NetTool::LogWarning("no live script handler for " + method + ", record dropped");
             return;
         }
         const int base = lua_gettop(state);
