@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tavimoor {
 
@@ -12,10 +14,22 @@ template <class T>
 void read(const nlohmann::json& j, const char* key, T& out) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null()) return;
-    try {
-        out = it->get<T>();
-    } catch (const nlohmann::json::exception&) {
-        throw std::runtime_error(std::string("build.json: \"") + key + "\" has the wrong type");
+    const auto wrongType = [key] { return std::runtime_error(std::string("build.json: \"") + key + "\" has the wrong type"); };
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        // Whole numbers only, inside the setting's range: nothing is truncated or wrapped.
+        if (!it->is_number_integer()) throw wrongType();
+        const auto v = it->get<int64_t>();
+        if (it->is_number_unsigned() ? it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max())
+                                     : (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+                                        v > static_cast<int64_t>(std::numeric_limits<T>::max())))
+            throw std::runtime_error(std::string("build.json: \"") + key + "\" is out of range");
+        out = static_cast<T>(v);
+    } else {
+        try {
+            out = it->get<T>();
+        } catch (const nlohmann::json::exception&) {
+            throw wrongType();
+        }
     }
 }
 
@@ -34,7 +48,11 @@ BuildSettings BuildSettings::Parse(const std::string& text) {
     read(j, "bUseEditorHotUpdateTest", s.bUseEditorHotUpdateTest);
     read(j, "Version", s.Version);
     read(j, "TextKey", s.TextKey);
-    read(j, "BundlePrefixLength", s.BundlePrefixLength);
+    // Written as a 32-bit byte count in front of every bundle.
+    int32_t prefix = static_cast<int32_t>(s.BundlePrefixLength);
+    read(j, "BundlePrefixLength", prefix);
+    if (prefix < 0) throw std::runtime_error("build.json: \"BundlePrefixLength\" must not be negative");
+    s.BundlePrefixLength = static_cast<uint32_t>(prefix);
     read(j, "ApplicationVersion", s.ApplicationVersion);
     read(j, "AdmobUnitId", s.AdmobUnitId);
     read(j, "AudienceNetworkPlacementId", s.AudienceNetworkPlacementId);

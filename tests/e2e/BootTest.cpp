@@ -116,12 +116,11 @@ function LuaMain.Update()
     error("broken frame " .. n)
 end
 )");
-    Result r = p.Run({"--dt", "0.02", "--frames", "4"});
+    Result r = p.Run({"--dt", "0.02", "--frames", "6"});
     EXPECT_EQ(r.status, 0);
     for (int i = 1; i <= 4; ++i) {
         EXPECT_TRUE(r.Has("Log: update " + std::to_string(i))) << r.Text();
-        EXPECT_TRUE(r.HasPrefix("Exception: LuaMain.Update: [string \"Assets/LuaScript/LuaMain.lua.txt\"]") ||
-                    r.Text().find("broken frame " + std::to_string(i)) != std::string::npos)
+        EXPECT_TRUE(r.HasPrefix("Exception: LuaMain.Update: Assets/LuaScript/LuaMain.lua.txt:8: broken frame " + std::to_string(i)))
             << r.Text();
     }
 }
