@@ -23,19 +23,24 @@ namespace tavimoor {
 
 namespace {
 
-// Depth of the listener body on this thread: above 1, the message was logged from inside it.
-thread_local int listenerDepth = 0;
-// Set while the capture reports its own failure, which must not come back to it.
-thread_local bool reportingOwnFailure = false;
+// Per thread, read on every message. The libraries are linked into executables only, so the
+// initial-exec model applies and spares the listener a TLS lookup call per access.
+struct ListenerThread {
+    // Above 0 while this thread runs the listener body (and holds the capture's lock).
+    int depth = 0;
+    // Set while the capture reports its own failure, which must not come back to it.
+    bool reportingOwnFailure = false;
+};
+[[gnu::tls_model("initial-exec")]] thread_local ListenerThread listenerThread;
 
 bool isErrorClass(platform::LogType type) {
     return type == platform::LogType::Error || type == platform::LogType::Assert || type == platform::LogType::Exception;
 }
 
 void reportOwnFailure(const std::string& text) {
-    reportingOwnFailure = true;
+    listenerThread.reportingOwnFailure = true;
     platform::Log::Warning(text);
-    reportingOwnFailure = false;
+    listenerThread.reportingOwnFailure = false;
 }
 
 // The download directory of the bundle downloader, under the writable data directory.
@@ -62,7 +67,9 @@ std::string threadText() {
 }  // namespace
 
 struct ExceptionCatcher::Capture {
-    mutable std::recursive_mutex mutex;
+    // Taken once per thread: a message logged from inside the body finds the thread's depth above
+    // 0 and works under the lock its own thread already holds.
+    mutable std::mutex mutex;
     // A ring of records reused in place: `head` is the oldest of `count` entries.
     std::array<sLog, kCapacity> ring;
     size_t head = 0, count = 0;
@@ -119,17 +126,41 @@ struct ExceptionCatcher::Capture {
         }
     }
 
-    void onLog(std::string_view condition, std::string_view stackTrace, platform::LogType type) {
-        if (reportingOwnFailure) return;
+    // Runs f under the lock, unless this thread is inside the body already and so holds it.
+    template <class F>
+    void locked(F&& f) {
+        ListenerThread& self = listenerThread;
+        if (self.depth > 0) {
+            f();
+            return;
+        }
         std::lock_guard lock(mutex);
-        ++listenerDepth;
+        ++self.depth;
         struct Leave {
-            ~Leave() { --listenerDepth; }
-        } leave;
-        push(condition, stackTrace, type);
-        if (!isErrorClass(type) || listenerDepth > 1) return;
-        write("Logs-" + Stamp(clock()) + ".txt", formatQueue());
-        if (condition.find(kCrcMismatch) != std::string_view::npos) crcMismatch();
+            ListenerThread& t;
+            ~Leave() { --t.depth; }
+        } leave{self};
+        f();
+    }
+
+    void onLog(std::string_view condition, std::string_view stackTrace, platform::LogType type) {
+        ListenerThread& self = listenerThread;
+        if (self.reportingOwnFailure) return;
+        if (self.depth > 0) {
+            push(condition, stackTrace, type);  // logged from inside the body: kept, no file
+            return;
+        }
+        if (!isErrorClass(type)) {
+            std::lock_guard lock(mutex);
+            push(condition, stackTrace, type);  // nothing below can log, so no depth to keep
+            return;
+        }
+        locked([&] {
+            push(condition, stackTrace, type);
+            if (!isErrorClass(type)) return;
+            write("Logs-" + Stamp(clock()) + ".txt", formatQueue());
+            if (condition.find(kCrcMismatch) != std::string_view::npos) crcMismatch();
+        });
     }
 
     // Corrupt local content: the next start must begin without the manifest and the downloads.
@@ -225,8 +256,8 @@ void ExceptionCatcher::UnhandledExceptionEventHandler(std::string_view sender, c
             text += message;
             if (!e.stackTrace.empty()) text += "\n" + e.stackTrace;
             text += "\n";
-            std::lock_guard lock(capture_->mutex);
-            capture_->write("Log-TerminateEx-" + Stamp(capture_->clock()) + ".txt", text);
+            // Also when the error ends the process from inside the listener body on this thread.
+            capture_->locked([&] { capture_->write("Log-TerminateEx-" + Stamp(capture_->clock()) + ".txt", text); });
         }
         platform::Log::Error(message);
     } catch (...) {

@@ -58,5 +58,29 @@ TEST(LogDeathTest, ReportUnhandledCallsTheHookOnce) {
         "CALLS=1");
 }
 
+
+// Each thread keeps its last snapshot of the listener list; a listener that changes the list and
+// logs while it is being called must neither lose messages nor pull the list from under the call.
+TEST(Log, ListenersMayChangeTheListAndLogWhileCalled) {
+    Log::SetConsoleEnabled(false);
+    std::vector<std::string> seenByA, seenByB;
+    int tokenB = 0;
+    const int tokenA = Log::AddListener([&](std::string_view m, std::string_view, LogType) {
+        seenByA.emplace_back(m);
+        if (m == "outer") {
+            tokenB = Log::AddListener([&](std::string_view m2, std::string_view, LogType) { seenByB.emplace_back(m2); });
+            Log::Info("inner");
+        }
+    });
+    Log::Info("outer");
+    Log::Info("after");
+    Log::RemoveListener(tokenB);
+    Log::Info("removed");
+    Log::RemoveListener(tokenA);
+    Log::Info("gone");
+    EXPECT_EQ(seenByA, (std::vector<std::string>{"outer", "inner", "after", "removed"}));
+    EXPECT_EQ(seenByB, (std::vector<std::string>{"inner", "after"}));
+}
+
 }  // namespace
 }  // namespace platform
