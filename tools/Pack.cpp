@@ -241,14 +241,6 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
                   const ManifestSigner* signer) {
     const auto deps = dependencies(src, plan);
     std::vector<BuiltBundle> bundles;
-
-    std::vector<platform::BundleManifest::Entry> manifest;
-    for (const auto& [bundle, list] : deps) manifest.push_back({bundle, list});
-    manifest.push_back({"abnameinfo.ab", {}});
-    manifest.push_back({"spriteatlasinfo.ab", {}});
-    const std::string manifestJson = platform::BundleManifest(manifest).ToJson();
-    bundles.push_back(build(BundleVersion::kMainBundle,
-                            BuildZip({{std::string(platform::Bundle::kManifestAssetName), manifestJson}})));
     bundles.push_back(build("abnameinfo.ab", BuildZip({{"Assets/ABNameInfo.txt",
                                                          tableText("AssetPath\tBundleName", plan.bundleOf)}})));
     bundles.push_back(build("spriteatlasinfo.ab", BuildZip({{"Assets/SpriteAtlasInfo.txt",
@@ -262,6 +254,15 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
         }
         bundles.push_back(build(bundle, BuildZip(entries)));
     }
+    // The bundle manifest lists every bundle with its hash, so it changes whenever one does.
+    std::vector<platform::BundleManifest::Entry> manifest;
+    for (const BuiltBundle& b : bundles) {
+        auto d = deps.find(b.name);
+        manifest.push_back({b.name, d != deps.end() ? d->second : std::vector<std::string>{}, b.hash.ToString()});
+    }
+    const std::string manifestJson = platform::BundleManifest(manifest).ToJson();
+    bundles.insert(bundles.begin(), build(BundleVersion::kMainBundle,
+                                          BuildZip({{std::string(platform::Bundle::kManifestAssetName), manifestJson}})));
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     const fs::path remoteRoot = out / "hotupdate" / "AssetBundles";

@@ -1,0 +1,365 @@
+// Hot update end to end inside the host: packed content v1 runs, nginx serves the hot-update
+// folder of v2, CheckVersion starts the upgrade, the downloader writes the changed bundles, and
+// later loads come from them. Every fault ends the upgrade in a known state.
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "ContentTestSupport.h"
+#include "boot/GameVersion.h"
+#include "boot/GameMain.h"
+#include "content/BundleDownloader.h"
+#include "content/BundleLoader.h"
+#include "content/BundleVersion.h"
+#include "content/ResourceManager.h"
+#include "platform/Bundle.h"
+#include "platform/DataDirs.h"
+#include "platform/SettingsStore.h"
+#include "platform/WebRequest.h"
+#include "tools/Signing.h"
+#include "tools/ZipWriter.h"
+
+namespace tavimoor {
+namespace {
+
+using namespace testing;
+using platform::PlatformKind;
+
+Source versionTwo() {
+    Source s = Source::Sample(1, "two");
+    s.files["Assets/UI/OnlyInTwo.txt"] = "new in two";
+    return s;
+}
+
+class HotUpdate : public ::testing::Test {
+public:
+    void SetUp() override {
+        Source::Sample(1, "one").Pack(dir.path / "src1", v1());
+        versionTwo().Pack(dir.path / "src2", v2(), key());
+    }
+    void TearDown() override { boot.reset(); }
+
+    static fs::path key() {
+        static TempDir keys;
+        const fs::path file = keys.path / "key.pem";
+        if (!fs::exists(file)) {
+            EXPECT_EQ(std::system(("openssl genpkey -algorithm ed25519 -out " + file.string() + " 2>/dev/null").c_str()), 0);
+        }
+        return file;
+    }
+    fs::path v1() const { return dir.path / "v1"; }
+    fs::path v2() const { return dir.path / "v2"; }
+    fs::path served() const { return v2() / "hotupdate"; }
+    fs::path remote(const std::string& name) const { return served() / "AssetBundles/1/Android" / name; }
+    fs::path data() const { return dir.path / "data"; }
+
+    void Boot(const std::string& url, PlatformKind kind = PlatformKind::Android, const std::string& publicKey = "") {
+        boot.reset();
+        boot = std::make_unique<Booted>(v1(), data(), kind, 1, url, publicKey);
+    }
+    std::string Label() {
+        auto text = ResourceManager::LoadText("Assets/UI/Label.txt");
+        return text ? text->text() : "";
+    }
+
+    TempDir dir;
+    LogCapture log;
+    std::unique_ptr<Booted> boot;
+};
+
+TEST_F(HotUpdate, UpgradesTheChangedBundlesAndLoadsFromThemAfterwards) {
+    Nginx nginx(served());
+    Boot(nginx.Url());
+    EXPECT_EQ(Label(), "one");
+    EXPECT_FALSE(BundleLoader::Load(platform::AssetKind::Text, "Assets/UI/OnlyInTwo.txt", ""));
+
+    BundleDownloader* downloader = BundleDownloader::Instance();
+    ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+    // UpgradingVersion may already be false: the first pass runs inside CheckVersion, and a local
+    // server can deliver everything in it.
+    EXPECT_TRUE(log.Contains("UpgradeVersionStart"));
+    // The bundle manifest, the name table and ui.ab changed; common, atlas and the atlas table did not.
+    EXPECT_EQ(downloader->TotalCount, 3);
+    int64_t expectedSize = 0;
+    for (const char* name : {"AssetBundles", "abnameinfo.ab", "ui.ab"}) {
+        expectedSize += static_cast<int64_t>(fs::file_size(remote(name)));
+        EXPECT_TRUE(log.Contains("Download URL:" + nginx.Url() + "/AssetBundles/1/Android/" + name));
+    }
+    EXPECT_EQ(downloader->TotalSize, expectedSize);
+    EXPECT_TRUE(log.Contains("Upgrade TotalSize:" + std::to_string(expectedSize)));
+
+    int last = downloader->WaitCompleteCount;
+    EXPECT_LE(last, 3);
+    while (BundleVersion::UpgradingVersion) {
+        boot->Frames(1);
+        EXPECT_LE(downloader->WaitCompleteCount, last) << "the count only falls";
+        last = downloader->WaitCompleteCount;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(BundleVersion::IsUpgradeVersionError) << log.Text();
+    EXPECT_EQ(downloader->WaitCompleteCount, 0);
+    EXPECT_TRUE(log.Contains("UpgradeVersionComplete"));
+    for (const char* name : {"AssetBundles", "abnameinfo.ab", "ui.ab"})
+        EXPECT_EQ(ReadFile(data() / "AssetBundles" / name), ReadFile(remote(name))) << "stored byte for byte";
+    EXPECT_FALSE(fs::exists(data() / "AssetBundles/common.ab"));
+    EXPECT_FALSE(BundleVersion::IsPackagedData("ui.ab"));
+    EXPECT_TRUE(BundleVersion::IsPackagedData("common.ab"));
+
+    EXPECT_EQ(Label(), "two");
+    EXPECT_TRUE(BundleLoader::Load(platform::AssetKind::Text, "Assets/UI/OnlyInTwo.txt", ""));
+    EXPECT_TRUE(BundleLoader::Load(platform::AssetKind::Template, "Assets/UI/Main.prefab", "")) << log.Text();
+    EXPECT_TRUE(BundleLoader::loadedBundleDic.at("common.ab")) << "the dependency is still read from the packaged data";
+    EXPECT_FALSE(BundleVersion::Instance()->CheckVersion()) << "nothing new any more";
+
+    // The next start reads the local manifest, not the packaged one.
+    Boot(nginx.Url());
+    EXPECT_TRUE(log.Contains("GetVersionInfo persistentDataPath:"));
+    EXPECT_EQ(Label(), "two");
+}
+
+TEST_F(HotUpdate, SameMainCrcStartsNothing) {
+    Nginx nginx(v1() / "hotupdate");
+    Boot(nginx.Url());
+    EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_FALSE(BundleVersion::UpgradingVersion);
+    EXPECT_EQ(BundleDownloader::Instance()->TotalCount, 0);
+}
+
+TEST_F(HotUpdate, FailedDownloadsEndTheUpgradeAsAnError) {
+    struct Case {
+        const char* what;
+        std::function<void(const HotUpdate&)> spoil;
+        std::string nginxExtra;
+    };
+    const std::vector<Case> cases = {
+        {"404", [](const HotUpdate& t) { fs::remove(t.remote("ui.ab")); }, ""},
+        {"500", [](const HotUpdate&) {}, "location = /AssetBundles/1/Android/ui.ab { return 500; }"},
+        {"corrupted", [](const HotUpdate& t) {
+             std::string bytes = ReadFile(t.remote("ui.ab"));
+             bytes[bytes.size() - 30] ^= 1;
+             WriteFile(t.remote("ui.ab"), bytes);
+         }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data());
+        versionTwo().Pack(dir.path / "src2", v2(), key());
+        c.spoil(*this);
+        Nginx nginx(served(), c.nginxExtra);
+        Boot(nginx.Url());
+        ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+        boot->UntilUpgradeEnds();
+        EXPECT_FALSE(BundleVersion::UpgradingVersion);
+        EXPECT_TRUE(BundleVersion::IsUpgradeVersionError);
+        EXPECT_TRUE(log.Contains("UpgradeVersionFailed"));
+        EXPECT_FALSE(fs::exists(data() / "AssetBundles/ui.ab")) << "a failed or forged bundle is never written";
+        EXPECT_FALSE(BundleVersion::GetVersionInfo(ReadFile(data() / "VersionInfo.txt")).find("ui.ab")->CRC == 0);
+        EXPECT_EQ(Label(), "one") << "the local manifest is unchanged";
+    }
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "Download of ui.ab refused: CRC"));
+}
+
+TEST_F(HotUpdate, AnUpgradeAfterAFailureClearsTheErrorFlag) {
+    {
+        Nginx broken(served(), "location = /AssetBundles/1/Android/ui.ab { return 404; }");
+        Boot(broken.Url());
+        ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+        boot->UntilUpgradeEnds();
+        ASSERT_TRUE(BundleVersion::IsUpgradeVersionError);
+    }
+    Nginx nginx(served());
+    GameMain::Instance()->HotUpdateURL = nginx.Url();
+    ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_FALSE(BundleVersion::IsUpgradeVersionError);
+    boot->UntilUpgradeEnds();
+    EXPECT_FALSE(BundleVersion::IsUpgradeVersionError);
+    EXPECT_EQ(Label(), "two");
+}
+
+TEST_F(HotUpdate, UnreachableLocationsAnswerFalseWithinTheTimeOut) {
+    RawServer silent("");
+    const std::vector<std::string> urls = {"http://127.0.0.1:" + std::to_string(ClosedPort()), silent.Url()};
+    for (const std::string& url : urls) {
+        Boot(url);
+        BundleVersion::Instance()->TimeOut = 0.3f;
+        BundleVersion::IsUpgradeVersionError = true;  // kept as it was
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(BundleVersion::Instance()->CheckVersion()) << url;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 2.0);
+        EXPECT_FALSE(BundleVersion::UpgradingVersion);
+        EXPECT_TRUE(BundleVersion::IsUpgradeVersionError);
+        EXPECT_FALSE(fs::exists(data() / "AssetBundles/versioninfo.ab")) << "nothing changes on disk";
+        if (url == silent.Url()) {
+            EXPECT_GE(seconds, 0.3);
+        }
+    }
+    EXPECT_EQ(platform::WebRequest::RunningCount(), 0u);
+}
+
+TEST_F(HotUpdate, BadRemoteManifestsRaise) {
+    const std::string header = std::string(BundleVersion::kHeader) + "\n";
+    const std::string hash(32, '0');
+    struct Case {
+        const char* what;
+        std::string bundleBytes;
+    };
+    const std::vector<Case> cases = {
+        {"not a bundle", "junk"},
+        {"no text asset", tools::BuildZip({{"Assets/Other.txt", "x"}})},
+        {"no AssetBundles", tools::BuildZip({{"Assets/VersionInfo.txt", header + "ui.ab\t" + hash + "\t1\tFalse\t1\n"}})},
+        {"bad cell", tools::BuildZip({{"Assets/VersionInfo.txt", header + "AssetBundles\t" + hash + "\tx\tFalse\t1\n"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(remote("versioninfo.ab"), c.bundleBytes);
+        Nginx nginx(served());
+        Boot(nginx.Url());
+        EXPECT_THROW(BundleVersion::Instance()->CheckVersion(), std::runtime_error);
+        EXPECT_FALSE(BundleVersion::IsUpgradeVersionError);
+    }
+}
+
+TEST_F(HotUpdate, UnsafeNamesInTheRemoteManifestEndTheUpgrade) {
+    auto manifest = platform::Bundle::LoadFromFile(remote("versioninfo.ab"));
+    std::string text = *manifest->ReadEntry("Assets/VersionInfo.txt");
+    manifest->Unload(true);
+    text += "../../escape.ab\t" + std::string(32, '0') + "\t1\tFalse\t1\n";
+    WriteFile(remote("versioninfo.ab"), tools::BuildZip({{"Assets/VersionInfo.txt", text}}));
+    Nginx nginx(served());
+    Boot(nginx.Url());
+    EXPECT_TRUE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_TRUE(BundleVersion::IsUpgradeVersionError);
+    EXPECT_FALSE(BundleVersion::UpgradingVersion);
+    EXPECT_EQ(BundleDownloader::Instance()->TotalCount, 0);
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "not a plain file name"));
+    EXPECT_FALSE(fs::exists(dir.path / "escape.ab"));
+}
+
+TEST_F(HotUpdate, ADownloadDirectoryThatCannotBeWrittenFailsCleanly) {
+    Nginx nginx(served());
+    // A folder where the bundle's file would go: the rename into place fails.
+    fs::create_directories(data() / "AssetBundles/ui.ab/blocker");
+    Boot(nginx.Url());
+    ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+    boot->UntilUpgradeEnds();
+    EXPECT_TRUE(BundleVersion::IsUpgradeVersionError);
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "could not be stored"));
+
+    // A file where the download directory would go: the manifest cannot even be stored.
+    fs::remove_all(data() / "AssetBundles");
+    WriteFile(data() / "AssetBundles", "a file");
+    BundleVersion::IsUpgradeVersionError = false;
+    EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_FALSE(BundleVersion::IsUpgradeVersionError);
+}
+
+TEST_F(HotUpdate, SignedManifestsAreCheckedWhenAKeyIsSet) {
+    tools::ManifestSigner signer(key());
+    Nginx nginx(served());
+    Boot(nginx.Url(), PlatformKind::Android, signer.PublicKeyHex());
+    EXPECT_TRUE(BundleVersion::Instance()->CheckVersion());
+    boot->UntilUpgradeEnds();
+    EXPECT_FALSE(BundleVersion::IsUpgradeVersionError);
+
+    fs::remove_all(data());
+    const fs::path otherKey = dir.path / "other.pem";
+    ASSERT_EQ(std::system(("openssl genpkey -algorithm ed25519 -out " + otherKey.string() + " 2>/dev/null").c_str()), 0);
+    Boot(nginx.Url(), PlatformKind::Android, tools::ManifestSigner(otherKey).PublicKeyHex());
+    EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "is not valid"));
+
+    Boot(nginx.Url(), PlatformKind::Android, "12ab");
+    EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
+
+    fs::remove(remote("versioninfo.ab.sig"));
+    Boot(nginx.Url(), PlatformKind::Android, signer.PublicKeyHex());
+    EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "has no signature"));
+    EXPECT_FALSE(fs::exists(data() / "AssetBundles/versioninfo.ab")) << "a refused manifest is not stored";
+}
+
+TEST_F(HotUpdate, EditorReadsTheLocalBuildOutputThroughFileAddresses) {
+    // The editor opens bundles from offset 0, so this content is packed without a prefix.
+    Source one = Source::Sample(1, "one");
+    Source two = versionTwo();
+    for (Source* s : {&one, &two}) s->files["build.json"] = R"({"Version": 1, "BundlePrefixLength": 0})";
+    one.Pack(dir.path / "src1", v1());
+    two.Pack(dir.path / "src2", v2());
+    // The Windows folder is the editor's; make the Android one unusable to see which is read.
+    fs::remove_all(served() / "AssetBundles/1/Android");
+    Boot("http://127.0.0.1:1", PlatformKind::EditorWindows);
+    platform::DataDirs::SetProjectPath(served());
+    GameMain::Instance()->SetResLoadType(GameMain::eResLoadType::Auto);  // the editor's default is Resource
+    EXPECT_EQ(BundleDownloader::Instance()->LoadFromCach("none.ab"), nullptr);
+    EXPECT_EQ(Label(), "one");
+    ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_TRUE(log.Contains("Download URL:file:///"));
+    boot->UntilUpgradeEnds();
+    EXPECT_FALSE(BundleVersion::IsUpgradeVersionError) << log.Text();
+    EXPECT_EQ(Label(), "two");
+    EXPECT_TRUE(ReadFile(data() / "VersionInfo.txt").find("\r\n") != std::string::npos) << "Windows line breaks";
+}
+
+TEST_F(HotUpdate, NothingToDownloadCompletesAtOnce) {
+    Boot("");
+    BundleVersion::VersionDic same;
+    for (const auto& [name, v] : BundleVersion::bundleVersionDic) same.insert(name, v);
+    BundleVersion::UpgradingVersion = true;
+    BundleDownloader::Instance()->UpgradeVersion(same, BundleVersion::bundleVersionDic);
+    EXPECT_EQ(BundleDownloader::Instance()->TotalCount, 0);
+    EXPECT_EQ(BundleDownloader::Instance()->WaitCompleteCount, 0);
+    EXPECT_FALSE(BundleVersion::UpgradingVersion) << "completed before UpgradeVersion returned";
+    EXPECT_TRUE(log.Contains("UpgradeVersionComplete"));
+}
+
+TEST_F(HotUpdate, DeleteDownloadFilesRemovesTheFolder) {
+    Boot("");
+    BundleDownloader::DeleteDownloadFiles();  // nothing there: nothing happens
+    WriteFile(data() / "AssetBundles/a.ab", "x");
+    WriteFile(data() / "AssetBundles/sub/b.ab", "y");
+    BundleDownloader::DeleteDownloadFiles();
+    EXPECT_FALSE(fs::exists(data() / "AssetBundles"));
+    EXPECT_TRUE(fs::exists(data() / "VersionInfo.txt"));
+}
+
+class ContentVersion : public HotUpdate {};
+
+TEST_F(ContentVersion, CheckNeedUpgradeComparesTheRemoteVersion) {
+    Nginx nginx(served());
+    Boot(nginx.Url());
+    GameVersion* version = GameVersion::Instance();
+    EXPECT_FALSE(version->CheckNeedUpgrade());
+    EXPECT_FALSE(platform::SettingsStore::HasKey("UpgradeGameFirstTime"));
+
+    WriteFile(served() / "AssetBundles/gameversioninfo.ab", tools::BuildZip({{"Assets/GameVersionInfo.txt", " 2\r\n"}}));
+    EXPECT_TRUE(version->CheckNeedUpgrade());
+    EXPECT_EQ(platform::SettingsStore::GetString("UpgradeGameFirstTime"), "OK");
+
+    for (const std::string& bad : {std::string("two"), std::string(""), std::string("1 2")}) {
+        WriteFile(served() / "AssetBundles/gameversioninfo.ab", tools::BuildZip({{"Assets/GameVersionInfo.txt", bad}}));
+        EXPECT_THROW(version->CheckNeedUpgrade(), std::runtime_error) << bad;
+    }
+    WriteFile(served() / "AssetBundles/gameversioninfo.ab", tools::BuildZip({{"Assets/Other.txt", "2"}}));
+    EXPECT_THROW(version->CheckNeedUpgrade(), std::runtime_error);
+    fs::remove(served() / "AssetBundles/gameversioninfo.ab");
+    EXPECT_FALSE(version->CheckNeedUpgrade()) << "404";
+}
+
+TEST_F(ContentVersion, CheckNeedUpgradeGivesUpAfterTheTimeOut) {
+    RawServer silent("");
+    Boot(silent.Url());
+    GameVersion::Instance()->TimeOut = 0.3f;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(GameVersion::Instance()->CheckNeedUpgrade());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.3);
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_FALSE(platform::SettingsStore::HasKey("UpgradeGameFirstTime"));
+
+    Boot(silent.Url(), PlatformKind::Other);
+    EXPECT_FALSE(GameVersion::Instance()->CheckNeedUpgrade()) << "no address on other platforms";
+}
+
+}  // namespace
+}  // namespace tavimoor
