@@ -250,30 +250,28 @@ void Connector::Impl::OnRead(const std::shared_ptr<Link>& link, std::error_code 
 }
 
 void Connector::Impl::SendToServer(std::span<const uint8_t> byData) {
-    {
-        std::lock_guard l(lock);
-        if (!m_TcpClient || !m_NetStream || m_CurNetState != eNetState::Working) return;
-    }
-    if (byData.empty() || byData.size() >= static_cast<std::size_t>(NetDefine::BUFFER_LENGTH)) {
-        StopConnect(eNetError::NE_WriteBufferOverflow, "BuffSize=" + std::to_string(byData.size()));
-        return;
-    }
-    std::vector<uint8_t> frame = BuildFrame(byData);  // built outside the lock
+    const bool badLength = byData.empty() || byData.size() >= static_cast<std::size_t>(NetDefine::BUFFER_LENGTH);
+    // Built before the lock is taken; wasted only when the send turns out to be dropped.
+    std::vector<uint8_t> frame = badLength ? std::vector<uint8_t>() : BuildFrame(byData);
     std::string warning;
     {
         std::lock_guard l(lock);
-        if (!m_NetStream) return;  // stopped meanwhile
-        Link* link = m_NetStream;
-        link->writes.push_back(std::move(frame));
-        if (link->writing) return;
-        link->writing = true;
-        try {
-            BeginWrite(m_TcpClient);
-        } catch (const std::exception& e) {
-            warning = std::string("SendToServer Exception:") + e.what();
+        if (!m_TcpClient || !m_NetStream || m_CurNetState != eNetState::Working) return;
+        if (!badLength) {
+            Link* link = m_NetStream;
+            link->writes.push_back(std::move(frame));
+            if (link->writing) return;
+            link->writing = true;
+            try {
+                BeginWrite(m_TcpClient);
+            } catch (const std::exception& e) {
+                warning = std::string("SendToServer Exception:") + e.what();
+            }
         }
     }
-    if (!warning.empty()) {
+    if (badLength) {
+        StopConnect(eNetError::NE_WriteBufferOverflow, "BuffSize=" + std::to_string(byData.size()));
+    } else if (!warning.empty()) {
         NetTool::LogWarning(warning);
         StopConnect(eNetError::NE_WriteBufferError, "");
     }

@@ -27,10 +27,14 @@ void NetWork::StartNetWork(const std::string& ip, int32_t port) {
 }
 
 void NetWork::StopNetWork(eNetError err, const std::string& txt) {
+    std::shared_ptr<Protocol> dropped;
     {
         std::lock_guard l(m_ProtocolLock);
-        m_Protocol.reset();
+        dropped.swap(m_Protocol);
     }
+    // Closed, not just released: an Update running this very call from a handler, or a body in
+    // flight on an I/O thread, still holds it.
+    if (dropped) dropped->Close();
     if (!m_Connector) return;
     m_Connector->StopConnect(err, txt);
     m_DroppedNetError = m_Connector->LastNetError();

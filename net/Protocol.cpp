@@ -35,7 +35,7 @@ void Protocol::ReceiveProtocol(std::span<const uint8_t> data) {
     }
     ProtocolMsg msg{method, std::move(record)};
     std::lock_guard l(m_QueueLock);
-    ProtocolMsgs.push_back(std::move(msg));
+    if (!m_Closed) ProtocolMsgs.push_back(std::move(msg));
 }
 
 void Protocol::ProcessMsg() {
@@ -43,12 +43,21 @@ void Protocol::ProcessMsg() {
         ProtocolMsg msg;
         {
             std::lock_guard l(m_QueueLock);
-            if (ProtocolMsgs.empty()) return;
+            if (m_Closed || ProtocolMsgs.empty()) return;
             msg = std::move(ProtocolMsgs.front());
             ProtocolMsgs.pop_front();
         }
         // Handlers exist for every queued method: ReceiveProtocol queues nothing else.
         mProtocolHandlers.at(msg.method)(*msg.msg);
+    }
+}
+
+void Protocol::Close() {
+    std::deque<ProtocolMsg> dropped;
+    {
+        std::lock_guard l(m_QueueLock);
+        m_Closed = true;
+        dropped.swap(ProtocolMsgs);
     }
 }
 

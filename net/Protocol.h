@@ -35,6 +35,10 @@ public:
     // A handler's exception ends the call and propagates; the messages behind it stay queued.
     void ProcessMsg();
 
+    // Discards every queued message and refuses later ones: the owning session has dropped this
+    // protocol, possibly from inside one of its handlers while ProcessMsg is still running.
+    void Close();
+
     // Messages waiting for ProcessMsg.
     std::size_t QueuedCount() const;
 
@@ -46,6 +50,7 @@ private:
     std::unordered_map<std::string, ProtocolHandler> mProtocolHandlers;
     mutable std::mutex m_QueueLock;
     std::deque<ProtocolMsg> ProtocolMsgs;  // guarded by m_QueueLock
+    bool m_Closed = false;                 // guarded by m_QueueLock
 };
 
 }  // namespace tavimoor

@@ -44,12 +44,14 @@ class TaskSession : public NetWork {
 public:
     std::vector<int32_t> ids;
     int initialCalls = 0;
+    std::function<void(int32_t)> onTask;  // runs inside the handler, on the main thread
 
 protected:
     void InitialProtocol() override {
         ++initialCalls;
         RegisterMsg("pb_game.Task", [this](const google::protobuf::Message& m) {
             ids.push_back(static_cast<const pb_game::Task&>(m).id());
+            if (onTask) onTask(ids.back());
         });
     }
 };
@@ -152,6 +154,29 @@ TEST_F(NetWorkTest, LoginSessionLogsItsStatesAndWarnsOfUnhandledMethods) {
     EXPECT_GT(log.Find(LogType::Log, "连接Login服务器成功"), connecting);
     ls.StopNetWork(eNetError::NE_None, "");
     EXPECT_EQ(ls.LastNetError(), eNetError::NE_HeadDataError);  // the first stop's reason is kept
+}
+
+TEST_F(NetWorkTest, StopFromAHandlerDiscardsTheMessagesBehindIt) {
+    TaskSession s;
+    s.StartNetWork("127.0.0.1", server.Port());
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(WaitFor([&] { return s.IsWorking(); }));
+    Bytes frames;
+    for (int id : {1, 2, 3}) {
+        const Bytes f = Frame(Task(id));
+        frames.insert(frames.end(), f.begin(), f.end());
+    }
+    server.Send(frames);
+    std::this_thread::sleep_for(50ms);  // all three queued
+    s.onTask = [&](int32_t id) {
+        if (id == 1) s.StopNetWork(eNetError::NE_None, "");
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        s.Update(0);
+        return !s.ids.empty();
+    }));
+    s.Update(0);
+    EXPECT_EQ(s.ids, std::vector<int32_t>{1});
 }
 
 TEST_F(NetWorkTest, UnresolvableAddressFailsToTheCaller) {
