@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Behaviour.h"
 #include "platform/CloneMap.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
@@ -157,6 +158,10 @@ public:
                     Log::Warning("template: unknown component type \"" + typeName + "\" on object \"" + here +
                                  "\"; the object is created without it");
                     continue;
+                }
+                if (const json* enabled = member(entry, "enabled")) {
+                    if (!enabled->is_boolean()) throw std::runtime_error("template: " + here + ": \"enabled\" of " + typeName + " must be true or false");
+                    if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->SetEnabled(enabled->get<bool>());
                 }
                 Component* raw = c.get();
                 detail::Lifecycle::Attach(go.get(), std::move(c));

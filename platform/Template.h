@@ -7,9 +7,9 @@
 //                    "scale": [x, y, z],
 //                    "anchorMin": [x, y], "anchorMax": [x, y], "pivot": [x, y],
 //                    "anchoredPosition": [x, y], "sizeDelta": [w, h] },
-//     "components": [ { "type": "Text", "fields": { "text": "Hello" } } ],
+//     "components": [ { "type": "Text", "enabled": true, "fields": { "text": "Hello" } } ],
 //     "children": [ <object>, ... ] }
-// position/rotation/scale are local. The object gets a RectTransform when its transform names any
+// position/rotation/scale are local; "enabled": false authors a switched-off Behaviour. The object gets a RectTransform when its transform names any
 // of the anchor/pivot/size keys (or "rect": true).
 //
 // Inside "fields", values may refer to objects of the same document by path from a root, the first

@@ -65,7 +65,8 @@ const char* kPanel = R"({
       "label": {"ref": "Panel/Title", "component": "Text"},
       "icon": {"asset": "Assets/UI/icon.txt"}}}],
   "children": [
-    {"name": "Title", "components": [{"type": "Text", "fields": {"text": "Hello", "fontSize": 30}}]},
+    {"name": "Title", "components": [{"type": "Text", "fields": {"text": "Hello", "fontSize": 30}},
+                                     {"type": "Text", "enabled": false}]},
     {"name": "Body", "active": false, "transform": {"position": [1, 2, 3], "scale": [2, 2, 2]},
      "children": [{"name": "Button"}]}
   ]
@@ -92,6 +93,11 @@ TEST_F(TemplateTest, InstantiateBuildsTheTreeAndResolvesReferences) {
     EXPECT_FALSE(w->target->activeInHierarchy());  // its parent Body is inactive
     ASSERT_NE(w->label, nullptr);
     EXPECT_EQ(w->label->fontSize, 30);
+    const auto texts = w->label->gameObject()->GetComponents<Text>();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[0]->isActiveAndEnabled());
+    EXPECT_FALSE(texts[1]->enabled());
+    EXPECT_FALSE(texts[1]->isActiveAndEnabled());
     ASSERT_NE(w->icon, nullptr);
     EXPECT_EQ(std::static_pointer_cast<TextAsset>(w->icon)->text(), "icon bytes");
     EXPECT_TRUE(w->labelSetAtAwake);
