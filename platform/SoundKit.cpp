@@ -28,35 +28,27 @@ void AudioSource::Resume() { paused_ = false; }
 SoundKit& SoundKit::Instance() { return World::Get().services().sound; }
 GestureKit& GestureKit::Instance() { return World::Get().services().gesture; }
 
-Sound* SoundKit::PlayBGM(std::shared_ptr<AudioClip> clip, float volume) {
-    if (!clip) {
-        StopBGM();
-        return nullptr;
-    }
-    bgm_ = std::make_unique<Sound>();
+std::shared_ptr<Sound> SoundKit::PlayBGM(std::shared_ptr<AudioClip> clip, float volume) {
+    StopBGM();
+    if (!clip) return nullptr;
+    bgm_ = std::make_shared<Sound>();
     AudioSource& s = bgm_->source();
     s.clip = std::move(clip);
     s.volume = volume;
     s.loop = true;
     s.Play();
-    return bgm_.get();
+    return bgm_;
 }
 
-Sound* SoundKit::PlaySE(std::shared_ptr<AudioClip> clip, float volume) {
+std::shared_ptr<Sound> SoundKit::PlaySE(std::shared_ptr<AudioClip> clip, float volume) {
     if (!clip) return nullptr;
-    auto sound = std::make_unique<Sound>();
+    auto sound = std::make_shared<Sound>();
     AudioSource& s = sound->source();
     s.clip = std::move(clip);
     s.volume = volume;
     s.Play();
-    playing_.push_back(std::move(sound));
-    return playing_.back().get();
-}
-
-std::vector<Sound*> SoundKit::playingSounds() const {
-    std::vector<Sound*> out;
-    for (const auto& s : playing_) out.push_back(s.get());
-    return out;
+    playing_.push_back(sound);
+    return sound;
 }
 
 void SoundKit::StopAll() {
@@ -75,12 +67,14 @@ void SoundKit::Tick(double dt) {
         AudioSource& a = s->source();
         if (a.isPlaying()) a.elapsed_ += dt;
     }
-    std::erase_if(playing_, [](const std::unique_ptr<Sound>& s) {
-        const AudioSource& a = s->source();
+    std::erase_if(playing_, [](const std::shared_ptr<Sound>& s) {
+        AudioSource& a = s->source();
         if (!a.playing_) return true;
-        if (a.loop) return false;
+        if (a.loop || a.paused_) return false;
         const double length = a.clip ? a.clip->length() : 0;
-        return !a.paused_ && a.elapsed_ >= length;
+        if (a.elapsed_ < length) return false;
+        a.Stop();
+        return true;
     });
 }
 

@@ -45,14 +45,15 @@ public:
     // The current World's kit.
     static SoundKit& Instance();
 
-    // Replaces the background music with a looping sound of clip (nullptr stops it).
-    Sound* PlayBGM(std::shared_ptr<AudioClip> clip, float volume = 1);
+    // Replaces the background music with a looping sound of clip (nullptr stops it). Sounds are
+    // shared: a caller may keep one after the kit let it go (it is then stopped).
+    std::shared_ptr<Sound> PlayBGM(std::shared_ptr<AudioClip> clip, float volume = 1);
     // Starts an effect sound and adds it to the playing list.
-    Sound* PlaySE(std::shared_ptr<AudioClip> clip, float volume = 1);
+    std::shared_ptr<Sound> PlaySE(std::shared_ptr<AudioClip> clip, float volume = 1);
     // The background music, or nullptr.
     Sound* backgroundMusic() const { return bgm_.get(); }
     // The effect sounds currently playing (the background music is not among them).
-    std::vector<Sound*> playingSounds() const;
+    std::vector<std::shared_ptr<Sound>> playingSounds() const { return playing_; }
     // Stops every sound of the playing list.
     void StopAll();
     void StopBGM();
@@ -61,8 +62,8 @@ public:
     void Tick(double realDeltaSeconds);
 
 private:
-    std::unique_ptr<Sound> bgm_;
-    std::vector<std::unique_ptr<Sound>> playing_;
+    std::shared_ptr<Sound> bgm_;
+    std::vector<std::shared_ptr<Sound>> playing_;
 };
 
 // The gesture kit, headless: only its switch, turned off and on around scene transitions.

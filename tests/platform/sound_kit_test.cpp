@@ -27,8 +27,8 @@ TEST(SoundKit, BackgroundMusicPausesAndResumes) {
     World world(testing::Simulated(0.1));
     SoundKit& kit = SoundKit::Instance();
     EXPECT_EQ(kit.backgroundMusic(), nullptr);
-    Sound* bgm = kit.PlayBGM(clip(0.2));
-    ASSERT_EQ(kit.backgroundMusic(), bgm);
+    std::shared_ptr<Sound> bgm = kit.PlayBGM(clip(0.2));
+    ASSERT_EQ(kit.backgroundMusic(), bgm.get());
     EXPECT_TRUE(bgm->source().isPlaying());
     bgm->source().Pause();
     EXPECT_FALSE(bgm->source().isPlaying());
@@ -42,11 +42,12 @@ TEST(SoundKit, EffectsEndWhenPlayedOutAndStopAllClearsThem) {
     World world(testing::Simulated(0.1));
     SoundKit& kit = SoundKit::Instance();
     kit.PlayBGM(clip(1));
-    kit.PlaySE(clip(0.25));
+    std::shared_ptr<Sound> shortOne = kit.PlaySE(clip(0.25));
     kit.PlaySE(clip(5));
     EXPECT_EQ(kit.playingSounds().size(), 2u);
     for (int i = 0; i < 3; ++i) world.RunFrame();
     EXPECT_EQ(kit.playingSounds().size(), 1u);
+    EXPECT_FALSE(shortOne->source().isPlaying());  // still a valid handle after it ended
     kit.StopAll();
     EXPECT_TRUE(kit.playingSounds().empty());
     EXPECT_NE(kit.backgroundMusic(), nullptr);  // music is not an effect sound
