@@ -181,6 +181,16 @@ void SetEnumMeta(lua_State* L, TypeInfo& type) {
     lua_pop(L, 1);
 }
 
+// Appends a candidate; from the second one on, every candidate's direct entry defers to the loop.
+void Join(Method& method, std::unique_ptr<Candidate> candidate) {
+    candidate->method = &method;
+    candidate->instance = method.instance;
+    method.overloads.push_back(std::move(candidate));
+    if (method.overloads.size() > 1) {
+        for (auto& c : method.overloads) c->alone = false;
+    }
+}
+
 }  // namespace
 
 TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, Kind kind) {
@@ -237,12 +247,17 @@ void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instanc
         slot->instance = instance;
         lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.typeObject);
         lua_pushlstring(L, name.data(), name.size());
-        lua_pushlightuserdata(L, slot.get());
-        lua_pushcclosure(L, overload->direct ? overload->direct : &Guarded<&CallMethod>, 1);
+        if (overload->direct) {
+            lua_pushlightuserdata(L, overload.get());
+            lua_pushcclosure(L, overload->direct, 1);
+        } else {
+            lua_pushlightuserdata(L, slot.get());
+            lua_pushcclosure(L, &Guarded<&CallMethod>, 1);
+        }
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }
-    slot->overloads.push_back(std::move(overload));
+    Join(*slot, std::move(overload));
 }
 
 void AddMetaMethod(lua_State* L, TypeInfo& type, std::string_view name,
@@ -254,12 +269,17 @@ void AddMetaMethod(lua_State* L, TypeInfo& type, std::string_view name,
         slot->fullName = type.name + "." + std::string(name);
         lua_rawgeti(L, LUA_REGISTRYINDEX, type.metatable);
         lua_pushlstring(L, name.data(), name.size());
-        lua_pushlightuserdata(L, slot.get());
-        lua_pushcclosure(L, overload->direct ? overload->direct : &Guarded<&CallMethod>, 1);
+        if (overload->direct) {
+            lua_pushlightuserdata(L, overload.get());
+            lua_pushcclosure(L, overload->direct, 1);
+        } else {
+            lua_pushlightuserdata(L, slot.get());
+            lua_pushcclosure(L, &Guarded<&CallMethod>, 1);
+        }
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }
-    slot->overloads.push_back(std::move(overload));
+    Join(*slot, std::move(overload));
 }
 
 void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> overload) {
@@ -268,7 +288,7 @@ void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> ove
         type.constructor->fullName = type.name;
         type.constructor->constructor = true;
     }
-    type.constructor->overloads.push_back(std::move(overload));
+    Join(*type.constructor, std::move(overload));
 }
 
 void AddRawFunction(lua_State* L, TypeInfo& type, std::string_view name, bool instance, lua_CFunction fn) {

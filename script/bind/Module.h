@@ -126,12 +126,12 @@ public:
     int Call(lua_State* L, int nargs) const override { return CallImpl(L, nargs); }
 
     static int Direct(lua_State* L) {
-        const Method& m = *static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
-        if (m.overloads.size() != 1) return CallMethod(L);
+        const auto& self = *static_cast<const FunctionOverload*>(lua_touserdata(L, lua_upvalueindex(1)));
+        if (!self.alone) return CallMethodOf(L, *self.method);
         int nargs = lua_gettop(L);
-        if (m.instance) CheckSelfAlive(L, m, nargs);
-        int results = static_cast<const FunctionOverload&>(*m.overloads.front()).CallImpl(L, nargs);
-        if (results == kNoMatch) ThrowInvalidArguments(m);
+        if (self.instance) CheckSelfAlive(L, *self.method, nargs);
+        int results = self.CallImpl(L, nargs);
+        if (results == kNoMatch) ThrowInvalidArguments(*self.method);
         return results;
     }
 

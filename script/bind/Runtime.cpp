@@ -198,7 +198,10 @@ void ThrowInvalidArguments(const Method& m) { throw std::runtime_error(InvalidAr
 
 // Dispatch of a method name to its overloads. Upvalue 1: the Method.
 int CallMethod(lua_State* L) {
-    const Method& m = *static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return CallMethodOf(L, *static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1))));
+}
+
+int CallMethodOf(lua_State* L, const Method& m) {
     int n = lua_gettop(L);
     if (m.instance) CheckSelfAlive(L, m, n);
     for (const auto& overload : m.overloads) {

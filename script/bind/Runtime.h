@@ -126,6 +126,7 @@ void DestroyHandle(void* box);
 std::string DemangledName(const std::type_info& id);
 [[noreturn]] void ThrowBadArgument(lua_State* L, int idx, const std::string& expected);
 int CallMethod(lua_State* L);  // the dispatch loop over a Method's candidates (upvalue 1)
+int CallMethodOf(lua_State* L, const Method& m);
 void CheckSelfAlive(lua_State* L, const Method& m, int nargs);  // throws for a destroyed self
 [[noreturn]] void ThrowInvalidArguments(const Method& m);
 

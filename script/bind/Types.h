@@ -44,6 +44,7 @@ enum class Kind : uint8_t {
 };
 
 struct TypeInfo;
+struct Method;
 
 // One candidate of an overloaded function. Call first checks the Lua types of the nargs arguments
 // (no conversion, no allocation) and answers kNoMatch when they do not fit; otherwise it converts
@@ -52,9 +53,13 @@ struct Candidate {
     static constexpr int kNoMatch = -1;
     virtual ~Candidate() = default;
     virtual int Call(lua_State* L, int nargs) const = 0;
-    // Entry point for a name whose only candidate this is (upvalue 1: the Method): skips the
-    // dispatch loop and the virtual call. Falls back to the loop once more candidates are added.
+    // Entry point for a name whose only candidate this is (upvalue 1: this candidate): skips the
+    // dispatch loop and the virtual call, and touches nothing but the candidate itself. Falls back
+    // to the loop over `method` once more candidates are added (alone is then false).
     lua_CFunction direct = nullptr;
+    const Method* method = nullptr;
+    bool alone = true;
+    bool instance = false;
 };
 
 // Every overload registered under one name. Registering the name again appends a candidate; the
