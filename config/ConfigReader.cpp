@@ -11,7 +11,7 @@
 #include "boot/GameMain.h"
 #include "boot/Helper.h"
 #include "boot/Logger.h"
-#include "content/ResEncoder.h"
+#include "config/TableText.h"
 #include "content/ResourceManager.h"
 #include "platform/Assets.h"
 #include "platform/DataDirs.h"
@@ -96,11 +96,7 @@ bool ConfigReader::ReadConfig(const std::string& path) {
         Logger::LogWarning("配置表读取 内容为空：" + path);
         return false;
     }
-    if (GameMain::ReadsScrambledContent()) {
-        storeRows(ResEncoder::DecodeTxt(asset->text()), nullptr);
-    } else {
-        storeRows({}, std::move(asset));
-    }
+    storeRows({}, GameMain::ReadsScrambledContent(), std::move(asset));
     return true;
 }
 
@@ -108,51 +104,38 @@ bool ConfigReader::ReadConfig_Editor(const std::string& path) {
     Clear();
     configPath = path;
     std::string text = readWholeFile(editorFile(path), path);
-    if (GameMain::UseEditorResDecodeTest()) text = ResEncoder::DecodeTxt(text);
+    // Unscrambling keeps an empty text empty, so the test may come first.
     if (text.empty()) {
         Logger::LogWarning("配置表读取 内容为空：" + path);
         return false;
     }
-    storeRows(std::move(text), nullptr);
+    storeRows(std::move(text), GameMain::UseEditorResDecodeTest(), nullptr);
     return true;
 }
 
-void ConfigReader::storeRows(std::string&& decoded, std::shared_ptr<const platform::TextAsset> asset) {
-    const std::string_view source = asset ? std::string_view(asset->text()) : std::string_view(decoded);
-    if (source.size() >= std::numeric_limits<uint32_t>::max())
-        throw std::runtime_error("ConfigReader: the table " + configPath + " is larger than 4 GiB");
-    TextLines lines = Helper::GetLines(source);
-    // The first line starts the text that was cut: the source, or the copy without CRs.
-    const char* base = lines.items.front().data();
-
+void ConfigReader::storeRows(std::string&& text, bool unscramble, std::shared_ptr<const platform::TextAsset> asset) {
     LineCells& t = lineCells;
-    std::vector<std::string_view> cells;
-    const size_t n = lines.items.size();
-    for (size_t i = 0; i < n; ++i) {
-        const std::string_view line = lines.items[i];
-        if (line.empty()) {
-            // The piece after a final line feed is no line of the table.
-            if (i + 1 != n)
-                Logger::LogWarning("配置表读取 第 " + std::to_string(i + 1) + " 行 数据为空：" + configPath);
-            continue;
+    const std::string_view source = asset ? std::string_view(asset->text()) : std::string_view(text);
+    table::Cut cut;
+    if (!unscramble && table::CutText(source, cut)) {
+        // Used as stored: the offsets do not depend on where the text lives, so it may move now.
+        if (asset) {
+            t.asset = std::move(asset);
+            t.text = t.asset->text();
+        } else {
+            t.fileText = std::move(text);
+            t.text = t.fileText;
         }
-        cells.clear();
-        Helper::Split(line, '\t', cells);
-        t.rowFirstCell.push_back(static_cast<uint32_t>(t.cellStarts.size()));
-        for (std::string_view cell : cells) t.cellStarts.push_back(static_cast<uint32_t>(cell.data() - base));
-        t.rowEnds.push_back(static_cast<uint32_t>(line.data() + line.size() - base));
-    }
-    t.rowFirstCell.push_back(static_cast<uint32_t>(t.cellStarts.size()));
-
-    // Only now the text moves to its owner: the offsets above do not depend on where it lives.
-    if (base != source.data()) {
-        t.ownText = std::move(lines.storage);
-    } else if (asset) {
-        t.asset = std::move(asset);
     } else {
-        t.ownText = std::move(decoded);
+        table::CopyText(source, unscramble, t.madeText);
+        t.text = std::string_view(t.madeText.data(), t.madeText.size());
+        if (!table::CutText(t.text, cut)) throw std::logic_error("ConfigReader: a CR is left in the table text");
     }
-    t.text = t.asset ? std::string_view(t.asset->text()) : std::string_view(t.ownText);
+    for (uint32_t line : cut.emptyLines)
+        Logger::LogWarning("配置表读取 第 " + std::to_string(line) + " 行 数据为空：" + configPath);
+    t.cellStarts = std::move(cut.cellStarts);
+    t.rowFirstCell = std::move(cut.rowFirstCell);
+    t.rowEnds = std::move(cut.rowEnds);
 }
 
 int32_t ConfigReader::LineCount() const { return static_cast<int32_t>(lineCells.rowEnds.size()); }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/TableText.h"
+
 namespace platform {
 class TextAsset;
 }
@@ -67,10 +69,12 @@ private:
     struct LineCells {
         // Keeps `text` alive when it is the asset's own text (nothing had to be removed or decoded).
         std::shared_ptr<const platform::TextAsset> asset;
-        std::string ownText;
+        // Else the file's text as read, or the text made from the stored one.
+        std::string fileText;
+        table::Buffer<char> madeText;
         std::string_view text;
         // Offset of every cell, row after row.
-        std::vector<uint32_t> cellStarts;
+        table::Buffer<uint32_t> cellStarts;
         // Index in cellStarts of every row's first cell, and one past the last row's cells.
         std::vector<uint32_t> rowFirstCell;
         // Offset one past every row's last cell.
@@ -79,8 +83,9 @@ private:
         std::vector<std::shared_ptr<Row>> handedOut;
     };
 
-    // Steps 5 to 7 of a read: cuts `text` (which `asset`, when given, owns) into rows.
-    void storeRows(std::string&& decoded, std::shared_ptr<const platform::TextAsset> asset);
+    // Cuts the table's text into rows: the asset's text when given, else `text`; unscrambled first
+    // when `unscramble`. Logs the empty-line warnings.
+    void storeRows(std::string&& text, bool unscramble, std::shared_ptr<const platform::TextAsset> asset);
     // Negative indices are misuse, raised before anything is looked up.
     static void checkNotNegative(int32_t index, const char* what);
     uint32_t cellCount(size_t row) const;

@@ -1,0 +1,158 @@
+// ConfigReader.ReadConfig of a 32 MB table stored scrambled in the packaged resources, as a device
+// reads it, against a memchr scan for the line ends of the same bytes; GetCell and GetTextLanguage.
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "config/ConfigManager.h"
+#include "config/ConfigReader.h"
+#include "content/ResEncoder.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/World.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavimoor::ConfigReader;
+
+constexpr const char* kPath = "Assets/RawResources/Config/Bench.txt";
+constexpr int kRows = 200000;
+constexpr int kCells = 20;
+
+// 200,000 rows of 20 cells, about 32 MB: ids, counts, compound cells and some Chinese names, CR LF
+// line ends as tables saved on Windows have them.
+std::string MakeTable() {
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t mod) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % mod;
+    };
+    const char* names[] = {"橘猫", "小白", "Tabby", "Mochi", "三花猫咪", "Shadow"};
+    std::string out;
+    out.reserve(33u << 20);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCells; ++c) {
+            if (c > 0) out += '\t';
+            switch (c % 5) {
+                case 0: out += std::to_string(100000 + r); break;
+                case 1: out += names[next(6)]; break;
+                case 2: out += "[" + std::to_string(next(1000)) + "," + std::to_string(next(100)) + "]"; break;
+                case 3: out += std::to_string(next(1000000)); break;
+                default: out += "item_" + std::to_string(next(100000)) + ";" + std::to_string(next(10)); break;
+            }
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+// One World for the whole program, with the table packaged the way a device stores it.
+struct Setup {
+    fs::path root = fs::temp_directory_path() / "tavimoor_bench_config";
+    std::unique_ptr<platform::World> world;
+    std::string plain;
+    std::string stored;
+
+    Setup() {
+        platform::Log::SetConsoleEnabled(false);
+        fs::remove_all(root);
+        fs::create_directories(root / "content" / "resources" / fs::path(kPath).parent_path());
+        platform::WorldOptions options;
+        options.contentPath = root / "content";
+        options.writablePath = root / "data";
+        world = std::make_unique<platform::World>(options);
+        platform::Device::SetPlatformKind(platform::PlatformKind::Android);
+        tavimoor::ResEncoder::Configure("k", 0);
+        plain = MakeTable();
+        stored = tavimoor::ResEncoder::EncodeTxt(plain);
+        std::ofstream(root / "content" / "resources" / kPath, std::ios::binary) << stored;
+    }
+    ~Setup() {
+        world.reset();
+        fs::remove_all(root);
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+void ReadConfigBaseline(benchmark::State& state) {
+    const std::string& bytes = setup().stored;
+    for (auto _ : state) {
+        // The least a reader of rows has to do: find every line end.
+        size_t lines = 0;
+        const char* p = bytes.data();
+        const char* end = p + bytes.size();
+        while (const void* hit = std::memchr(p, '\n' ^ 'k', static_cast<size_t>(end - p))) {
+            ++lines;
+            p = static_cast<const char*>(hit) + 1;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+void ReadConfigHost(benchmark::State& state) {
+    setup();
+    ConfigReader reader;
+    for (auto _ : state) {
+        if (!reader.ReadConfig(kPath) || reader.LineCount() != kRows) state.SkipWithError("table not read");
+        benchmark::DoNotOptimize(reader.LineCount());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(setup().stored.size()));
+}
+
+// GetCell against reading the same cell out of a plain array of strings.
+void GetCellBaseline(benchmark::State& state) {
+    std::vector<std::vector<std::string>> rows(1000, std::vector<std::string>(kCells, "cell"));
+    uint32_t i = 0;
+    for (auto _ : state) {
+        i = i * 1664525u + 1013904223u;
+        benchmark::DoNotOptimize(std::string_view(rows[(i >> 8) % 1000][(i >> 20) % kCells]));
+    }
+}
+
+void GetCellHost(benchmark::State& state) {
+    setup();
+    ConfigReader reader;
+    reader.ReadConfig(kPath);
+    // Rows spread over the whole table: a lookup must not depend on where the row is.
+    uint32_t i = 0;
+    for (auto _ : state) {
+        i = i * 1664525u + 1013904223u;
+        benchmark::DoNotOptimize(reader.GetCell(static_cast<int32_t>((i >> 4) % kRows), static_cast<int32_t>((i >> 24) % kCells)));
+    }
+}
+
+// GetTextLanguage of a present id without arguments against copying the stored text.
+void GetTextLanguageBaseline(benchmark::State& state) {
+    const std::string text = "Collect {0} coins from the cat café before the day ends";
+    for (auto _ : state) benchmark::DoNotOptimize(std::string(text));
+}
+
+void GetTextLanguageHost(benchmark::State& state) {
+    setup();
+    tavimoor::ConfigManager::textLanguageCfgDic["quest_collect_coins"].set_text(
+        "Collect {0} coins from the cat café before the day ends");
+    for (auto _ : state) benchmark::DoNotOptimize(tavimoor::ConfigManager::GetTextLanguage("quest_collect_coins"));
+}
+
+}  // namespace
+
+BENCHMARK(ReadConfigBaseline)->Name("read_config/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadConfigHost)->Name("read_config/host")->Unit(benchmark::kMillisecond);
+BENCHMARK(GetCellBaseline)->Name("get_cell/baseline");
+BENCHMARK(GetCellHost)->Name("get_cell/host");
+BENCHMARK(GetTextLanguageBaseline)->Name("get_text_language/baseline");
+BENCHMARK(GetTextLanguageHost)->Name("get_text_language/host");
+
+BENCHMARK_MAIN();

@@ -1,0 +1,283 @@
+#include "config/TableText.h"
+
+#include <emmintrin.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <limits>
+#include <stdexcept>
+
+#include "content/ResEncoder.h"
+
+namespace tavimoor::table {
+
+void* AllocateBlock(size_t bytes) {
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (bytes < kHugePage) {
+        void* p = std::malloc(bytes == 0 ? 1 : bytes);
+        if (p == nullptr) throw std::bad_alloc();
+        return p;
+    }
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    // Only advice: without huge pages the block works the same, with more page faults.
+    madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+}
+
+void FreeBlock(void* block) { std::free(block); }
+
+namespace {
+
+char16_t textKey() { return ResEncoder::main.empty() ? u'\0' : ResEncoder::main[0]; }
+
+// Grows `out` so that `needed` bytes fit; the caller keeps its own write position.
+inline void ensure(Buffer<char>& out, size_t needed) {
+    if (needed > out.size()) out.resizeUninitialized(needed);
+}
+
+inline void putWithoutCr(Buffer<char>& out, size_t& w, const char* bytes, size_t n) {
+    ensure(out, w + n);
+    for (const char* end = bytes + n; bytes != end;) {
+        const char* cr = static_cast<const char*>(std::memchr(bytes, '\r', static_cast<size_t>(end - bytes)));
+        const char* stop = cr != nullptr ? cr : end;
+        std::memcpy(out.data() + w, bytes, static_cast<size_t>(stop - bytes));
+        w += static_cast<size_t>(stop - bytes);
+        bytes = cr != nullptr ? cr + 1 : end;
+    }
+}
+
+// Length of the well-formed two- or three-byte sequence at s[i] (no overlong form, no surrogate),
+// or 0. These are the sequences an ASCII key maps onto sequences of the same length; everything
+// else is left to ResEncoder.
+inline size_t shortSequence(std::string_view s, size_t i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        return i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 ? 2 : 0;
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < s.size()) {
+        const auto b1 = static_cast<unsigned char>(s[i + 1]);
+        const auto b2 = static_cast<unsigned char>(s[i + 2]);
+        if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
+        if (b0 == 0xE0 && b1 < 0xA0) return 0;  // overlong
+        if (b0 == 0xED && b1 >= 0xA0) return 0;  // surrogate
+        return 3;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void CopyText(std::string_view stored, bool unscramble, Buffer<char>& out) {
+    const char16_t key = unscramble ? textKey() : u'\0';
+    if (key >= 0x80) {
+        // A key outside ASCII changes the length of ASCII characters: the general path.
+        const std::string plain = ResEncoder::DecodeTxt(stored);
+        out.resizeUninitialized(0);
+        size_t w = 0;
+        putWithoutCr(out, w, plain.data(), plain.size());
+        out.resizeUninitialized(w);
+        return;
+    }
+    const char* s = stored.data();
+    const size_t n = stored.size();
+    // ASCII keeps its length; the slack covers the sixteen-byte stores at the end.
+    out.resizeUninitialized(n + 32);
+    size_t w = 0;
+    size_t i = 0;
+    const __m128i vkey = _mm_set1_epi8(static_cast<char>(key));
+    const __m128i vcr = _mm_set1_epi8('\r');
+    while (i < n) {
+        // Sixteen bytes at a time: the ASCII bytes at the front of the block take the key byte by
+        // byte; the block is stored whole and the write position moves past the ASCII part only.
+        for (; i + 16 <= n;) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(raw));
+            const size_t ascii = high == 0 ? 16 : static_cast<size_t>(__builtin_ctz(high));
+            const __m128i plain = _mm_xor_si128(raw, vkey);
+            const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(plain, vcr))) &
+                                 (ascii == 16 ? 0xFFFFu : (1u << ascii) - 1);
+            ensure(out, w + 32);
+            if (crs == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + w), plain);
+                w += ascii;
+            } else {
+                // The pieces between CRs, each stored sixteen bytes wide; the next one overwrites
+                // what a store wrote past its piece.
+                alignas(16) char block[32];
+                _mm_store_si128(reinterpret_cast<__m128i*>(block), plain);
+                size_t from = 0;
+                for (unsigned m = crs; m != 0; m &= m - 1) {
+                    const auto at = static_cast<size_t>(__builtin_ctz(m));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + w),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + from)));
+                    w += at - from;
+                    from = at + 1;
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + w),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + from)));
+                w += ascii - from;
+            }
+            i += ascii;
+            if (ascii < 16) break;
+        }
+        if (i >= n) break;
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            const char c = static_cast<char>(b ^ key);
+            if (c != '\r') {
+                ensure(out, w + 1);
+                out[w++] = c;
+            }
+            ++i;
+            continue;
+        }
+        if (!unscramble) {
+            // Copied as it is, up to the next ASCII byte.
+            size_t j = i + 1;
+            while (j < n && static_cast<unsigned char>(s[j]) >= 0x80) ++j;
+            ensure(out, w + (j - i));
+            std::memcpy(out.data() + w, s + i, j - i);
+            w += j - i;
+            i = j;
+            continue;
+        }
+        if (shortSequence(stored, i) != 0) {
+            // The key only touches the low seven bits of the code point: the lead byte keeps its
+            // bits, the last continuation byte takes the key's low six bits, the one before (or the
+            // lead of a two-byte sequence) its seventh bit. Runs of such characters stay here.
+            const auto k = static_cast<unsigned char>(key);
+            size_t len;
+            while (i < n && (len = shortSequence(stored, i)) != 0) {
+                ensure(out, w + 32);
+                char* o = out.data() + w;
+                o[len - 1] = static_cast<char>(static_cast<unsigned char>(s[i + len - 1]) ^ (k & 0x3F));
+                o[len - 2] = static_cast<char>(static_cast<unsigned char>(s[i + len - 2]) ^ (k >> 6));
+                if (len == 3) o[0] = s[i];
+                w += len;
+                i += len;
+            }
+            continue;
+        }
+        // Four-byte and malformed sequences: up to the next ASCII byte, which always starts a code
+        // point of its own, so the pieces decode as the whole would.
+        size_t j = i + 1;
+        while (j < n && static_cast<unsigned char>(s[j]) >= 0x80) ++j;
+        const std::string piece = ResEncoder::DecodeTxt(stored.substr(i, j - i));
+        putWithoutCr(out, w, piece.data(), piece.size());
+        i = j;
+    }
+    out.resizeUninitialized(w);
+}
+
+namespace {
+
+// The state of one cut. Cells are written through a raw pointer: the caller makes room for a whole
+// block (at most 17 cells: 16 separators and the cell that opens a row) before it.
+struct Cutter {
+    Cut& cut;
+    uint32_t* cells;
+    size_t count = 0;
+    uint32_t line = 1;
+    uint32_t lineStart = 0;
+    bool rowOpen = false;
+
+    void makeRoom() {
+        if (count + 17 <= cut.cellStarts.capacity()) return;
+        cut.cellStarts.resizeUninitialized(count);
+        cut.cellStarts.reserve(cut.cellStarts.capacity() * 2 + 17);
+        cells = cut.cellStarts.data();
+    }
+    void openRow() {
+        cut.rowFirstCell.push_back(static_cast<uint32_t>(count));
+        cells[count++] = lineStart;
+        rowOpen = true;
+    }
+    void tabAt(uint32_t p) {
+        if (!rowOpen) openRow();
+        cells[count++] = p + 1;
+    }
+    void lineFeedAt(uint32_t p) {
+        if (rowOpen || p > lineStart) {
+            if (!rowOpen) openRow();
+            cut.rowEnds.push_back(p);
+            rowOpen = false;
+        } else {
+            // A line feed follows, so this empty piece is not the last one.
+            cut.emptyLines.push_back(line);
+        }
+        ++line;
+        lineStart = p + 1;
+    }
+};
+
+}  // namespace
+
+bool CutText(std::string_view text, Cut& cut) {
+    if (text.size() >= std::numeric_limits<uint32_t>::max())
+        throw std::runtime_error("a table of " + std::to_string(text.size()) + " bytes is larger than 4 GiB");
+    cut = Cut{};
+    const char* d = text.data();
+    const auto n = static_cast<uint32_t>(text.size());
+    // Most tables hold cells of a few bytes; the reserve costs only address space where it is unused.
+    cut.cellStarts.reserve(n / 4 + 17);
+    cut.rowEnds.reserve(n / 64 + 1);
+    cut.rowFirstCell.reserve(n / 64 + 2);
+    Cutter c{cut, cut.cellStarts.data()};
+
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    uint32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)) != 0) {
+            cut = Cut{};
+            return false;
+        }
+        auto tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab)));
+        const auto lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+        if ((tabs | lineFeeds) == 0) continue;
+        c.makeRoom();
+        if (lineFeeds == 0) {
+            // Most blocks: cells of the row already open (or opened here).
+            if (!c.rowOpen) c.openRow();
+            uint32_t* cells = c.cells;
+            size_t k = c.count;
+            for (; tabs != 0; tabs &= tabs - 1) cells[k++] = i + static_cast<uint32_t>(__builtin_ctz(tabs)) + 1;
+            c.count = k;
+            continue;
+        }
+        for (unsigned all = tabs | lineFeeds; all != 0; all &= all - 1) {
+            const auto bit = static_cast<uint32_t>(__builtin_ctz(all));
+            if (lineFeeds & (1u << bit)) {
+                c.lineFeedAt(i + bit);
+            } else {
+                c.tabAt(i + bit);
+            }
+        }
+    }
+    c.makeRoom();
+    for (; i < n; ++i) {
+        if (d[i] == '\r') {
+            cut = Cut{};
+            return false;
+        }
+        if (d[i] == '\t') c.tabAt(i);
+        if (d[i] == '\n') c.lineFeedAt(i);
+    }
+    // The last piece: a row when it holds anything; after a final line feed it is empty and silent.
+    if (c.rowOpen || n > c.lineStart) {
+        if (!c.rowOpen) c.openRow();
+        cut.rowEnds.push_back(n);
+    }
+    cut.cellStarts.resizeUninitialized(c.count);
+    cut.rowFirstCell.push_back(static_cast<uint32_t>(c.count));
+    return true;
+}
+
+}  // namespace tavimoor::table

@@ -1,0 +1,97 @@
+#pragma once
+// The two passes that turn a stored table into rows: the text without its CRs (unscrambled on the
+// platforms that store it scrambled), then its cut into rows and cells.
+//
+// Both give exactly what the general helpers give — ResEncoder::DecodeTxt, then Helper::GetLines and
+// Helper::GetCells on every line — but sixteen bytes at a time and without a string per piece: a
+// table of tens of megabytes is read at start-up on the main thread.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace tavimoor::table {
+
+// Storage for the big arrays of a table. Large blocks are asked for in huge pages: a table of tens
+// of megabytes otherwise spends more time in page faults than in being cut.
+void* AllocateBlock(size_t bytes);
+void FreeBlock(void* block);
+
+// A growable array of plain values that, unlike std::vector and std::string, does not fill what it
+// grows with zeroes first: every element is written once, by whoever fills it.
+template <class T>
+class Buffer {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    Buffer() = default;
+    Buffer(Buffer&& other) noexcept { swap(other); }
+    Buffer& operator=(Buffer&& other) noexcept {
+        Buffer(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~Buffer() { FreeBlock(data_); }
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+
+    void reserve(size_t n) {
+        if (n <= capacity_) return;
+        T* grown = static_cast<T*>(AllocateBlock(n * sizeof(T)));
+        if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
+        FreeBlock(data_);
+        data_ = grown;
+        capacity_ = n;
+    }
+    // New elements are left as they are in memory.
+    void resizeUninitialized(size_t n) {
+        if (n > capacity_) reserve(std::max(n, capacity_ * 2));
+        size_ = n;
+    }
+    void push_back(T value) {
+        if (size_ == capacity_) reserve(std::max<size_t>(16, capacity_ * 2));
+        data_[size_++] = value;
+    }
+
+private:
+    void swap(Buffer& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// The cells of a text as offsets into it. Row r holds cells rowFirstCell[r] .. rowFirstCell[r+1]-1;
+// a cell ends one byte before the next cell of its row starts, the last one at rowEnds[r].
+struct Cut {
+    Buffer<uint32_t> cellStarts;
+    std::vector<uint32_t> rowFirstCell;  // one entry per row, and a last one
+    std::vector<uint32_t> rowEnds;
+    // 1-based numbers of the empty lines, the piece after a final line feed not counted.
+    std::vector<uint32_t> emptyLines;
+};
+
+// Copies `stored` into `out` without its CRs; with `unscramble`, unscrambled as ResEncoder::DecodeTxt
+// does it (the CRs removed are those of the unscrambled text).
+void CopyText(std::string_view stored, bool unscramble, Buffer<char>& out);
+
+// Cuts a text into rows: lines at LF, cells at tab, empty lines left out. False, with `cut` left
+// empty, when the text holds a CR (it has to go through CopyText first). Throws std::runtime_error
+// for a text of 4 GiB or more.
+bool CutText(std::string_view text, Cut& cut);
+
+}  // namespace tavimoor::table
