@@ -104,12 +104,12 @@ void RegisterHost(lua_State* L) {
 
 class Loop {
 public:
-    explicit Loop(const char* body) : L(luaL_newstate()) {
+    explicit Loop(const std::string& body) : L(luaL_newstate()) {
         luaL_openlibs(L);
         GameMain::instance = std::make_shared<GameMain>();
         RegisterBaseline(L);
         RegisterHost(L);
-        std::string code = "local Host = Host; return function() " + std::string(body) + " end";
+        std::string code = "local Host = Host; return function() " + body + " end";
         if (luaL_dostring(L, code.c_str()) != LUA_OK) throw std::runtime_error(lua_tostring(L, -1));
         fn = luaL_ref(L, LUA_REGISTRYINDEX);
     }
@@ -127,21 +127,22 @@ private:
     int fn;
 };
 
-#define LOOP(table, expr) \
-    "local T = " table "; local r; for i = 1, 1000 do r = " expr " end; assert(r ~= nil)"
+// kCalls evaluations of `expr` with T bound to `table`.
+std::string LoopOver(const char* table, const char* expr) {
+    return "local T = " + std::string(table) + "; local r; for i = 1, " + std::to_string(kCalls) + " do r = " + expr +
+           " end; assert(r ~= nil)";
+}
 
-void Measure(benchmark::State& state, const char* body) {
-    Loop loop(body);
+void Measure(benchmark::State& state, const char* table, const char* expr) {
+    Loop loop(LoopOver(table, expr));
     for (auto _ : state) loop.Run();
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
-void StaticCallBaseline(benchmark::State& state) { Measure(state, LOOP("BaselineHelper", "T.Parse('42')")); }
-void StaticCallHost(benchmark::State& state) { Measure(state, LOOP("Host.Helper", "T.Parse('42')")); }
-void PropertyChainBaseline(benchmark::State& state) {
-    Measure(state, LOOP("BaselineGameMain", "T.Instance.OpenBGM"));
-}
-void PropertyChainHost(benchmark::State& state) { Measure(state, LOOP("Host.GameMain", "T.Instance.OpenBGM")); }
+void StaticCallBaseline(benchmark::State& state) { Measure(state, "BaselineHelper", "T.Parse('42')"); }
+void StaticCallHost(benchmark::State& state) { Measure(state, "Host.Helper", "T.Parse('42')"); }
+void PropertyChainBaseline(benchmark::State& state) { Measure(state, "BaselineGameMain", "T.Instance.OpenBGM"); }
+void PropertyChainHost(benchmark::State& state) { Measure(state, "Host.GameMain", "T.Instance.OpenBGM"); }
 
 BENCHMARK(StaticCallBaseline)->Name("static_call/baseline");
 BENCHMARK(StaticCallHost)->Name("static_call/host");
