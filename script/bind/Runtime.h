@@ -5,9 +5,9 @@
 // a std::string, a std::shared_ptr or a lock alive in such a frame leaks or stays held, and a C++
 // exception thrown across a C frame (Lua is built as C) is undefined. So the rule is:
 //   * code between a Lua entry point and its return throws C++ exceptions, never calls lua_error;
-//   * every C function the library hands to Lua runs its body inside Guarded(), which catches the
-//     exception, lets the C++ frames unwind normally, and only then raises the Lua error with
-//     e.what() as its message (a plain string: no position prefix is added);
+//   * every C function the library hands to Lua that runs C++ code which may throw runs its body
+//     inside Guarded(), which catches the exception, lets the C++ frames unwind normally, and only
+//     then raises the Lua error with e.what() as its message (a plain string: no position prefix);
 //   * inside a body, only Lua API calls that cannot raise are used (raw access, pushes, type
 //     checks); the one exception is an out-of-memory error from an allocation, after which the
 //     state is not expected to be usable anyway.
@@ -23,6 +23,8 @@
 //                                    pushed twice yields the same userdata while scripts hold it
 //   std::vector / std::map           a host object: a[i] from 0, #a, .Length/.Count, pairs (Container.h)
 //   std::function                    a Lua function (Callback.h)
+// Threads: everything here runs on the thread that owns the Lua state; the one exception is that
+// a C++ copy of a Lua value (LuaRef, a callback) may be dropped on any thread.
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "script/bind/Types.h"
