@@ -156,6 +156,14 @@ TEST(Lifecycle, ParentActivationCascadesToChildrenThatAreActiveThemselves) {
     parent->SetActive(true);
     EXPECT_EQ(j, (Journal{"on.OnEnable"}));
     EXPECT_FALSE(off->activeInHierarchy());
+
+    // Moving an object out of an inactive parent wakes it; moving it back puts it to sleep.
+    parent->SetActive(false);
+    j.clear();
+    on->transform().SetParent(nullptr);
+    EXPECT_TRUE(on->activeInHierarchy());
+    on->transform().SetParent(&parent->transform());
+    EXPECT_EQ(j, (Journal{"on.OnEnable", "on.OnDisable"}));
 }
 
 TEST(Lifecycle, DisabledBehaviourLeavesTheFrameAndStartsOnlyWhenEnabled) {
