@@ -5,13 +5,13 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "boot/FileHelper.h"
 #include "boot/Logger.h"
+#include "content/BundleDownloader.h"
 #include "content/BundleVersion.h"
 #include "platform/Application.h"
 #include "platform/DataDirs.h"
@@ -41,13 +41,6 @@ void reportOwnFailure(const std::string& text) {
     listenerThread.reportingOwnFailure = true;
     platform::Log::Warning(text);
     listenerThread.reportingOwnFailure = false;
-}
-
-// The download directory of the bundle downloader, under the writable data directory.
-void deleteDownloadFiles() {
-    std::error_code ec;
-    std::filesystem::remove_all(platform::DataDirs::writablePath() / "AssetBundles", ec);
-    if (ec) Logger::LogWarning("cannot delete the downloaded bundles: " + ec.message());
 }
 
 std::string demangle(const char* name) {
@@ -168,7 +161,7 @@ struct ExceptionCatcher::Capture {
     void crcMismatch() {
         auto cleanUp = [] {
             BundleVersion::DeleteVersionInfo();
-            deleteDownloadFiles();
+            BundleDownloader::DeleteDownloadFiles();
             if (platform::Device::platformKind() != platform::PlatformKind::EditorWindows) platform::Application::Quit();
         };
         try {
