@@ -8,6 +8,7 @@ void RegisterEngine(bind::Module& host);
 void RegisterBoot(bind::Module& host);
 void RegisterContent(bind::Module& host);
 void RegisterScript(bind::Module& host);
+void RegisterConfig(bind::Module& host);
 void RegisterServices(bind::Module& host);
 
 }  // namespace tavimoor::surface

@@ -10,6 +10,7 @@ void RegisterAll(lua_State* L) {
     RegisterBoot(host);
     RegisterContent(host);
     RegisterScript(host);
+    RegisterConfig(host);
     RegisterServices(host);
 }
 
