@@ -1,5 +1,6 @@
 #include "net/Connector.h"
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -47,9 +48,24 @@ std::string_view StopMessage(eNetError reason) {
 struct Link {
     explicit Link(asio::io_context& ctx) : socket(ctx) {}
     tcp::socket socket;
-    std::deque<std::vector<uint8_t>> writes;  // front is on the wire; one write outstanding at a time
+    std::deque<std::vector<uint8_t>> writes;  // in SendToServer order; one write outstanding at a time
     std::size_t writeOffset = 0;              // bytes of writes.front() already written
     bool writing = false;
+    // The frames of the outstanding write: whole frames from the front of `writes`, the first one
+    // from writeOffset on. Kept here so a write allocates nothing.
+    static constexpr std::size_t kMaxGather = 64;
+    std::array<asio::const_buffer, kMaxGather> gather;
+    std::size_t gatherCount = 0;
+};
+
+// The buffers of the outstanding write, as a buffer sequence Asio can copy cheaply.
+struct GatherView {
+    using value_type = asio::const_buffer;
+    using const_iterator = const asio::const_buffer*;
+    const asio::const_buffer* first;
+    const asio::const_buffer* last;
+    const_iterator begin() const { return first; }
+    const_iterator end() const { return last; }
 };
 
 }  // namespace
@@ -278,9 +294,16 @@ void Connector::Impl::SendToServer(std::span<const uint8_t> byData) {
 }
 
 void Connector::Impl::BeginWrite(const std::shared_ptr<Link>& link) {
-    const std::vector<uint8_t>& front = link->writes.front();
+    // Every frame queued so far goes out in one gathered write: whole frames, in order, so frames
+    // never interleave, and a burst of sends costs one system call instead of one per frame.
+    std::size_t n = 0;
+    for (auto it = link->writes.begin(); it != link->writes.end() && n < Link::kMaxGather; ++it, ++n) {
+        const std::size_t skip = n == 0 ? link->writeOffset : 0;
+        link->gather[n] = asio::const_buffer(it->data() + skip, it->size() - skip);
+    }
+    link->gatherCount = n;
     link->socket.async_write_some(
-        asio::buffer(front.data() + link->writeOffset, front.size() - link->writeOffset),
+        GatherView{link->gather.data(), link->gather.data() + n},
         [self = shared_from_this(), link](const std::error_code& ec, std::size_t count) {
             self->OnWrite(link, ec, count);
         });
@@ -294,11 +317,11 @@ void Connector::Impl::OnWrite(const std::shared_ptr<Link>& link, const std::erro
         if (ec) {
             warning = "SendToServerCallBack Exception:" + Describe(ec);
         } else {
-            // Partial writes continue from here, so frames never interleave on the socket.
+            // Drop the frames written whole; a partial write continues where it stopped.
             link->writeOffset += count;
-            if (link->writeOffset == link->writes.front().size()) {
+            while (!link->writes.empty() && link->writeOffset >= link->writes.front().size()) {
+                link->writeOffset -= link->writes.front().size();
                 link->writes.pop_front();
-                link->writeOffset = 0;
             }
             if (link->writes.empty()) {
                 link->writing = false;

@@ -25,7 +25,7 @@ if(jobs LESS 2)
 endif()
 run(${CMAKE_COMMAND} --build ${BINARY_DIR} --target net_tests -j ${jobs})
 
-set(ENV{TSAN_OPTIONS} "halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
+set(ENV{TSAN_OPTIONS} "halt_on_error=1 exitcode=66 second_deadlock_stack=1")
 file(GLOB_RECURSE exe LIST_DIRECTORIES false ${BINARY_DIR}/tests/net/net_tests)
 if(NOT exe)
   message(FATAL_ERROR "net_tests not found under ${BINARY_DIR}")
