@@ -36,7 +36,7 @@
 // Reading a member that does not exist gives nil; assigning one, or assigning a read-only
 // property, raises an error naming it. Using an instance member of a destroyed engine object
 // raises "T.m called on a destroyed object" ("... read on ...", "... assigned on ..." for
-// properties).
+// properties); fields (Field, ReadOnlyField) stay usable, like the plain data members they are.
 //
 // Callables: member function pointers (const or not), free function pointers and lambdas. An
 // instance member written as a lambda takes the object first, by reference:
@@ -326,6 +326,7 @@ private:
         auto property = std::make_unique<::tavimoor::bind::Property>();
         property->getter = std::make_shared<G>(std::move(getter));
         property->get = &GetProperty<kInstance, G>;
+        property->needsAlive = !IsFieldGetter<G>::value;
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
             property->setter = std::make_shared<S>(std::move(setter));
             property->set = &SetProperty<kInstance, S>;
@@ -345,6 +346,10 @@ private:
         M C::*field;
         const M& operator()(const T& self) const { return self.*field; }
     };
+    template <class G>
+    struct IsFieldGetter : std::false_type {};
+    template <class M, class C>
+    struct IsFieldGetter<FieldGetter<M, C>> : std::true_type {};
     template <class G>
     struct IsSharedField : std::false_type {};
     template <class M, class C>

@@ -133,7 +133,7 @@ int IndexInstance(lua_State* L) {
         if (found.method) return 1;
         if (!found.property) return 0;
     }
-    CheckAlive(box, found.property->fullName, "read on");
+    if (found.property->needsAlive) CheckAlive(box, found.property->fullName, "read on");
     return found.property->get(L, found.self, *found.property);
 }
 
@@ -149,7 +149,7 @@ int NewIndexInstance(lua_State* L) {
     if (found.method) throw std::runtime_error("cannot assign to method " + box->type->name + "." + KeyText(L, 2));
     Property& p = *found.property;
     if (!p.set) throw std::runtime_error(p.fullName + " is read-only");
-    CheckAlive(box, p.fullName, "assigned on");
+    if (p.needsAlive) CheckAlive(box, p.fullName, "assigned on");
     p.set(L, found.self, 3, p);
     return 0;
 }

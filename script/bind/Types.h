@@ -79,6 +79,9 @@ struct Property {
     void (*set)(lua_State* L, void* self, int valueIndex, const Property& p) = nullptr;
     std::shared_ptr<void> getter;  // the type-erased callables get/set cast back
     std::shared_ptr<void> setter;
+    // Properties of a destroyed engine object raise, as the engine's own would; plain fields stay
+    // readable and writable (they are the host object's data, which outlives the destruction).
+    bool needsAlive = true;
 };
 
 struct BaseLink {

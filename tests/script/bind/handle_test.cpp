@@ -42,7 +42,8 @@ protected:
             .StaticFunction("Kind", [] { return "node"; })
             .StaticProperty("Limit", [this] { return limit; }, [this](int v) { limit = v; })
             .Function("Describe", &Node::Describe)
-            .Property("name", [](const Node& n) { return n.name(); });
+            .Property("name", [](const Node& n) { return n.name(); },
+                      [](Node& n, const std::string& v) { n.setName(v); });
         host->Class<Plain>("Plain").Field("value", &Plain::value);
         host->Class<HandleTest>("Scene")
             .StaticFunction("Get", [this](const std::string& name) { return nodes.at(name); })
@@ -93,7 +94,10 @@ TEST_F(HandleTest, DestroyedEngineObjectsStayValuesThatIsNullDetects) {
     EXPECT_EQ(Eval("n:Click()"), "error: Button.Click called on a destroyed object");
     EXPECT_EQ(Eval("n:Describe()"), "error: Node.Describe called on a destroyed object");
     EXPECT_EQ(Eval("n.name"), "error: Node.name read on a destroyed object");
-    EXPECT_EQ(Run("n.clicks = 3"), "Button.clicks assigned on a destroyed object");
+    EXPECT_EQ(Run("n.name = 'x'"), "Node.name assigned on a destroyed object");
+    // Fields are the host object's own data and stay usable after the destruction.
+    EXPECT_EQ(Run("n.clicks = 3"), "");
+    EXPECT_EQ(Eval("n.clicks"), "3");
 }
 
 TEST_F(HandleTest, BaseMembersAndDynamicTypesAreFound) {
