@@ -87,7 +87,7 @@ public:
         int base = lua_gettop(L);
         fn_->PushOn(L);
         try {
-            (Convert<std::remove_cvref_t<A>>::Push(L, args), ...);
+            (PushResult<A>(L, args), ...);  // a reference to an engine object pushes its handle
         } catch (...) {
             lua_settop(L, base);
             throw;

@@ -6,9 +6,14 @@
 namespace tavimoor::bind::testing {
 namespace {
 
+struct Cell : platform::Object {
+    Cell() : Object("cell") {}
+};
+
 struct Events {
     std::function<void(const std::string&)> onText;
     std::function<int(int)> transform;
+    std::function<void(Cell&, int)> onCell;
 };
 
 class CallbackTest : public LuaTest {
@@ -19,7 +24,10 @@ protected:
             .StaticFunction("MakeAdder", [](int n) { return std::function<int(int)>([n](int v) { return v + n; }); })
             .StaticProperty("Instance", [this] { return events; })
             .Field("onText", &Events::onText)
-            .Field("transform", &Events::transform);
+            .Field("transform", &Events::transform)
+            .Field("onCell", &Events::onCell)
+            .StaticFunction("Cell", [this] { return cell; });
+        host->Class<Cell>("Cell");
         EXPECT_EQ(Run("e = Host.Events.Instance"), "");
         // A weak-keyed table shows whether a Lua function is still referenced from anywhere.
         EXPECT_EQ(Run("alive = setmetatable({}, {__mode = 'k'})"), "");
@@ -27,6 +35,7 @@ protected:
     int AliveCount() { return std::stoi(Eval("(function() local n = 0 for _ in pairs(alive) do n = n + 1 end return n end)()")); }
 
     std::shared_ptr<Events> events = std::make_shared<Events>();
+    std::shared_ptr<Cell> cell = std::make_shared<Cell>();
 };
 
 TEST_F(CallbackTest, HostCallsTheLuaFunctionWithConvertedValues) {
@@ -37,6 +46,13 @@ TEST_F(CallbackTest, HostCallsTheLuaFunctionWithConvertedValues) {
     EXPECT_EQ(Eval("got"), "hi!");
     EXPECT_EQ(Run("e.onText = nil"), "");
     EXPECT_FALSE(events->onText);
+}
+
+TEST_F(CallbackTest, ObjectArgumentsArriveAsTheirHandles) {
+    EXPECT_EQ(Run("e.onCell = function(c, i) same = rawequal(c, Host.Events.Cell()); index = i end"), "");
+    events->onCell(*cell, 4);
+    EXPECT_EQ(Eval("same"), "true");
+    EXPECT_EQ(Eval("index"), "4");
 }
 
 TEST_F(CallbackTest, FunctionsKeepTheirIdentityBothWays) {
