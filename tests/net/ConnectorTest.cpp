@@ -210,6 +210,19 @@ TEST_F(ConnectorTest, RefusedConnection) {
     EXPECT_TRUE(log.Has(LogType::Warning, kPrefix + "网络无法工作, 自动断开连接 "));
 }
 
+TEST_F(ConnectorTest, Ipv6AddressesAreNamedInterNetworkV6) {
+    auto c = std::make_unique<Connector>("::1", TestServer::UnusedPort(), nullptr, nullptr);
+    c->StartConnect();
+    ASSERT_TRUE(WaitFor([&] { return c->CurNetState() == eNetState::None; }));
+    if (log.FindPrefix(LogType::Warning, kPrefix + "::1:") >= 0 &&
+        log.FindPrefix(LogType::Log, kPrefix + "Net Type: ") < 0) {
+        GTEST_SKIP() << "no IPv6 on this machine";
+    }
+    EXPECT_TRUE(log.Has(LogType::Log, kPrefix + "Net Type: InterNetworkV6"));
+    EXPECT_GE(log.FindPrefix(LogType::Log, kPrefix + "Connect to ::1:"), 0);
+    EXPECT_EQ(c->LastNetError(), eNetError::NE_OutOfWorking);
+}
+
 TEST_F(ConnectorTest, ServerThatNeverAcceptsStillConnectsAtTcpLevel) {
     // The kernel completes the handshake from the backlog; the body sent waits there unread.
     auto c = Make(server.Port());

@@ -144,6 +144,12 @@ TEST_F(NetWorkTest, LoginSessionLogsItsStatesAndWarnsOfUnhandledMethods) {
     ASSERT_TRUE(WaitFor([&] { return ls.IsWorking(); }));
     server.Send(Frame(Task(3)));
     ASSERT_TRUE(WaitFor([&] { return log.Has(LogType::Warning, kPrefix + "unknown protocol type:pb_game.Task"); }));
+    // A body that is no envelope is reported and dropped; the connection stays.
+    server.Send(Hex("01 00 00 00 FF"));
+    ASSERT_TRUE(WaitFor([&] {
+        return log.FindPrefix(LogType::Error, kPrefix + "ProtoBuf Deserialize pb_game.Server_Request Failed:") >= 0;
+    }));
+    EXPECT_TRUE(ls.IsWorking());
     server.Close();
     ASSERT_TRUE(WaitFor([&] { return log.Has(LogType::Log, "断开Login服务器"); }));
     // Stopped by the failure, the session keeps its connector and the reason.
