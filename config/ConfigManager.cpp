@@ -63,15 +63,19 @@ std::string formatPlaceholders(std::string_view id, std::string_view text, std::
 std::string unescape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 't')) {
-            out += text[i + 1] == 'n' ? '\n' : '\t';
-            ++i;
+    size_t from = 0;
+    for (size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', from)) {
+        out.append(text, from, at - from);
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (next == 'n' || next == 't') {
+            out += next == 'n' ? '\n' : '\t';
+            from = at + 2;
         } else {
-            out += c;
+            out += '\\';
+            from = at + 1;
         }
     }
+    out.append(text, from, std::string_view::npos);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // ConfigReader.ReadConfig of a 32 MB table stored scrambled in the packaged resources, as a device
-// reads it, against a memchr scan for the line ends of the same bytes; GetCell and GetTextLanguage.
+// reads it, against a memchr scan for the line ends of the same bytes; GetCell against a plain
+// array of strings; GetTextLanguage against copying the text it returns.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -23,12 +24,14 @@ namespace fs = std::filesystem;
 using tavimoor::ConfigReader;
 
 constexpr const char* kPath = "Assets/RawResources/Config/Bench.txt";
+constexpr const char* kSmallPath = "Assets/RawResources/Config/Small.txt";
+constexpr int kSmallRows = 20000;
 constexpr int kRows = 200000;
 constexpr int kCells = 20;
 
 // 200,000 rows of 20 cells, about 32 MB: ids, counts, compound cells and some Chinese names, CR LF
 // line ends as tables saved on Windows have them.
-std::string MakeTable() {
+std::string MakeTable(int rows) {
     uint32_t seed = 2024;
     auto next = [&seed](uint32_t mod) {
         seed = seed * 1103515245u + 12345u;
@@ -36,8 +39,8 @@ std::string MakeTable() {
     };
     const char* names[] = {"橘猫", "小白", "Tabby", "Mochi", "三花猫咪", "Shadow"};
     std::string out;
-    out.reserve(33u << 20);
-    for (int r = 0; r < kRows; ++r) {
+    out.reserve(static_cast<size_t>(rows) * 170);
+    for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < kCells; ++c) {
             if (c > 0) out += '\t';
             switch (c % 5) {
@@ -59,6 +62,7 @@ struct Setup {
     std::unique_ptr<platform::World> world;
     std::string plain;
     std::string stored;
+    std::string smallPlain;
 
     Setup() {
         platform::Log::SetConsoleEnabled(false);
@@ -70,9 +74,12 @@ struct Setup {
         world = std::make_unique<platform::World>(options);
         platform::Device::SetPlatformKind(platform::PlatformKind::Android);
         tavimoor::ResEncoder::Configure("k", 0);
-        plain = MakeTable();
+        plain = MakeTable(kRows);
         stored = tavimoor::ResEncoder::EncodeTxt(plain);
         std::ofstream(root / "content" / "resources" / kPath, std::ios::binary) << stored;
+        smallPlain = MakeTable(kSmallRows);
+        std::ofstream(root / "content" / "resources" / kSmallPath, std::ios::binary)
+            << tavimoor::ResEncoder::EncodeTxt(smallPlain);
     }
     ~Setup() {
         world.reset();
@@ -111,25 +118,31 @@ void ReadConfigHost(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(setup().stored.size()));
 }
 
-// GetCell against reading the same cell out of a plain array of strings.
+// GetCell against reading the same cells of the same table out of a plain array of arrays of
+// strings, at the same random places.
 void GetCellBaseline(benchmark::State& state) {
-    std::vector<std::vector<std::string>> rows(1000, std::vector<std::string>(kCells, "cell"));
+    setup();
+    std::vector<std::vector<std::string>> rows;
+    {
+        ConfigReader reader;
+        reader.ReadConfig(kSmallPath);
+        for (int32_t r = 0; r < reader.LineCount(); ++r) rows.push_back(*reader.GetLine(r));
+    }
     uint32_t i = 0;
     for (auto _ : state) {
         i = i * 1664525u + 1013904223u;
-        benchmark::DoNotOptimize(std::string_view(rows[(i >> 8) % 1000][(i >> 20) % kCells]));
+        benchmark::DoNotOptimize(std::string_view(rows[(i >> 4) % kSmallRows][(i >> 24) % kCells]));
     }
 }
 
 void GetCellHost(benchmark::State& state) {
     setup();
     ConfigReader reader;
-    reader.ReadConfig(kPath);
-    // Rows spread over the whole table: a lookup must not depend on where the row is.
+    reader.ReadConfig(kSmallPath);
     uint32_t i = 0;
     for (auto _ : state) {
         i = i * 1664525u + 1013904223u;
-        benchmark::DoNotOptimize(reader.GetCell(static_cast<int32_t>((i >> 4) % kRows), static_cast<int32_t>((i >> 24) % kCells)));
+        benchmark::DoNotOptimize(reader.GetCell(static_cast<int32_t>((i >> 4) % kSmallRows), static_cast<int32_t>((i >> 24) % kCells)));
     }
 }
 
