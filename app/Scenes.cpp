@@ -9,6 +9,7 @@
 #include "platform/GameObject.h"
 #include "platform/SceneManager.h"
 #include "script/LuaManager.h"
+#include "services/ServiceProviders.h"
 
 namespace tavimoor::app {
 
@@ -16,6 +17,8 @@ void RegisterScenes(const BuildSettings& settings) {
     // The singletons GameMain needs exist before it starts: they are added to the same object
     // first, and GameMain's start steps run in the first frame after every component was created.
     platform::SceneManager::RegisterBuiltinScene(kFirstScene, [settings] {
+        // The log capture comes first, so that it sees everything the boot writes.
+        CreateServiceObjects(settings, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
         auto main = platform::GameObject::Create("GameMain");
         main->AddComponent<GameVersion>(settings.Version);
         main->AddComponent<BundleVersion>()->HotUpdatePublicKey = settings.HotUpdatePublicKey;

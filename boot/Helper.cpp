@@ -78,17 +78,29 @@ std::vector<std::string> Helper::GetFiles(const std::string& path, std::string_v
     return result;
 }
 
+namespace {
+
+// The positions of `c` in the 64 bytes at p, as a bit mask.
+inline uint64_t maskOf64(const char* p, __m128i c) {
+    auto part = [&](int k) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, c))));
+    };
+    return part(0) | (part(1) << 16) | (part(2) << 32) | (part(3) << 48);
+}
+
+}  // namespace
+
 void Helper::Split(std::string_view s, char separator, std::vector<std::string_view>& out) {
-    // Sixteen bytes at a time: a mask of the separator positions, then one piece per set bit.
+    // 64 bytes at a time: a mask of the separator positions, then one piece per set bit.
     const char* data = s.data();
     const size_t size = s.size();
     size_t start = 0, i = 0;
     const __m128i sep = _mm_set1_epi8(separator);
-    for (; i + 16 <= size; i += 16) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, sep)));
+    for (; i + 64 <= size; i += 64) {
+        uint64_t mask = maskOf64(data + i, sep);
         while (mask != 0) {
-            size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            const size_t at = i + static_cast<size_t>(__builtin_ctzll(mask));
             out.emplace_back(data + start, at - start);
             start = at + 1;
             mask &= mask - 1;
@@ -103,17 +115,57 @@ void Helper::Split(std::string_view s, char separator, std::vector<std::string_v
     out.emplace_back(data + start, size - start);
 }
 
+namespace {
+
+// Cuts at line feeds, taking a carriage return right before a line feed off its line. Answers
+// false, with `out` unspecified, at the first carriage return that is not followed by a line feed:
+// only then do the lines differ from pieces of the text.
+bool splitCrlfLines(std::string_view s, std::vector<std::string_view>& out) {
+    const char* data = s.data();
+    const size_t size = s.size();
+    size_t start = 0, i = 0;
+    auto hit = [&](size_t at) {
+        if (data[at] == '\n') {
+            const size_t end = (at > start && data[at - 1] == '\r') ? at - 1 : at;
+            out.emplace_back(data + start, end - start);
+            start = at + 1;
+            return true;
+        }
+        return at + 1 < size && data[at + 1] == '\n';  // a CR must end its line
+    };
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
+        while (mask != 0) {
+            if (!hit(i + static_cast<size_t>(__builtin_ctz(mask)))) return false;
+            mask &= mask - 1;
+        }
+    }
+    for (; i < size; ++i)
+        if ((data[i] == '\n' || data[i] == '\r') && !hit(i)) return false;
+    out.emplace_back(data + start, size - start);
+    return true;
+}
+
+}  // namespace
+
 TextLines Helper::GetLines(std::string_view s) {
     TextLines lines;
-    std::string_view text = s;
-    if (std::memchr(s.data(), '\r', s.size()) != nullptr) {
-        lines.storage.reserve(s.size());
-        for (char c : s)
-            if (c != '\r') lines.storage += c;
-        text = lines.storage;
+    lines.items.reserve(s.size() / 64 + 1);
+    if (splitCrlfLines(s, lines.items)) return lines;
+
+    // A carriage return inside a line: the lines are cut from a copy without any.
+    lines.items.clear();
+    lines.storage.reserve(s.size());
+    for (size_t from = 0; from < s.size();) {
+        const void* cr = std::memchr(s.data() + from, '\r', s.size() - from);
+        const size_t to = cr ? static_cast<size_t>(static_cast<const char*>(cr) - s.data()) : s.size();
+        lines.storage.append(s.data() + from, to - from);
+        from = to + 1;
     }
-    lines.items.reserve(text.size() / 64 + 1);
-    Split(text, '\n', lines.items);
+    Split(lines.storage, '\n', lines.items);
     return lines;
 }
 

@@ -73,21 +73,17 @@ std::function<void()> noArguments(const std::string& what, std::shared_ptr<Scrip
 }
 
 // The searcher `require` asks for every module that is not builtin: "Assets/LuaScript/<name>.lua.txt".
+// A missing module is raised here rather than returned: it is an error of the `require` that asked.
+// Runs under bind::Guarded, so the strings here are gone before the error is raised.
 int scriptSearcher(lua_State* L) {
-    const std::string name = luaL_checkstring(L, 1);
-    std::string source;
-    bool failed = false;
-    std::string error;
-    try {
-        source = LuaManager::LoadLuaScript(name);
-    } catch (const std::exception& e) {
-        failed = true;
-        error = e.what();
-    }
-    // Raised here rather than returned: a missing module is an error of the `require` that asked.
-    if (failed) return luaL_error(L, "%s", error.c_str());
+    const std::string name = bind::Check<std::string>(L, 1);
+    const std::string source = LuaManager::LoadLuaScript(name);
     const std::string chunkName = "@" + std::string(LuaManager::kScriptFolder) + name + LuaManager::kScriptSuffix;
-    if (luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str()) != LUA_OK) return lua_error(L);
+    if (luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str()) != LUA_OK) {
+        std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "cannot load " + chunkName;
+        lua_pop(L, 1);
+        throw std::runtime_error(message);
+    }
     lua_pushstring(L, chunkName.c_str() + 1);
     return 2;
 }
@@ -126,7 +122,7 @@ void LuaManager::InitAndRun() {
     callbacks = std::make_unique<Callbacks>();
     luaMain = luaCfgTextLanguage = LUA_NOREF;
     luaEnv = std::make_shared<LuaEnv>();
-    luaEnv->AddLoader(scriptSearcher);
+    luaEnv->AddLoader(&bind::Guarded<scriptSearcher>);
 
     luaEnv->DoString("require('LuaMain')", "chunk");
 
