@@ -41,7 +41,7 @@ void BundleDownloader::UpgradeVersion(const BundleVersion::VersionDic& server, c
         if (mine != nullptr && mine->CRC == remote.CRC) continue;
         if (!hotupdate::IsSafeBundleName(name)) {
             platform::Log::Error("UpgradeVersion: the remote manifest names a bundle that is not a plain file name: \"" +
-                                 name + "\"");
+                                 std::string(name) + "\"");
             WaitCompleteCount = 0;
             TotalCount = 0;
             BundleVersion::UpgradeVersionError();
@@ -52,7 +52,7 @@ void BundleDownloader::UpgradeVersion(const BundleVersion::VersionDic& server, c
     for (const auto& [name, remote] : server) {
         const BundleVersion::sVersion* mine = local.find(name);
         if (mine != nullptr && mine->CRC == remote.CRC) continue;
-        requests->push_back({name, Download(name, remote.Hash, remote.CRC), false});
+        requests->push_back({std::string(name), Download(std::string(name), remote.Hash, remote.CRC), false});
         TotalSize += remote.Size;
     }
     platform::Log::Info("Upgrade TotalSize:" + std::to_string(TotalSize));

@@ -53,42 +53,6 @@ void BundleVersion::DeleteVersionInfo() { FileHelper::DeleteFile(kFileName); }
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-[[noreturn]] void formatError(const char* what, std::string_view line) {
-    throw ManifestFormatError(std::string("bundle manifest: ") + what + " in line \"" + std::string(line) + "\"");
-}
-
-template <class T>
-T parseNumber(std::string_view cell, const char* what, std::string_view line) {
-    std::string_view t = trim(cell);
-    // from_chars takes no '+' sign; a decimal text may carry one.
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    T value{};
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) formatError(what, line);
-    return value;
-}
-
-bool parseBool(std::string_view cell, std::string_view line) {
-    const std::string_view t = trim(cell);
-    auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-        return true;
-    };
-    if (equalsIgnoringCase(t, "true")) return true;
-    if (equalsIgnoringCase(t, "false")) return false;
-    formatError("bad flag", line);
-}
-
 std::optional<std::string> readPackagedManifest() {
     platform::Log::Info("GetVersionInfo streamingAssetsPath");
     const fs::path file = platform::DataDirs::packagedDataPath() / BundleVersion::kManifestBundle;
@@ -119,49 +83,10 @@ BundleVersion::VersionDic BundleVersion::GetVersionInfo(const std::optional<std:
         }
         body = *owned;
     }
-    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-
-    std::vector<std::string_view> lines;
-    lines.reserve(body.size() / 64 + 1);
-    Helper::Split(body, '\n', lines);
-    dic.reserve(lines.size());
-    std::vector<std::string_view> cells;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        cells.clear();
-        Helper::Split(line, '\t', cells);
-        if (cells.size() < 5) continue;
-        auto hash = Hash128::Parse(trim(cells[1]));
-        if (!hash) formatError("bad hash", line);
-        sVersion v;
-        v.Hash = *hash;
-        v.CRC = parseNumber<uint32_t>(cells[2], "bad CRC", line);
-        v.bLoadFromPackaged = parseBool(cells[3], line);
-        v.Size = parseNumber<int64_t>(cells[4], "bad size", line);
-        if (!dic.insert(std::string(cells[0]), v)) formatError("repeated bundle name", line);
-    }
-    return dic;
+    return ParseManifestText(body);
 }
 
-std::string BundleVersion::ToText(const VersionDic& dic, std::string_view eol) {
-    std::string out = "\xEF\xBB\xBF";
-    out.reserve(3 + dic.size() * 96);
-    out += kHeader;
-    out += eol;
-    for (const auto& [name, v] : dic) {
-        out += name;
-        out += '\t';
-        out += v.Hash.ToString();
-        out += '\t';
-        out += std::to_string(v.CRC);
-        out += '\t';
-        out += v.bLoadFromPackaged ? "True" : "False";
-        out += '\t';
-        out += std::to_string(v.Size);
-        out += eol;
-    }
-    return out;
-}
+std::string BundleVersion::ToText(const VersionDic& dic, std::string_view eol) { return ManifestText(dic, eol); }
 
 std::string BundleVersion::ToText(const VersionDic& dic) {
     const platform::PlatformKind kind = platform::Device::platformKind();
@@ -268,7 +193,7 @@ void BundleVersion::UpgradeVersionComplete(const VersionDic& server) {
     std::vector<std::string> changed;
     for (const auto& [name, remote] : server) {
         const sVersion* local = bundleVersionDic.find(name);
-        if (local == nullptr || local->CRC != remote.CRC) changed.push_back(name);
+        if (local == nullptr || local->CRC != remote.CRC) changed.emplace_back(name);
     }
     for (const std::string& name : changed) {
         const sVersion& remote = *server.find(name);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "content/OrderedMap.h"
+#include "content/ManifestText.h"
 #include "platform/Component.h"
 #include "platform/Hash128.h"
 
@@ -19,20 +19,10 @@ namespace tavimoor {
 
 using Hash128 = platform::Hash128;
 
-// Malformed manifest text: a cell that is not its number or flag, a bad hash, a repeated name.
-struct ManifestFormatError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 class BundleVersion : public platform::Component {
 public:
-    struct sVersion {
-        Hash128 Hash;
-        uint32_t CRC = 0;
-        bool bLoadFromPackaged = false;
-        int64_t Size = 0;
-    };
-    using VersionDic = OrderedMap<sVersion>;
+    using sVersion = BundleVersionEntry;
+    using VersionDic = BundleVersionDic;
 
     BundleVersion();
     ~BundleVersion() override;
@@ -78,7 +68,7 @@ public:
     static constexpr const char* kManifestBundle = "versioninfo.ab";
     static constexpr const char* kManifestAsset = "Assets/VersionInfo.txt";
     static constexpr const char* kMainBundle = "AssetBundles";
-    static constexpr const char* kHeader = "包名\tHash\tCRC\t是否SteamingAssets读取\tSize";
+    static constexpr const char* kHeader = kManifestHeader;
 
 private:
     // The fetched manifest bundle's bytes, or nothing when the fetch failed, timed out or (with a

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <isa-l/crc.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#include <zlib.h>
 
 namespace platform {
 
@@ -25,6 +29,26 @@ Hash128 ContentHash(std::string_view bytes) {
     return h;
 }
 
+namespace {
+
+// The CRC of [begin, end) of an open file, read through a 1 MiB buffer that stays in the cache
+// while the CRC runs over it.
+std::optional<uint32_t> rangeCrc(int fd, off_t begin, off_t end) {
+    constexpr size_t kChunk = 1 << 20;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    uint32_t crc = 0;
+    for (off_t pos = begin; pos < end;) {
+        const ssize_t n = ::pread(fd, buffer.get(), std::min<off_t>(kChunk, end - pos), pos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        crc = Crc32(crc, std::string_view(buffer.get(), static_cast<size_t>(n)));
+        pos += n;
+    }
+    return crc;
+}
+
+}  // namespace
+
 std::optional<uint32_t> FileCrc32(const std::filesystem::path& file, uint64_t offset) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -34,21 +58,29 @@ std::optional<uint32_t> FileCrc32(const std::filesystem::path& file, uint64_t of
     } closer{fd};
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0 || static_cast<uint64_t>(end) < offset) return std::nullopt;
-    ::posix_fadvise(fd, static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
-    // 1 MiB chunks stay in the cache while the CRC runs over them.
-    constexpr size_t kChunk = 1 << 20;
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    const auto begin = static_cast<off_t>(offset);
+    ::posix_fadvise(fd, begin, 0, POSIX_FADV_SEQUENTIAL);
+
+    // Copying from the page cache and the CRC each run at about memory speed on one core, so a
+    // large bundle is checked in slices on a few threads, joined before returning, and the slice
+    // CRCs combined. Small files are not worth a thread.
+    constexpr off_t kSlice = 16 << 20;
+    const off_t length = end - begin;
+    const int slices = static_cast<int>(std::min<off_t>(4, std::max<off_t>(1, length / kSlice)));
+    if (slices == 1) return rangeCrc(fd, begin, end);
+    std::vector<std::optional<uint32_t>> parts(static_cast<size_t>(slices));
+    std::vector<off_t> bounds;
+    for (int i = 0; i <= slices; ++i) bounds.push_back(begin + length * i / slices);
+    std::vector<std::thread> workers;
+    for (int i = 1; i < slices; ++i)
+        workers.emplace_back([&, i] { parts[static_cast<size_t>(i)] = rangeCrc(fd, bounds[i], bounds[i + 1]); });
+    parts[0] = rangeCrc(fd, bounds[0], bounds[1]);
+    for (std::thread& t : workers) t.join();
     uint32_t crc = 0;
-    auto pos = static_cast<off_t>(offset);
-    for (;;) {
-        const ssize_t n = ::pread(fd, buffer.get(), kChunk, pos);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        crc = Crc32(crc, std::string_view(buffer.get(), static_cast<size_t>(n)));
-        pos += n;
+    for (int i = 0; i < slices; ++i) {
+        if (!parts[static_cast<size_t>(i)]) return std::nullopt;
+        crc = i == 0 ? *parts[0]
+                     : static_cast<uint32_t>(::crc32_combine(crc, *parts[static_cast<size_t>(i)], bounds[i + 1] - bounds[i]));
     }
     return crc;
 }

@@ -46,6 +46,12 @@ TEST(Checksums, FileCrcFromAnOffset) {
     EXPECT_EQ(platform::FileCrc32(dir.path / "f", 11), 0u);
     EXPECT_FALSE(platform::FileCrc32(dir.path / "f", 12));
     EXPECT_FALSE(platform::FileCrc32(dir.path / "missing", 0));
+
+    // Large files are checked in slices whose CRCs are combined.
+    const std::string big = "pre" + std::string(48 << 20, 'a') + "tail";
+    WriteFile(dir.path / "big", big);
+    const auto expected = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(big.data()) + 3, big.size() - 3));
+    EXPECT_EQ(platform::FileCrc32(dir.path / "big", 3), expected);
 }
 
 TEST(Checksums, Ed25519SignatureRoundTrip) {

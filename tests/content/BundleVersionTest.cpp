@@ -29,7 +29,7 @@ TEST(ManifestText, ReadsCellsAsTheFormatSays) {
     const auto dic = BundleVersion::GetVersionInfo(text);
     ASSERT_EQ(dic.size(), 3u);
     std::vector<std::string> names;
-    for (const auto& [name, v] : dic) names.push_back(name);
+    for (const auto& [name, v] : dic) names.emplace_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"a.ab", "six.ab", "last.ab"})) << "the order of the text";
     EXPECT_EQ(dic.find("a.ab")->CRC, 42u);
     EXPECT_TRUE(dic.find("a.ab")->bLoadFromPackaged);

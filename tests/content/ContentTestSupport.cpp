@@ -14,8 +14,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
 #include "boot/BuildSettings.h"
 #include "boot/GameMain.h"
 #include "boot/GameVersion.h"
@@ -28,8 +26,10 @@
 namespace tavimoor::testing {
 
 TempDir::TempDir() {
-    std::string base = ::testing::TempDir();
-    if (base.empty() || base.back() != '/') base += '/';
+    // The test runner's folder when it names one, else /tmp.
+    const char* env = std::getenv("TEST_TMPDIR");
+    std::string base = env != nullptr && *env != '\0' ? env : "/tmp";
+    if (base.back() != '/') base += '/';
     std::string pattern = base + "tavimoor-content-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path = pattern;

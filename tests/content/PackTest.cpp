@@ -50,7 +50,7 @@ TEST_F(PackStep, LaysOutBundlesForThePackagedDataAndEveryPlatformFolder) {
     ASSERT_TRUE(packaged);
     const auto dic = BundleVersion::GetVersionInfo(*packaged->ReadEntry("Assets/VersionInfo.txt"));
     ASSERT_EQ(dic.size(), bundles.size());
-    EXPECT_EQ(dic.begin()->first, "AssetBundles");
+    EXPECT_EQ((*dic.begin()).first, "AssetBundles");
     for (const auto& [name, v] : dic) {
         const std::string bytes = ReadFile(out / "data" / name);
         EXPECT_TRUE(v.bLoadFromPackaged);

@@ -1,0 +1,189 @@
+// Content delivery against plain baselines measured in the same run:
+//   manifest_parse   parsing a 10,000-line manifest / splitting the same text into lines and cells;
+//   bundle_open      opening a 64 MB bundle with its CRC checked / reading the file once (warm cache);
+//   hot_update       200 changed bundles of 256 KB from a local nginx, CheckVersion to
+//                    UpgradeVersionComplete / `curl --parallel --parallel-max 50` fetching them.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "../../tests/content/ContentTestSupport.h"
+#include "boot/Helper.h"
+#include "content/BundleVersion.h"
+#include "content/ManifestText.h"
+#include "platform/Bundle.h"
+#include "platform/Checksums.h"
+#include "tools/ZipWriter.h"
+
+namespace tavimoor {
+namespace {
+
+using namespace testing;
+
+std::string randomBytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; i += 4) {
+        const uint32_t v = rng();
+        for (size_t k = 0; k < 4 && i + k < n; ++k) s[i + k] = static_cast<char>(v >> (8 * k));
+    }
+    return s;
+}
+
+const std::string& manifestText() {
+    static const std::string text = [] {
+        BundleVersionDic dic;
+        for (int i = 0; i < 10000; ++i) {
+            platform::Hash128 h = platform::ContentHash(std::to_string(i));
+            dic.insert("bundle_" + std::to_string(i) + "_ui_panel.ab",
+                       {h, static_cast<uint32_t>(i * 2654435761u), i % 2 == 0, 100000 + i});
+        }
+        return ManifestText(dic, "\n");
+    }();
+    return text;
+}
+
+void ManifestSplit(benchmark::State& state) {
+    const std::string& text = manifestText();
+    std::vector<std::string_view> lines, cells;
+    for (auto _ : state) {
+        lines.clear();
+        Helper::Split(text, '\n', lines);
+        size_t total = 0;
+        for (std::string_view line : lines) {
+            cells.clear();
+            Helper::Split(line, '\t', cells);
+            total += cells.size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+void ManifestParse(benchmark::State& state) {
+    const std::string& text = manifestText();
+    for (auto _ : state) {
+        BundleVersionDic dic = ParseManifestText(text);
+        benchmark::DoNotOptimize(dic.size());
+    }
+}
+
+struct BigBundle {
+    TempDir dir;
+    fs::path file;
+    uint32_t crc = 0;
+    BigBundle() {
+        // Stored media: the archive is as large as its content.
+        std::vector<tools::ZipEntry> entries;
+        for (int i = 0; i < 64; ++i)
+            entries.push_back({"Assets/Big/part" + std::to_string(i) + ".png", randomBytes(1 << 20, static_cast<uint32_t>(i))});
+        const std::string plain = tools::BuildZip(entries);
+        crc = platform::Crc32(plain);
+        file = dir.path / "big.ab";
+        WriteFile(file, plain.substr(0, 24) + plain);
+    }
+};
+
+BigBundle& bigBundle() {
+    static BigBundle bundle;
+    return bundle;
+}
+
+void BundleRead(benchmark::State& state) {
+    BigBundle& b = bigBundle();
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    for (auto _ : state) {
+        const int fd = ::open(b.file.c_str(), O_RDONLY);
+        size_t total = 0;
+        for (ssize_t n; (n = ::read(fd, buffer.get(), 1 << 20)) > 0;) total += static_cast<size_t>(n);
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+void BundleOpen(benchmark::State& state) {
+    BigBundle& b = bigBundle();
+    platform::Log::SetConsoleEnabled(false);
+    for (auto _ : state) {
+        auto bundle = platform::Bundle::LoadFromFile(b.file, b.crc, 24);
+        if (!bundle) state.SkipWithError("the bundle did not open");
+        bundle->Unload(true);
+    }
+}
+
+// Two packs of 200 bundles that differ in every bundle, v2 served by nginx.
+struct HotUpdateSite {
+    TempDir dir;
+    std::unique_ptr<Nginx> nginx;
+    std::vector<std::string> names;
+    HotUpdateSite() {
+        platform::Log::SetConsoleEnabled(false);
+        for (int version = 1; version <= 2; ++version) {
+            Source s;
+            s.files["build.json"] = R"({"Version": 1, "BundlePrefixLength": 24})";
+            std::string bundles = "{";
+            for (int i = 0; i < 200; ++i) {
+                const std::string name = "b" + std::to_string(i) + ".ab";
+                if (version == 1) names.push_back(name);
+                bundles += (i ? ", \"" : "\"") + name + "\": [\"Assets/B" + std::to_string(i) + "/**\"]";
+                s.files["Assets/B" + std::to_string(i) + "/data.png"] = randomBytes(256 * 1024, static_cast<uint32_t>(version * 1000 + i));
+            }
+            s.files["bundles.json"] = bundles + "}";
+            s.Pack(dir.path / ("src" + std::to_string(version)), dir.path / ("v" + std::to_string(version)));
+        }
+        nginx = std::make_unique<Nginx>(dir.path / "v2" / "hotupdate");
+    }
+};
+
+HotUpdateSite& site() {
+    static HotUpdateSite s;
+    return s;
+}
+
+void HotUpdateCurl(benchmark::State& state) {
+    HotUpdateSite& s = site();
+    const fs::path out = s.dir.path / "curl";
+    std::string command = "curl -s -S -f --no-progress-meter --parallel --parallel-max 50 --create-dirs --output-dir " + out.string();
+    for (const std::string& name : s.names) command += " -O " + s.nginx->Url() + "/AssetBundles/1/Android/" + name;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+    }
+}
+
+void HotUpdateHost(benchmark::State& state) {
+    HotUpdateSite& s = site();
+    const fs::path data = s.dir.path / "data";
+    std::unique_ptr<Booted> boot;
+    for (auto _ : state) {
+        state.PauseTiming();
+        boot.reset();
+        fs::remove_all(data);
+        boot = std::make_unique<Booted>(s.dir.path / "v1", data, platform::PlatformKind::Android, 1, s.nginx->Url());
+        state.ResumeTiming();
+        if (!BundleVersion::Instance()->CheckVersion()) state.SkipWithError("no upgrade started");
+        while (BundleVersion::UpgradingVersion) boot->world->RunFrame();
+        if (BundleVersion::IsUpgradeVersionError) state.SkipWithError("the upgrade failed");
+    }
+    boot.reset();
+}
+
+BENCHMARK(ManifestSplit)->Name("manifest_parse/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ManifestParse)->Name("manifest_parse/host")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BundleRead)->Name("bundle_open/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BundleOpen)->Name("bundle_open/host")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HotUpdateCurl)->Name("hot_update/baseline")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(HotUpdateHost)->Name("hot_update/host")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+}  // namespace tavimoor
+
+BENCHMARK_MAIN();
