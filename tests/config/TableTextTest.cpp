@@ -62,8 +62,8 @@ TEST(TableText, CopyAndCutAgreeWithTheGeneralHelpers) {
     std::mt19937 rng(7);
     for (const char* key : {"k", "", "\x7F", "é"}) {
         ResEncoder::Configure(key, 0);
-        for (int round = 0; round < 300; ++round) {
-            const std::string stored = randomText(rng, 1 + round % 60);
+        for (int round = 0; round < 1500; ++round) {
+            const std::string stored = randomText(rng, 1 + round % 120);
             SCOPED_TRACE(testing::Message() << "key " << key << " round " << round);
             table::Buffer<char> buffer;
             table::CopyText(stored, true, buffer);
