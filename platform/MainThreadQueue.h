@@ -2,6 +2,7 @@
 // Hand-off from other threads to the main thread: any thread posts, the frame loop drains once per
 // frame (after input, before the fixed steps). Work posted while a drain runs waits for the next
 // frame, so a job that posts again cannot keep a frame from ending.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -16,15 +17,20 @@ public:
     void Push(T value) {
         std::lock_guard lock(mutex_);
         items_.push_back(std::move(value));
+        count_.store(items_.size(), std::memory_order_release);
     }
-    // Everything queued so far, oldest first; the queue is left empty.
+    // Everything queued so far, oldest first; the queue is left empty. An empty queue is answered
+    // without taking the lock or allocating (the frame loop asks every frame); a push racing with
+    // that answer is taken by the next call.
     std::vector<T> TakeAll() {
-        std::deque<T> taken;
-        {
-            std::lock_guard lock(mutex_);
-            taken.swap(items_);
-        }
-        return std::vector<T>(std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+        std::vector<T> taken;
+        if (count_.load(std::memory_order_acquire) == 0) return taken;
+        std::lock_guard lock(mutex_);
+        taken.reserve(items_.size());
+        for (T& item : items_) taken.push_back(std::move(item));
+        items_.clear();
+        count_.store(0, std::memory_order_release);
+        return taken;
     }
     size_t size() const {
         std::lock_guard lock(mutex_);
@@ -33,11 +39,13 @@ public:
     void Clear() {
         std::lock_guard lock(mutex_);
         items_.clear();
+        count_.store(0, std::memory_order_release);
     }
 
 private:
     mutable std::mutex mutex_;
     std::deque<T> items_;
+    std::atomic<size_t> count_{0};
 };
 
 class MainThreadQueue {

@@ -382,7 +382,8 @@ void World::RunFrame() {
             loop.inFrame = false;
         }
     } frameEnd{L};
-    const auto frameBegin = std::chrono::steady_clock::now();
+    // The simulated clock reads no clock at all.
+    const auto frameBegin = L.simulatedDt ? L.lastFrameClock : std::chrono::steady_clock::now();
 
     double dt;
     if (L.simulatedDt) {

@@ -7,6 +7,9 @@
 namespace tavimoor {
 
 namespace {
+// Registry key of debug.traceback, the message handler of every call the host makes into scripts.
+const char kTracebackKey = 0;
+
 LuaEnv::Initializer& initializer() {
     static LuaEnv::Initializer init;
     return init;
@@ -27,6 +30,10 @@ LuaEnv::LuaEnv() : L_(luaL_newstate()) {
         lua_rawseti(L_, -2, i);
     }
     lua_pop(L_, 2);
+    lua_getglobal(L_, "debug");
+    lua_getfield(L_, -1, "traceback");
+    lua_rawsetp(L_, LUA_REGISTRYINDEX, &kTracebackKey);
+    lua_pop(L_, 1);
     OpenLuaSocket(L_);
     if (initializer()) runInitializer();
 }
@@ -79,9 +86,8 @@ void LuaEnv::AddBuildin(const char* name, lua_CFunction open) {
 }
 
 int PushTraceback(lua_State* L) {
-    lua_getglobal(L, "debug");
-    lua_getfield(L, -1, "traceback");
-    lua_remove(L, -2);
+    // Kept aside at creation: scripts may replace the global debug table.
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
     return lua_gettop(L);
 }
 

@@ -233,6 +233,7 @@ void StateLife::Release(int ref) {
     }
     std::lock_guard lock(pendingMutex);
     pending.push_back(ref);
+    hasPending.store(true, std::memory_order_release);
 }
 
 BindState& OpenState(lua_State* L) {
@@ -277,15 +278,20 @@ void Maintain(lua_State* L) {
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kStateKey);
     auto* state = static_cast<BindState*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    if (state) {
-        std::vector<int> pending;
-        {
-            std::lock_guard lock(state->life->pendingMutex);
-            pending.swap(state->life->pending);
-        }
-        for (int ref : pending) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    if (!state) return;
+    std::vector<int> pending;
+    if (state->life->hasPending.load(std::memory_order_acquire)) {
+        std::lock_guard lock(state->life->pendingMutex);
+        pending.swap(state->life->pending);
+        state->life->hasPending.store(false, std::memory_order_relaxed);
     }
-    lua_gc(L, LUA_GCSTEP, 0);
+    for (int ref : pending) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    // One incremental step when the frame made handles or dropped references, so host objects
+    // that scripts let go are released soon; idle frames leave the collector to its own pace.
+    if (state->newHandles != 0 || !pending.empty()) {
+        state->newHandles = 0;
+        lua_gc(L, LUA_GCSTEP, 0);
+    }
 }
 
 bool IsNullObject(lua_State* L, int idx) {
@@ -363,6 +369,7 @@ void PushNewHandle(lua_State* L, TypeInfo& type, void* ptr, platform::Object* ob
             ptr = identity;
         }
     }
+    ++GetState(L).newHandles;
     auto* box = new (lua_newuserdata(L, sizeof(HandleBox))) HandleBox();
     box->type = actual;
     box->ptr = ptr;

@@ -70,8 +70,8 @@ BindState& OpenState(lua_State* L);
 BindState& GetState(lua_State* L);
 
 // Per-frame maintenance: releases registry references dropped by C++ callbacks on other threads
-// and runs one incremental GC step, so userdata scripts dropped release their host objects soon.
-// Cheap when nothing is pending.
+// and, in frames that made handles or released references, runs one incremental GC step, so
+// userdata scripts dropped release their host objects soon. Cheap when nothing is pending.
 void Maintain(lua_State* L);
 
 // True for nil/none and for a handle whose engine object has been destroyed (what Helper.IsNull

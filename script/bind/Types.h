@@ -137,6 +137,7 @@ struct StateLife {
     std::atomic<bool> open{true};
     std::mutex pendingMutex;
     std::vector<int> pending;
+    std::atomic<bool> hasPending{false};  // lets Maintain skip the lock when nothing waits
 
     void Release(int ref);
 };
@@ -147,6 +148,9 @@ struct BindState {
     std::unordered_map<std::type_index, TypeInfo*> byTypeId;  // registered polymorphic classes
     std::shared_ptr<StateLife> life = std::make_shared<StateLife>();
     int hostRef = LUA_NOREF;
+    // Handles made since the last Maintain: while scripts make none, no host value can have
+    // become garbage faster than the collector's own pace notices.
+    uint64_t newHandles = 0;
 };
 
 }  // namespace tavimoor::bind

@@ -10,5 +10,6 @@ void RegisterContent(bind::Module& host);
 void RegisterScript(bind::Module& host);
 void RegisterConfig(bind::Module& host);
 void RegisterServices(bind::Module& host);
+void RegisterNet(bind::Module& host);
 
 }  // namespace tavimoor::surface

@@ -12,6 +12,7 @@ void RegisterAll(lua_State* L) {
     RegisterScript(host);
     RegisterConfig(host);
     RegisterServices(host);
+    RegisterNet(host);
 }
 
 }  // namespace tavimoor::surface
