@@ -1,11 +1,10 @@
 #include "config/ConfigReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
-#include <limits>
 #include <stdexcept>
 
 #include "boot/GameMain.h"
