@@ -1,7 +1,6 @@
 #pragma once
-// Shared by the content tests: scratch folders, a log capture, packing a project made by the test,
-// a booted World, a real nginx serving a hot-update folder, and a raw TCP server for the faults
-// nginx will not produce (an answer cut short, no answer at all).
+// Shared by the content tests: a log capture, packing a project made by the test, a booted World
+// (scratch folders and servers are in Servers.h).
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -14,17 +13,11 @@
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/World.h"
+#include "Servers.h"
 
 namespace tavimoor::testing {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the test temporary directory, removed at the end.
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    fs::path path;
-};
 
 std::string ReadFile(const fs::path& file);
 void WriteFile(const fs::path& file, std::string_view bytes);
@@ -67,38 +60,5 @@ public:
     int UntilUpgradeEnds();
     std::unique_ptr<platform::World> world;
 };
-
-// nginx on 127.0.0.1 at an ephemeral port, serving `root`; `extra` goes inside the server block.
-class Nginx {
-public:
-    explicit Nginx(const fs::path& root, const std::string& extra = "");
-    ~Nginx();
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    int port() const { return port_; }
-
-private:
-    TempDir dir_;
-    int port_ = 0;
-    int pid_ = -1;
-};
-
-// Accepts connections on 127.0.0.1 and answers each with `reply` (raw bytes), then closes; with
-// an empty reply it reads and never answers.
-class RawServer {
-public:
-    explicit RawServer(std::string reply);
-    ~RawServer();
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::string reply_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort();
 
 }  // namespace tavimoor::testing
