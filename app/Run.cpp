@@ -12,6 +12,7 @@
 #include "content/ResEncoder.h"
 #include "platform/Application.h"
 #include "platform/DataDirs.h"
+#include "platform/Log.h"
 #include "platform/Device.h"
 #include "platform/SceneManager.h"
 #include "platform/World.h"
@@ -85,8 +86,15 @@ int Run(const RunOptions& options) {
         pb::OpenInto(L);
     });
     RegisterScenes(settings);
-    platform::SceneManager::LoadScene(kFirstScene);
-    world.Run(options.frames);
+    // Component callbacks catch their own errors; what escapes the loop ends the run, but only
+    // after the unhandled-error hook (the crash capture) has seen it.
+    try {
+        platform::SceneManager::LoadScene(kFirstScene);
+        world.Run(options.frames);
+    } catch (const std::exception& e) {
+        platform::Log::ReportUnhandled(e.what());
+        return 1;
+    }
     return 0;
 }
 

@@ -81,6 +81,58 @@ end
     EXPECT_TRUE(second.Has("Log: DebugShow=false stored=1")) << second.Text();
 }
 
+TEST(Boot, PendingContentUpgradeIsConsumedAtTheNextStart) {
+    Project p("boot_upgrade");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", R"(
+LuaMain = {}
+function LuaMain.InitAndRun()
+    local S = Host.SettingsStore
+    Host.Logger.Log("pending=" .. tostring(S.HasKey("UpgradeGameFirstTime")) .. " GameVersion=" .. S.GetInt("GameVersion", -1))
+    S.SetString("UpgradeGameFirstTime", "OK")
+    S.Save()
+    Host.FileHelper.WriteFile("VersionInfo.txt", "header\n")
+    Host.Application.Quit()
+end
+)");
+    Result first = p.Run({"--dt", "0.02", "--frames", "5"});
+    EXPECT_TRUE(first.Has("Log: pending=false GameVersion=-1")) << first.Text();
+    // The marker left by the first run: the manifest goes, GameVersion is written, the marker is gone.
+    Result second = p.Run({"--dt", "0.02", "--frames", "5"});
+    EXPECT_TRUE(second.Has("Log: GetVersionInfo streamingAssetsPath")) << second.Text();
+    EXPECT_TRUE(second.Has("Log: pending=false GameVersion=1")) << second.Text();
+}
+
+TEST(Boot, ReStartRunsTheScriptsRestartOrReloadsInitData) {
+    const char* script = R"(
+LuaMain = {}
+local frames = 0
+function LuaMain.InitAndRun() Host.Logger.Log("InitAndRun") end
+function LuaMain.Update()
+    frames = frames + 1
+    -- Once per run: the reloaded scripts start counting again in a new environment.
+    if frames == 2 and not Host.SettingsStore.HasKey("restarted") then
+        Host.SettingsStore.SetInt("restarted", 1)
+        Host.GameMain.Instance:ReStart()
+    end
+end
+)";
+    Project plain("boot_restart_plain");
+    plain.Write("Assets/LuaScript/LuaMain.lua.txt", script);
+    Result reloaded = plain.Run({"--dt", "0.02", "--frames", "12"});
+    int inits = 0;
+    for (const auto& line : reloaded.lines) inits += line == "Log: InitAndRun";
+    EXPECT_EQ(inits, 2) << reloaded.Text();
+
+    Project handled("boot_restart_handled");
+    handled.Write("Assets/LuaScript/LuaMain.lua.txt",
+                  std::string(script) + "function LuaMain.Restart() Host.Logger.Log(\"Restart\") end\n");
+    Result restarted = handled.Run({"--dt", "0.02", "--frames", "12"});
+    inits = 0;
+    for (const auto& line : restarted.lines) inits += line == "Log: InitAndRun";
+    EXPECT_EQ(inits, 1) << restarted.Text();
+    EXPECT_TRUE(restarted.Has("Log: Restart")) << restarted.Text();
+}
+
 TEST(ScriptHost, FailuresAtLoadNameWhatIsMissing) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"LuaMain = {", "LuaMain"},
