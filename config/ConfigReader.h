@@ -8,8 +8,9 @@
 //
 // The rows are kept in the text itself: the reader stores the CR-free text once and the offset of
 // every cell (table::CopyText and table::CutText), so a read costs two passes and one small integer
-// per cell, and GetCell is a lookup of two offsets. A row becomes an array of strings only when GetLine hands it out; from then on that
-// array is the stored row (a change made through it is what GetCell answers).
+// per cell, and GetCell is a lookup of two offsets. A row becomes an array of strings only when
+// GetLine hands it out; from then on that array is the stored row (a change made through it is
+// what GetCell answers).
 #include <cstdint>
 #include <memory>
 #include <string>
