@@ -8,7 +8,7 @@ namespace tavimoor::app {
 const char* const kUsage =
     "usage: tavimoor run --content DIR [--data DIR] [--frames N] [--dt SECONDS] [--platform KIND]\n"
     "                    [--language NAME] [--app-version TEXT] [--safe-area X,Y,W,H] [--screen W,H]\n"
-    "                    [--hot-update URL]\n"
+    "                    [--hot-update URL] [--project DIR]\n"
     "       tavimoor pack SRC OUT [--clean] [--sign-key FILE]\n"
     "KIND: android (default), ios, windows-player, editor-windows, editor-macos, other\n";
 
@@ -93,6 +93,9 @@ RunOptions parseRun(const std::vector<std::string>& args) {
             o.screen = platform::Vector2{v[0], v[1]};
         } else if (opt == "--hot-update") {
             o.hotUpdateUrl = w.valueOf(opt);
+        } else if (opt == "--project") {
+            o.project = w.valueOf(opt);
+            if (o.project.empty()) throw UsageError("--project: empty folder name");
         } else {
             throw UsageError("run: unknown option \"" + opt + "\"");
         }

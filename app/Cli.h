@@ -24,6 +24,7 @@ struct RunOptions {
     std::optional<platform::Rect> safeArea;
     std::optional<platform::Vector2> screen;
     std::optional<std::string> hotUpdateUrl;
+    std::string project;  // the authoring project's folder, for the editor-only table reads
 };
 
 struct PackOptions {

@@ -9,6 +9,7 @@
 
 #include "app/Scenes.h"
 #include "boot/BuildSettings.h"
+#include "config/TextLanguage.h"
 #include "content/ResEncoder.h"
 #include "platform/Application.h"
 #include "platform/DataDirs.h"
@@ -80,11 +81,13 @@ int Run(const RunOptions& options) {
     platform::Device::facts() = facts;
 
     if (options.hotUpdateUrl) settings.HotUpdateURL = *options.hotUpdateUrl;
+    if (!options.project.empty()) platform::DataDirs::SetProjectPath(options.project);
 
     LuaEnv::SetInitializer([](lua_State* L) {
         surface::RegisterAll(L);
         pb::OpenInto(L);
     });
+    RegisterConfigComponents();
     RegisterScenes(settings);
     // Component callbacks catch their own errors; what escapes the loop ends the run, but only
     // after the unhandled-error hook (the crash capture) has seen it.

@@ -3,6 +3,7 @@
 #include "boot/GameMain.h"
 #include "boot/GameVersion.h"
 #include "boot/InitData.h"
+#include "config/ConfigManager.h"
 #include "content/AtlasLoader.h"
 #include "content/BundleDownloader.h"
 #include "content/BundleVersion.h"
@@ -25,6 +26,7 @@ void RegisterScenes(const BuildSettings& settings) {
         main->AddComponent<BundleDownloader>();
         main->AddComponent<AtlasLoader>();
         main->AddComponent<LuaManager>();
+        main->AddComponent<ConfigManager>();
         GameMain* game = main->AddComponent<GameMain>();
         game->HotUpdateURL = settings.HotUpdateURL;
         game->bUseEditorHotUpdateTest = settings.bUseEditorHotUpdateTest;
