@@ -1,11 +1,9 @@
 #include "content/BundleVersion.h"
 
-#include <charconv>
 #include <filesystem>
 #include <vector>
 
 #include "boot/FileHelper.h"
-#include "boot/Helper.h"
 #include "boot/Logger.h"
 #include "content/BundleDownloader.h"
 #include "content/BundleLoader.h"

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace tavimoor {
 
 namespace {
@@ -46,23 +48,32 @@ bool parseBool(std::string_view cell, std::string_view line) {
     formatError("bad flag", line);
 }
 
-// The first five tab-separated cells of a line; answers how many there are (at most five).
+// The first five tab-separated cells of a line; answers how many there are (at most five). The
+// tabs are found sixteen bytes at a time: lines are short, and a call per cell would cost more
+// than the scan.
 size_t firstCells(std::string_view line, std::string_view (&cells)[5]) {
-    size_t n = 0;
-    size_t start = 0;
-    while (n < 5) {
-        const void* tab = n < 4 ? std::memchr(line.data() + start, '\t', line.size() - start) : nullptr;
-        if (tab == nullptr) {
-            // The fifth cell ends at the next tab, if any (cells after it are ignored).
-            std::string_view rest = line.substr(start);
-            if (n == 4) rest = rest.substr(0, rest.find('\t'));
-            cells[n++] = rest;
-            break;
+    const char* data = line.data();
+    const size_t size = line.size();
+    size_t n = 0, start = 0, i = 0;
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; i + 16 <= size; i += 16) {
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), tab)));
+        while (mask != 0) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            cells[n++] = line.substr(start, at - start);
+            if (n == 5) return n;
+            start = at + 1;
+            mask &= mask - 1;
         }
-        const size_t at = static_cast<size_t>(static_cast<const char*>(tab) - line.data());
-        cells[n++] = line.substr(start, at - start);
-        start = at + 1;
     }
+    for (; i < size; ++i) {
+        if (data[i] != '\t') continue;
+        cells[n++] = line.substr(start, i - start);
+        if (n == 5) return n;
+        start = i + 1;
+    }
+    cells[n++] = line.substr(start);
     return n;
 }
 

@@ -109,7 +109,7 @@ private:
             h ^= h >> 32;
         }
         uint64_t tail = 0;
-        std::memcpy(&tail, key.data() + i, key.size() - i);
+        for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t{static_cast<unsigned char>(key[i + k])} << (8 * k);
         h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdull;

@@ -15,16 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const tavimoor::ManifestFormatError&) {
         return 0;
     }
-    // Names with a tab or a line feed cannot survive a write; the parser never produces them.
+    // Names never hold a tab or a line feed (the parser cuts there), so a written map reads back
+    // as the same entries in the same order.
     const std::string written = tavimoor::ManifestText(dic, "\r\n");
     const tavimoor::BundleVersionDic again = tavimoor::ParseManifestText(written);
     if (again.size() != dic.size()) std::abort();
     auto a = dic.begin();
     for (auto b = again.begin(); b != again.end(); ++a, ++b) {
-        // A name cell keeps a carriage return only when it was the fifth cell's; names are cell 1.
-        if (a->first != b->first || a->second.CRC != b->second.CRC || a->second.Size != b->second.Size ||
-            a->second.bLoadFromPackaged != b->second.bLoadFromPackaged || !(a->second.Hash == b->second.Hash))
+        const auto [nameA, va] = *a;
+        const auto [nameB, vb] = *b;
+        if (nameA != nameB || va.CRC != vb.CRC || va.Size != vb.Size || va.bLoadFromPackaged != vb.bLoadFromPackaged ||
+            !(va.Hash == vb.Hash))
             std::abort();
+        if (!again.contains(nameA)) std::abort();
     }
     return 0;
 }
