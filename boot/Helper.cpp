@@ -80,39 +80,55 @@ std::vector<std::string> Helper::GetFiles(const std::string& path, std::string_v
 
 namespace {
 
-// The positions of `c` in the 64 bytes at p, as a bit mask.
-inline uint64_t maskOf64(const char* p, __m128i c) {
-    auto part = [&](int k) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, c))));
+// Walks a text in blocks and hands every block's match mask to `visit(mask, base)` (bit k set: the
+// byte at base + k matches), in order: 64 bytes at a time, then 16, then one last 16-byte load
+// that ends at the end of the text, with the bytes already seen masked off. Only texts under 16
+// bytes are looked at byte by byte. `visit` answers false to stop the walk; so does scanBlocks.
+template <class Matches, class Visit>
+bool scanBlocks(const char* data, size_t size, Matches matches, Visit visit) {
+    auto mask16 = [&](size_t at) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches(chunk))));
     };
-    return part(0) | (part(1) << 16) | (part(2) << 32) | (part(3) << 48);
+    size_t i = 0;
+    for (; i + 64 <= size; i += 64) {
+        const uint64_t mask = mask16(i) | (mask16(i + 16) << 16) | (mask16(i + 32) << 32) | (mask16(i + 48) << 48);
+        if (mask != 0 && !visit(mask, i)) return false;
+    }
+    for (; i + 16 <= size; i += 16)
+        if (uint64_t mask = mask16(i); mask != 0 && !visit(mask, i)) return false;
+    if (i == size) return true;
+    if (size >= 16) {
+        const size_t at = size - 16;
+        const uint64_t mask = mask16(at) >> (i - at) << (i - at);
+        return mask == 0 || visit(mask, at);
+    }
+    // Under 16 bytes: the text is copied into a zeroed block first, and the padding masked off.
+    alignas(16) char block[16] = {};
+    std::memcpy(block, data, size);
+    const __m128i chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    const uint64_t mask = static_cast<unsigned>(_mm_movemask_epi8(matches(chunk))) & ((1u << size) - 1);
+    return mask == 0 || visit(mask, 0);
 }
 
 }  // namespace
 
 void Helper::Split(std::string_view s, char separator, std::vector<std::string_view>& out) {
-    // 64 bytes at a time: a mask of the separator positions, then one piece per set bit.
     const char* data = s.data();
-    const size_t size = s.size();
-    size_t start = 0, i = 0;
+    size_t start = 0;
     const __m128i sep = _mm_set1_epi8(separator);
-    for (; i + 64 <= size; i += 64) {
-        uint64_t mask = maskOf64(data + i, sep);
-        while (mask != 0) {
-            const size_t at = i + static_cast<size_t>(__builtin_ctzll(mask));
-            out.emplace_back(data + start, at - start);
-            start = at + 1;
-            mask &= mask - 1;
-        }
-    }
-    for (; i < size; ++i) {
-        if (data[i] == separator) {
-            out.emplace_back(data + start, i - start);
-            start = i + 1;
-        }
-    }
-    out.emplace_back(data + start, size - start);
+    scanBlocks(
+        data, s.size(), [&](__m128i chunk) { return _mm_cmpeq_epi8(chunk, sep); },
+        [&](uint64_t mask, size_t base) {
+            do {
+                const size_t at = base + static_cast<size_t>(__builtin_ctzll(mask));
+                out.emplace_back(data + start, at - start);
+                start = at + 1;
+                mask &= mask - 1;
+            } while (mask != 0);
+            return true;
+        });
+    out.emplace_back(data + start, s.size() - start);
 }
 
 namespace {
@@ -123,28 +139,25 @@ namespace {
 bool splitCrlfLines(std::string_view s, std::vector<std::string_view>& out) {
     const char* data = s.data();
     const size_t size = s.size();
-    size_t start = 0, i = 0;
-    auto hit = [&](size_t at) {
-        if (data[at] == '\n') {
-            const size_t end = (at > start && data[at - 1] == '\r') ? at - 1 : at;
-            out.emplace_back(data + start, end - start);
-            start = at + 1;
-            return true;
-        }
-        return at + 1 < size && data[at + 1] == '\n';  // a CR must end its line
-    };
+    size_t start = 0;
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; i + 16 <= size; i += 16) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
-        while (mask != 0) {
-            if (!hit(i + static_cast<size_t>(__builtin_ctz(mask)))) return false;
-            mask &= mask - 1;
-        }
-    }
-    for (; i < size; ++i)
-        if ((data[i] == '\n' || data[i] == '\r') && !hit(i)) return false;
+    const bool whole = scanBlocks(
+        data, size, [&](__m128i chunk) { return _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)); },
+        [&](uint64_t mask, size_t base) {
+            do {
+                const size_t at = base + static_cast<size_t>(__builtin_ctzll(mask));
+                if (data[at] == '\n') {
+                    const size_t end = (at > start && data[at - 1] == '\r') ? at - 1 : at;
+                    out.emplace_back(data + start, end - start);
+                    start = at + 1;
+                } else if (at + 1 >= size || data[at + 1] != '\n') {
+                    return false;  // a CR must end its line
+                }
+                mask &= mask - 1;
+            } while (mask != 0);
+            return true;
+        });
+    if (!whole) return false;
     out.emplace_back(data + start, size - start);
     return true;
 }

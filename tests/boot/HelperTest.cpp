@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 namespace tavimoor {
@@ -41,6 +42,35 @@ TEST(HelperGetCells, CutsAtTabsAndKeepsEverythingElse) {
         {"cat\t12\t0123456789abcdefghij\t", {"cat", "12", "0123456789abcdefghij", ""}},
     };
     for (const auto& c : cases) EXPECT_EQ(strings(Helper::GetCells(c.text)), c.expected) << "text: " << c.text;
+}
+
+// The block-wise cutting against a plain byte-by-byte cut, over every length around the block
+// sizes and random separator positions.
+TEST(HelperCutting, AgreesWithAPlainCutForEveryLengthAndPlacement) {
+    std::mt19937 rng(11);
+    auto plainCut = [](std::string_view s, char sep) {
+        std::vector<std::string> pieces(1);
+        for (char c : s) {
+            if (c == sep) pieces.emplace_back();
+            else pieces.back() += c;
+        }
+        return pieces;
+    };
+    auto plainLines = [&](std::string_view s) {
+        std::string noCr;
+        for (char c : s)
+            if (c != '\r') noCr += c;
+        return plainCut(noCr, '\n');
+    };
+    const char alphabet[] = {'a', 'b', '\t', '\n', '\r', 'x'};
+    for (size_t len = 0; len < 200; ++len) {
+        for (int round = 0; round < 20; ++round) {
+            std::string text(len, 'a');
+            for (char& c : text) c = alphabet[rng() % (round < 10 ? 6 : 3)];
+            EXPECT_EQ(strings(Helper::GetCells(text)), plainCut(text, '\t')) << testing::PrintToString(text);
+            EXPECT_EQ(strings(Helper::GetLines(text).items), plainLines(text)) << testing::PrintToString(text);
+        }
+    }
 }
 
 TEST(HelperParse, AcceptsDecimalIntegersWithSpaceAndOneSign) {
