@@ -1,5 +1,6 @@
 #include "content/BundleDownloader.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -53,7 +54,9 @@ void BundleDownloader::UpgradeVersion(const BundleVersion::VersionDic& server, c
         const BundleVersion::sVersion* mine = local.find(name);
         if (mine != nullptr && mine->CRC == remote.CRC) continue;
         requests->push_back({std::string(name), Download(std::string(name), remote.Hash, remote.CRC), false});
-        TotalSize += remote.Size;
+        // Sizes come from the remote manifest: the total saturates rather than overflow.
+        if (__builtin_add_overflow(TotalSize, remote.Size, &TotalSize))
+            TotalSize = remote.Size > 0 ? INT64_MAX : INT64_MIN;
     }
     platform::Log::Info("Upgrade TotalSize:" + std::to_string(TotalSize));
     WaitCompleteCount = static_cast<int32_t>(requests->size());

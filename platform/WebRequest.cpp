@@ -86,6 +86,10 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
 size_t WebRequest::onData(char* data, size_t size, size_t count, void* self) {
     auto* request = static_cast<WebRequest*>(self);
     const size_t n = size * count;
+    // A body beyond any bundle's size is refused (the transfer then ends with a write error)
+    // instead of growing without bound at a server's will.
+    constexpr size_t kMaxBody = size_t{1} << 30;
+    if (request->bytes_.size() + n > kMaxBody) return 0;
     if (request->bytes_.empty()) {
         curl_off_t length = -1;
         curl_easy_getinfo(static_cast<CURL*>(request->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
