@@ -1,5 +1,7 @@
 #include "platform/Hash128.h"
 
+#include <emmintrin.h>
+
 namespace platform {
 
 std::string Hash128::ToString() const {
@@ -14,34 +16,30 @@ std::string Hash128::ToString() const {
 
 namespace {
 
-// Digit values, 0x80 for anything that is no hexadecimal digit: a table lookup has no branch to
-// mispredict on random digits, which matters for a manifest of many thousand lines.
-struct HexTable {
-    uint8_t value[256];
-    constexpr HexTable() : value() {
-        for (int i = 0; i < 256; ++i) value[i] = 0x80;
-        for (int i = 0; i < 10; ++i) value['0' + i] = static_cast<uint8_t>(i);
-        for (int i = 0; i < 6; ++i) {
-            value['a' + i] = static_cast<uint8_t>(10 + i);
-            value['A' + i] = static_cast<uint8_t>(10 + i);
-        }
-    }
-};
-constexpr HexTable kHex;
+// 16 hexadecimal digits to 8 bytes with SSE2; false when any is no digit. Manifests carry one
+// hash per line, so this runs ten thousand times for a large one.
+bool parseHalf(const char* text, uint8_t* out) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+    const __m128i isLetter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
+    const __m128i value = _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
+                                       _mm_andnot_si128(isDigit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+    // Each 16-bit lane holds (first digit, second digit): make it first * 16 + second.
+    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(value, 8));
+    const __m128i packed = _mm_packus_epi16(pairs, pairs);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    return true;
+}
 
 }  // namespace
 
 std::optional<Hash128> Hash128::Parse(std::string_view text) {
     if (text.size() != 32) return std::nullopt;
     Hash128 h;
-    uint8_t bad = 0;
-    for (size_t i = 0; i < 16; ++i) {
-        const uint8_t hi = kHex.value[static_cast<unsigned char>(text[2 * i])];
-        const uint8_t lo = kHex.value[static_cast<unsigned char>(text[2 * i + 1])];
-        bad |= hi | lo;
-        h.bytes[i] = static_cast<uint8_t>(hi << 4 | (lo & 0x0F));
-    }
-    if (bad & 0x80) return std::nullopt;
+    if (!parseHalf(text.data(), h.bytes.data()) || !parseHalf(text.data() + 16, h.bytes.data() + 8)) return std::nullopt;
     return h;
 }
 
