@@ -7,9 +7,6 @@
 namespace tavimoor {
 
 namespace {
-// Registry key of debug.traceback, the message handler of every call the host makes into scripts.
-const char kTracebackKey = 0;
-
 LuaEnv::Initializer& initializer() {
     static LuaEnv::Initializer init;
     return init;
@@ -30,9 +27,10 @@ LuaEnv::LuaEnv() : L_(luaL_newstate()) {
         lua_rawseti(L_, -2, i);
     }
     lua_pop(L_, 2);
+    // Kept aside: scripts may replace the global debug table.
     lua_getglobal(L_, "debug");
     lua_getfield(L_, -1, "traceback");
-    lua_rawsetp(L_, LUA_REGISTRYINDEX, &kTracebackKey);
+    tracebackRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
     lua_pop(L_, 1);
     OpenLuaSocket(L_);
     if (initializer()) runInitializer();
@@ -85,15 +83,9 @@ void LuaEnv::AddBuildin(const char* name, lua_CFunction open) {
     lua_pop(L_, 1);
 }
 
-int PushTraceback(lua_State* L) {
-    // Kept aside at creation: scripts may replace the global debug table.
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kTracebackKey);
-    return lua_gettop(L);
-}
-
 void LuaEnv::DoString(std::string_view chunk, const char* chunkName) {
     const int top = lua_gettop(L_);
-    const int handler = PushTraceback(L_);
+    const int handler = PushTraceback();
     int rc = luaL_loadbuffer(L_, chunk.data(), chunk.size(), chunkName);
     if (rc == LUA_OK) rc = lua_pcall(L_, 0, 0, handler);
     if (rc != LUA_OK) {

@@ -29,14 +29,18 @@ public:
     void AddBuildin(const char* name, lua_CFunction open);
     // Runs a chunk in the global environment; throws std::runtime_error with the message and traceback.
     void DoString(std::string_view chunk, const char* chunkName);
+    // Pushes debug.traceback, as it was when the environment was made, as a message handler for
+    // lua_pcall and returns its stack index.
+    int PushTraceback() const {
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, tracebackRef_);
+        return lua_gettop(L_);
+    }
 
 private:
     void runInitializer();
 
     lua_State* L_;
+    int tracebackRef_ = LUA_NOREF;
 };
-
-// Pushes debug.traceback as a message handler and returns its stack index.
-int PushTraceback(lua_State* L);
 
 }  // namespace tavimoor

@@ -35,7 +35,7 @@ public:
         if (!env) return;
         lua_State* L = env->L();
         const int top = lua_gettop(L);
-        const int handler = PushTraceback(L);
+        const int handler = env->PushTraceback();
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
         push(L);
         if (lua_pcall(L, nargs, results, handler) != LUA_OK) {
@@ -123,6 +123,7 @@ void LuaManager::InitAndRun() {
     luaMain = luaCfgTextLanguage = LUA_NOREF;
     luaEnv = std::make_shared<LuaEnv>();
     luaEnv->AddLoader(&bind::Guarded<scriptSearcher>);
+    bindState = bind::FindState(luaEnv->L());
 
     luaEnv->DoString("require('LuaMain')", "chunk");
 
@@ -195,7 +196,7 @@ void LuaManager::Update() {
         retiredEnvs.clear();
     }
     if (!luaEnv) return;
-    bind::Maintain(luaEnv->L());
+    if (bindState) bind::Maintain(*bindState);
     Callbacks* cb = callbacks.get();
     if (cb->luaUpdate) cb->luaUpdate();
 }

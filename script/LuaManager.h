@@ -12,6 +12,9 @@
 struct lua_State;
 
 namespace tavimoor {
+namespace bind {
+struct BindState;
+}
 
 class LuaEnv;
 
@@ -65,6 +68,7 @@ private:
     };
 
     std::shared_ptr<LuaEnv> luaEnv;
+    bind::BindState* bindState = nullptr;  // the binding library's data of luaEnv, if the surface is there
     std::unique_ptr<Callbacks> callbacks = std::make_unique<Callbacks>();
     // What a later InitAndRun replaced, kept until the next frame: InitAndRun may be called by a
     // script of the old environment, even from inside one of the old callbacks.

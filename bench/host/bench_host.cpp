@@ -19,7 +19,10 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/World.h"
+#include "script/LuaEnv.h"
 #include "script/LuaManager.h"
+#include "script/pb/pb.h"
+#include "script/surface/Surface.h"
 
 namespace {
 
@@ -52,6 +55,11 @@ void BM_Frame(benchmark::State& state) {
     {
         platform::World world(options);
         platform::Device::SetPlatformKind(platform::PlatformKind::EditorMacOS);
+        // The environment of a real run: the whole surface and the pb module.
+        LuaEnv::SetInitializer([](lua_State* L) {
+            surface::RegisterAll(L);
+            pb::OpenInto(L);
+        });
         auto host = platform::GameObject::Create("Lua");
         LuaManager* lua = host->AddComponent<LuaManager>();
         lua->InitAndRun();

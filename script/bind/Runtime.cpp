@@ -274,22 +274,30 @@ BindState& GetState(lua_State* L) {
     return *state;
 }
 
-void Maintain(lua_State* L) {
+BindState* FindState(lua_State* L) {
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kStateKey);
     auto* state = static_cast<BindState*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    if (!state) return;
+    return state;
+}
+
+void Maintain(lua_State* L) {
+    if (BindState* state = FindState(L)) Maintain(*state);
+}
+
+void Maintain(BindState& state) {
+    lua_State* L = state.L;
     std::vector<int> pending;
-    if (state->life->hasPending.load(std::memory_order_acquire)) {
-        std::lock_guard lock(state->life->pendingMutex);
-        pending.swap(state->life->pending);
-        state->life->hasPending.store(false, std::memory_order_relaxed);
+    if (state.life->hasPending.load(std::memory_order_acquire)) {
+        std::lock_guard lock(state.life->pendingMutex);
+        pending.swap(state.life->pending);
+        state.life->hasPending.store(false, std::memory_order_relaxed);
     }
     for (int ref : pending) luaL_unref(L, LUA_REGISTRYINDEX, ref);
     // One incremental step when the frame made handles or dropped references, so host objects
     // that scripts let go are released soon; idle frames leave the collector to its own pace.
-    if (state->newHandles != 0 || !pending.empty()) {
-        state->newHandles = 0;
+    if (state.newHandles != 0 || !pending.empty()) {
+        state.newHandles = 0;
         lua_gc(L, LUA_GCSTEP, 0);
     }
 }

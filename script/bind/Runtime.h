@@ -73,6 +73,10 @@ BindState& GetState(lua_State* L);
 // and, in frames that made handles or released references, runs one incremental GC step, so
 // userdata scripts dropped release their host objects soon. Cheap when nothing is pending.
 void Maintain(lua_State* L);
+// The same for a state found once with FindState: a per-frame caller saves the registry lookup.
+void Maintain(BindState& state);
+// The library's data of L, or nullptr when no Module was ever created on L.
+BindState* FindState(lua_State* L);
 
 // True for nil/none and for a handle whose engine object has been destroyed (what Helper.IsNull
 // answers). Anything else, including non-host values, is not null.
