@@ -1046,32 +1046,7 @@ int Lload(lua_State* L) {
 
 int Lloadfile(lua_State* L) {
   const char* path = luaL_checkstring(L, 1);
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    const int err = errno;
-    lua_pushnil(L);
-    lua_pushfstring(L, "%s: %s", path, std::strerror(err));
-    lua_pushinteger(L, err);
-    return 3;
-  }
-  luaL_Buffer b;
-  luaL_buffinit(L, &b);
-  std::size_t got;
-  do {
-    char* p = luaL_prepbuffer(&b);
-    got = std::fread(p, 1, LUAL_BUFFERSIZE, f);
-    luaL_addsize(&b, got);
-  } while (got == LUAL_BUFFERSIZE);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) {
-    lua_pushnil(L);
-    lua_pushfstring(L, "%s: %s", path, std::strerror(err));
-    lua_pushinteger(L, err);
-    return 3;
-  }
-  luaL_pushresult(&b);
+  if (PushFileContents(L, path) != 1) return 3;
   lua_replace(L, 1);
   lua_settop(L, 1);
   return Lload(L);

@@ -498,36 +498,7 @@ int ConvDecodeDouble(lua_State* L) {
 
 // ---- pb.io
 
-int IoRead(lua_State* L) {
-  const char* path = luaL_optstring(L, 1, nullptr);
-  FILE* f = path ? std::fopen(path, "rb") : stdin;
-  if (!f) {
-    const int err = errno;
-    lua_pushnil(L);
-    lua_pushfstring(L, "%s: %s", path, std::strerror(err));
-    lua_pushinteger(L, err);
-    return 3;
-  }
-  luaL_Buffer b;
-  luaL_buffinit(L, &b);
-  std::size_t got;
-  do {
-    char* p = luaL_prepbuffer(&b);
-    got = std::fread(p, 1, LUAL_BUFFERSIZE, f);
-    luaL_addsize(&b, got);
-  } while (got == LUAL_BUFFERSIZE);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  if (path) std::fclose(f);
-  if (failed) {
-    lua_pushnil(L);
-    lua_pushfstring(L, "%s: %s", path ? path : "stdin", std::strerror(err));
-    lua_pushinteger(L, err);
-    return 3;
-  }
-  luaL_pushresult(&b);
-  return 1;
-}
+int IoRead(lua_State* L) { return PushFileContents(L, luaL_optstring(L, 1, nullptr)); }
 
 int WriteAll(lua_State* L, FILE* f, int first, const char* what) {
   for (int i = first; i <= lua_gettop(L); ++i) {
@@ -581,6 +552,37 @@ int NewModule(lua_State* L, const luaL_Reg* functions, lua_CFunction call) {
 }
 
 }  // namespace
+
+int PushFileContents(lua_State* L, const char* path) {
+  FILE* f = path ? std::fopen(path, "rb") : stdin;
+  const char* name = path ? path : "stdin";
+  if (!f) {
+    const int err = errno;
+    lua_pushnil(L);
+    lua_pushfstring(L, "%s: %s", name, std::strerror(err));
+    lua_pushinteger(L, err);
+    return 3;
+  }
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  std::size_t got;
+  do {
+    char* p = luaL_prepbuffer(&b);
+    got = std::fread(p, 1, LUAL_BUFFERSIZE, f);
+    luaL_addsize(&b, got);
+  } while (got == LUAL_BUFFERSIZE);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  if (path) std::fclose(f);
+  if (failed) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "%s: %s", name, std::strerror(err));
+    lua_pushinteger(L, err);
+    return 3;
+  }
+  luaL_pushresult(&b);
+  return 1;
+}
 
 Buffer* NewBuffer(lua_State* L) {
   auto* b = static_cast<Buffer*>(lua_newuserdata(L, sizeof(Buffer)));

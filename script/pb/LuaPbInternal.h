@@ -51,4 +51,8 @@ std::string_view CheckData(lua_State* L, int idx);
 std::string_view RangeArgs(lua_State* L, std::string_view data, int idx);
 void PushHex(lua_State* L, std::string_view data);
 
+// Pushes the whole content of the file at path (standard input for nullptr) and returns 1, or
+// pushes nil, "path: reason", errno and returns 3.
+int PushFileContents(lua_State* L, const char* path);
+
 }  // namespace tavimoor::pb
