@@ -8,18 +8,10 @@ namespace {
 // The table reader from a script of a packed, scrambled project on android: the Lua suite
 // fixtures/luatest/.../ConfigSurface.lua.txt reads the tables written here.
 TEST(ConfigSurface, ReaderFromScripts) {
-    Project p("surface_config");
-    p.CopyFixture("luatest");
-    p.Write("Assets/LuaScript/Suite.lua.txt", "return require('ConfigSurface')");
+    Project p = LuaSuite("surface_config", "ConfigSurface");
     p.Write("Assets/RawResources/Config/Cats.txt", "id\tname\tgroups\tnote\r\n2\t橘猫\t[1,2],[3,4]\t\r\n\r\n3\r\n");
     Result r = p.Run({"--dt", "0.02", "--frames", "100"});
-    EXPECT_EQ(r.status, 0) << r.Text();
-    bool closed = false;
-    for (const auto& line : r.lines) {
-        EXPECT_EQ(line.find("FAIL "), std::string::npos) << line;
-        if (line.find(" passed, 0 failed") != std::string::npos) closed = true;
-    }
-    EXPECT_TRUE(closed) << "the suite did not finish:\n" << r.Text();
+    ExpectSuitePassed(r);
     // The reader's warnings reach the platform log byte for byte.
     EXPECT_TRUE(r.Has("Warning: 配置表读取 第 3 行 数据为空：Assets/RawResources/Config/Cats.txt")) << r.Text();
     EXPECT_TRUE(r.Has("Warning: 配置表读取 失败：Assets/RawResources/Config/Missing.txt")) << r.Text();

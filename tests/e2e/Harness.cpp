@@ -1,6 +1,7 @@
 #include "Harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,23 @@ Result Project::Run(const std::vector<std::string>& options, const std::string& 
     std::vector<std::string> args = {"run", "--content", content.string(), "--data", data.string()};
     args.insert(args.end(), options.begin(), options.end());
     return RunTavimoor(args, lang);
+}
+
+Project LuaSuite(const std::string& name, const std::string& suite) {
+    Project p(name);
+    p.CopyFixture("luatest");
+    p.Write("Assets/LuaScript/Suite.lua.txt", "return require('" + suite + "')");
+    return p;
+}
+
+void ExpectSuitePassed(const Result& r) {
+    EXPECT_EQ(r.status, 0) << r.Text();
+    bool closed = false;
+    for (const auto& line : r.lines) {
+        EXPECT_EQ(line.find("FAIL "), std::string::npos) << line;
+        if (line.find(" passed, 0 failed") != std::string::npos) closed = true;
+    }
+    EXPECT_TRUE(closed) << "the suite did not finish:\n" << r.Text();
 }
 
 }  // namespace tavimoor::e2e

@@ -34,4 +34,10 @@ public:
     std::filesystem::path root, src, content, data;
 };
 
+// A project holding the Lua test runner of fixtures/luatest, with the module `suite` as its "Suite".
+// The runner logs "PASS name" or "FAIL name: why" per case and closes with "N passed, M failed".
+Project LuaSuite(const std::string& name, const std::string& suite);
+// Every case of the run passed and the runner reached its closing line.
+void ExpectSuitePassed(const Result& r);
+
 }  // namespace tavimoor::e2e
