@@ -81,19 +81,26 @@ std::vector<std::string> Helper::GetFiles(const std::string& path, std::string_v
 namespace {
 
 // Walks a text in blocks and hands every block's match mask to `visit(mask, base)` (bit k set: the
-// byte at base + k matches), in order: 64 bytes at a time, then 16, then one last 16-byte load
-// that ends at the end of the text, with the bytes already seen masked off. Only texts under 16
-// bytes are looked at byte by byte. `visit` answers false to stop the walk; so does scanBlocks.
+// byte at base + k matches), in order: 64 bytes at a time, then one last 64-byte block that ends
+// at the end of the text, with the bytes already seen masked off. Texts under 64 bytes go 16 at a
+// time the same way; only texts under 16 bytes are copied into a padded block first. `visit`
+// answers false to stop the walk; so does scanBlocks.
 template <class Matches, class Visit>
-bool scanBlocks(const char* data, size_t size, Matches matches, Visit visit) {
+[[gnu::always_inline]] inline bool scanBlocks(const char* data, size_t size, Matches matches, Visit visit) {
     auto mask16 = [&](size_t at) {
         __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
         return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches(chunk))));
     };
+    auto mask64 = [&](size_t at) { return mask16(at) | (mask16(at + 16) << 16) | (mask16(at + 32) << 32) | (mask16(at + 48) << 48); };
     size_t i = 0;
-    for (; i + 64 <= size; i += 64) {
-        const uint64_t mask = mask16(i) | (mask16(i + 16) << 16) | (mask16(i + 32) << 32) | (mask16(i + 48) << 48);
-        if (mask != 0 && !visit(mask, i)) return false;
+    for (; i + 64 <= size; i += 64)
+        if (uint64_t mask = mask64(i); mask != 0 && !visit(mask, i)) return false;
+    if (i == size) return true;
+    if (size >= 64) {
+        // One block for the rest: the last 64 bytes, the ones already seen masked off.
+        const size_t at = size - 64;
+        const uint64_t mask = mask64(at) >> (i - at) << (i - at);
+        return mask == 0 || visit(mask, at);
     }
     for (; i + 16 <= size; i += 16)
         if (uint64_t mask = mask16(i); mask != 0 && !visit(mask, i)) return false;
@@ -113,22 +120,64 @@ bool scanBlocks(const char* data, size_t size, Matches matches, Visit visit) {
 
 }  // namespace
 
-void Helper::Split(std::string_view s, char separator, std::vector<std::string_view>& out) {
+namespace {
+
+[[gnu::always_inline]] inline void splitInto(std::string_view s, char separator, std::vector<std::string_view>& out) {
+    // The pieces are gathered in a local block through a local pointer and appended to `out` in
+    // runs: a store through the vector reloads its end and capacity after every piece. There is
+    // room for a whole scan block (at most 64 pieces) whenever one is cut.
+    constexpr size_t kBlock = 128;
+    union Pieces {
+        Pieces() {}  // left unset: only what is written is read
+        std::string_view at[kBlock];
+    } pieces;
+    std::string_view* const first = pieces.at;
+    std::string_view* w = first;
     const char* data = s.data();
-    size_t start = 0;
+    const char* start = data;
     const __m128i sep = _mm_set1_epi8(separator);
     scanBlocks(
         data, s.size(), [&](__m128i chunk) { return _mm_cmpeq_epi8(chunk, sep); },
-        [&](uint64_t mask, size_t base) {
+        [&](uint64_t mask, size_t base) __attribute__((always_inline)) {
+            if (w > first + (kBlock - 64)) [[unlikely]] {
+                out.insert(out.end(), first, w);
+                w = first;
+            }
+            const char* block = data + base;
+            std::string_view* p = w;
+            const char* from = start;
             do {
-                const size_t at = base + static_cast<size_t>(__builtin_ctzll(mask));
-                out.emplace_back(data + start, at - start);
-                start = at + 1;
+                const char* at = block + __builtin_ctzll(mask);
+                *p++ = std::string_view(from, static_cast<size_t>(at - from));
+                from = at + 1;
                 mask &= mask - 1;
             } while (mask != 0);
+            w = p;
+            start = from;
             return true;
         });
-    out.emplace_back(data + start, s.size() - start);
+    *w++ = std::string_view(start, static_cast<size_t>(data + s.size() - start));
+    out.insert(out.end(), first, w);
+}
+
+// The same code built for processors with BMI1 (a bit scan and clearing the lowest bit in one
+// instruction each), which most x86-64 processors in use have.
+__attribute__((target("bmi"))) void splitBmi(std::string_view s, char separator, std::vector<std::string_view>& out) {
+    splitInto(s, separator, out);
+}
+
+void splitBase(std::string_view s, char separator, std::vector<std::string_view>& out) { splitInto(s, separator, out); }
+
+const bool hasBmi = __builtin_cpu_supports("bmi");
+
+}  // namespace
+
+void Helper::Split(std::string_view s, char separator, std::vector<std::string_view>& out) {
+    if (hasBmi) {
+        splitBmi(s, separator, out);
+    } else {
+        splitBase(s, separator, out);
+    }
 }
 
 namespace {

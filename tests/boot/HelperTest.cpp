@@ -73,6 +73,27 @@ TEST(HelperCutting, AgreesWithAPlainCutForEveryLengthAndPlacement) {
     }
 }
 
+// Texts dense with separators, so that one call holds more pieces than are gathered at a time
+// before they go into the vector, appended after what the vector already holds.
+TEST(HelperCutting, SplitAppendsManyDensePieces) {
+    std::mt19937 rng(5);
+    for (size_t len : {63u, 64u, 127u, 128u, 129u, 300u, 1000u, 4099u}) {
+        std::string text(len, '\t');
+        for (char& c : text)
+            if (rng() % 4 == 0) c = 'q';
+        std::vector<std::string_view> out = {"kept"};
+        Helper::Split(text, '\t', out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.front(), "kept");
+        std::vector<std::string> expected(1);
+        for (char c : text) {
+            if (c == '\t') expected.emplace_back();
+            else expected.back() += c;
+        }
+        EXPECT_EQ(strings({out.begin() + 1, out.end()}), expected) << len;
+    }
+}
+
 TEST(HelperParse, AcceptsDecimalIntegersWithSpaceAndOneSign) {
     const std::vector<std::pair<std::string, int32_t>> good = {
         {"", 0}, {" 42 ", 42}, {"-7", -7}, {"+7", 7}, {"\t13\r\n", 13}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
