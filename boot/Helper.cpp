@@ -185,14 +185,14 @@ namespace {
 // Cuts at line feeds, taking a carriage return right before a line feed off its line. Answers
 // false, with `out` unspecified, at the first carriage return that is not followed by a line feed:
 // only then do the lines differ from pieces of the text.
-bool splitCrlfLines(std::string_view s, std::vector<std::string_view>& out) {
+[[gnu::always_inline]] inline bool splitCrlfInto(std::string_view s, std::vector<std::string_view>& out) {
     const char* data = s.data();
     const size_t size = s.size();
     size_t start = 0;
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     const bool whole = scanBlocks(
         data, size, [&](__m128i chunk) { return _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)); },
-        [&](uint64_t mask, size_t base) {
+        [&](uint64_t mask, size_t base) __attribute__((always_inline)) {
             do {
                 const size_t at = base + static_cast<size_t>(__builtin_ctzll(mask));
                 if (data[at] == '\n') {
@@ -209,6 +209,16 @@ bool splitCrlfLines(std::string_view s, std::vector<std::string_view>& out) {
     if (!whole) return false;
     out.emplace_back(data + start, size - start);
     return true;
+}
+
+__attribute__((target("bmi"))) bool splitCrlfBmi(std::string_view s, std::vector<std::string_view>& out) {
+    return splitCrlfInto(s, out);
+}
+
+bool splitCrlfBase(std::string_view s, std::vector<std::string_view>& out) { return splitCrlfInto(s, out); }
+
+bool splitCrlfLines(std::string_view s, std::vector<std::string_view>& out) {
+    return hasBmi ? splitCrlfBmi(s, out) : splitCrlfBase(s, out);
 }
 
 }  // namespace

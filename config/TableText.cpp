@@ -266,10 +266,9 @@ struct Cutter {
 
 }  // namespace
 
-bool CutText(std::string_view text, Cut& cut) {
-    if (text.size() >= std::numeric_limits<uint32_t>::max())
-        throw std::runtime_error("a table of " + std::to_string(text.size()) + " bytes is larger than 4 GiB");
-    cut = Cut{};
+namespace {
+
+[[gnu::always_inline]] inline bool cutInto(std::string_view text, Cut& cut) {
     const char* d = text.data();
     const auto n = static_cast<uint32_t>(text.size());
     // Most tables hold cells of a few bytes; the reserve costs only address space where it is unused.
@@ -282,7 +281,7 @@ bool CutText(std::string_view text, Cut& cut) {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     // Sixty-four bytes at a time: one bit mask of tabs and one of line feeds.
-    auto maskOf = [](const __m128i* v, __m128i byte) {
+    auto maskOf = [](const __m128i* v, __m128i byte) __attribute__((always_inline)) {
         uint64_t m = 0;
         for (int k = 0; k < 4; ++k)
             m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], byte)))) << (16 * k);
@@ -335,6 +334,23 @@ bool CutText(std::string_view text, Cut& cut) {
     cut.cellStarts.resizeUninitialized(c.count);
     cut.rowFirstCell.push_back(static_cast<uint32_t>(c.count));
     return true;
+}
+
+// The same code built for processors with BMI1 (a bit scan and clearing the lowest bit in one
+// instruction each), which most x86-64 processors in use have.
+__attribute__((target("bmi"))) bool cutBmi(std::string_view text, Cut& cut) { return cutInto(text, cut); }
+
+bool cutBase(std::string_view text, Cut& cut) { return cutInto(text, cut); }
+
+const bool hasBmi = __builtin_cpu_supports("bmi");
+
+}  // namespace
+
+bool CutText(std::string_view text, Cut& cut) {
+    if (text.size() >= std::numeric_limits<uint32_t>::max())
+        throw std::runtime_error("a table of " + std::to_string(text.size()) + " bytes is larger than 4 GiB");
+    cut = Cut{};
+    return hasBmi ? cutBmi(text, cut) : cutBase(text, cut);
 }
 
 }  // namespace tavimoor::table
