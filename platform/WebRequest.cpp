@@ -1,11 +1,67 @@
 #include "platform/WebRequest.h"
 
+// libcurl is reached through the functions looked up below, not linked: the plain declarations
+// are enough, without the type-checking macros.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 
 namespace platform {
+
+namespace {
+
+// libcurl, and the thirty libraries it brings in, are loaded on the first web request rather than
+// at start: most runs make none, and loading them was half of the executable's start-up time.
+struct Curl {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_multi_init) multi_init;
+    decltype(&::curl_multi_info_read) multi_info_read;
+    decltype(&::curl_multi_add_handle) multi_add_handle;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle;
+    decltype(&::curl_multi_perform) multi_perform;
+    decltype(&::curl_multi_poll) multi_poll;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_strerror) easy_strerror;
+
+    // Throws std::runtime_error when the library or one of its functions cannot be found.
+    static const Curl& get() {
+        static const Curl curl = load();
+        return curl;
+    }
+
+private:
+    static Curl load() {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) throw std::runtime_error(std::string("web requests: cannot load libcurl: ") + dlerror());
+        auto find = [lib](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (fn == nullptr) throw std::runtime_error(std::string("web requests: libcurl has no ") + name);
+        };
+        Curl c{};
+        find(c.global_init, "curl_global_init");
+        find(c.multi_init, "curl_multi_init");
+        find(c.multi_info_read, "curl_multi_info_read");
+        find(c.multi_add_handle, "curl_multi_add_handle");
+        find(c.multi_remove_handle, "curl_multi_remove_handle");
+        find(c.multi_perform, "curl_multi_perform");
+        find(c.multi_poll, "curl_multi_poll");
+        find(c.easy_init, "curl_easy_init");
+        find(c.easy_setopt, "curl_easy_setopt");
+        find(c.easy_getinfo, "curl_easy_getinfo");
+        find(c.easy_cleanup, "curl_easy_cleanup");
+        find(c.easy_strerror, "curl_easy_strerror");
+        return c;  // the library stays loaded for the rest of the process
+    }
+};
+
+}  // namespace
 
 // The multi handle and the running requests. Main thread only, like every caller of this class.
 struct WebRequest::Engine {
@@ -14,8 +70,8 @@ struct WebRequest::Engine {
     long stallSeconds = 60;
 
     Engine() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
+        Curl::get().global_init(CURL_GLOBAL_DEFAULT);
+        multi = Curl::get().multi_init();
         if (multi == nullptr) throw std::runtime_error("web requests: curl_multi_init failed");
     }
 
@@ -26,17 +82,17 @@ struct WebRequest::Engine {
 
     void collectFinished() {
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = Curl::get().multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             auto it = running.find(msg->easy_handle);
             if (it == running.end()) continue;
             WebRequest* request = it->second;
             long status = 0;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+            Curl::get().easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
             request->responseCode_ = status;
             std::string error;
             if (msg->data.result != CURLE_OK) {
-                error = curl_easy_strerror(msg->data.result);
+                error = Curl::get().easy_strerror(msg->data.result);
             } else if (status >= 400) {
                 error = "HTTP/1.1 " + std::to_string(status);
             }
@@ -62,20 +118,20 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
         return request;
     }
     Engine& engine = Engine::get();
-    CURL* easy = curl_easy_init();
+    CURL* easy = Curl::get().easy_init();
     if (easy == nullptr) throw std::runtime_error("web requests: curl_easy_init failed");
-    curl_easy_setopt(easy, CURLOPT_URL, u.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, engine.stallSeconds);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::onData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
-    if (curl_multi_add_handle(engine.multi, easy) != CURLM_OK) {
-        curl_easy_cleanup(easy);
+    Curl::get().easy_setopt(easy, CURLOPT_URL, u.c_str());
+    Curl::get().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    Curl::get().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl::get().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl::get().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    Curl::get().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, engine.stallSeconds);
+    Curl::get().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::onData);
+    Curl::get().easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+    if (Curl::get().multi_add_handle(engine.multi, easy) != CURLM_OK) {
+        Curl::get().easy_cleanup(easy);
         throw std::runtime_error("web requests: curl_multi_add_handle failed");
     }
     request->easy_ = easy;
@@ -92,7 +148,7 @@ size_t WebRequest::onData(char* data, size_t size, size_t count, void* self) {
     if (request->bytes_.size() + n > kMaxBody) return 0;
     if (request->bytes_.empty()) {
         curl_off_t length = -1;
-        curl_easy_getinfo(static_cast<CURL*>(request->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        Curl::get().easy_getinfo(static_cast<CURL*>(request->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         // A bounded reservation: the announced length comes from the server.
         if (length > 0 && length < (curl_off_t{1} << 30)) request->bytes_.reserve(static_cast<size_t>(length));
     }
@@ -104,8 +160,8 @@ void WebRequest::finish(std::string error) {
     Engine& engine = Engine::get();
     auto* easy = static_cast<CURL*>(easy_);
     engine.running.erase(easy);
-    curl_multi_remove_handle(engine.multi, easy);
-    curl_easy_cleanup(easy);
+    Curl::get().multi_remove_handle(engine.multi, easy);
+    Curl::get().easy_cleanup(easy);
     easy_ = nullptr;
     error_ = std::move(error);
     done_ = true;
@@ -124,7 +180,7 @@ void WebRequest::PollAll() {
     Engine& engine = Engine::get();
     if (engine.running.empty()) return;
     int active = 0;
-    curl_multi_perform(engine.multi, &active);
+    Curl::get().multi_perform(engine.multi, &active);
     engine.collectFinished();
 }
 
@@ -132,7 +188,7 @@ void WebRequest::WaitAndPoll(int timeoutMs) {
     Engine& engine = Engine::get();
     if (engine.running.empty()) return;
     int fds = 0;
-    curl_multi_poll(engine.multi, nullptr, 0, timeoutMs, &fds);
+    Curl::get().multi_poll(engine.multi, nullptr, 0, timeoutMs, &fds);
     PollAll();
 }
 
