@@ -69,11 +69,17 @@ TEST(Cli, MissingContentOrBadBuildSettingsStopBeforeAnythingIsWritten) {
     expectOneLineFailure(RunTavimoor({"pack", p.src.string(), out.string()}), "TextKey", out);
 }
 
-TEST(Cli, UnreadableContentDirectoryIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+// A content path that cannot be opened as a folder: a file in its place, and, where permissions
+// apply (not for root), a folder nobody may read.
+TEST(Cli, ContentThatCannotBeOpenedIsRefused) {
     Project p("cli_unreadable");
     p.Write("Assets/LuaScript/LuaMain.lua.txt", "LuaMain = { InitAndRun = function() end }");
     ASSERT_EQ(p.Pack().status, 0);
+    const fs::path file = p.root / "content-file";
+    std::ofstream(file) << "not a folder";
+    expectOneLineFailure(RunTavimoor({"run", "--content", file.string(), "--data", p.data.string()}), file.string(), p.data);
+
+    if (geteuid() == 0) return;
     fs::permissions(p.content, fs::perms::none);
     Result r = RunTavimoor({"run", "--content", p.content.string(), "--data", p.data.string()});
     fs::permissions(p.content, fs::perms::owner_all);
