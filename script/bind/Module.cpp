@@ -236,16 +236,20 @@ TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, K
     return type;
 }
 
-void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
-               std::unique_ptr<Candidate> overload) {
+namespace {
+
+// Adds a candidate to the method `name` of `slots`. The first candidate also puts the method's
+// closure into the Lua table `table` (a registry reference): the candidate's direct entry when it
+// has one, else the overload dispatcher.
+void addCandidate(lua_State* L, const TypeInfo& type, std::unordered_map<std::string, std::unique_ptr<Method>>& slots,
+                  std::string_view name, bool instance, int table, std::unique_ptr<Candidate> overload) {
     TAVIMOOR_STACK_CHECK(L, 0);
-    auto& methods = instance ? type.methods : type.staticMethods;
-    auto& slot = methods[std::string(name)];
+    auto& slot = slots[std::string(name)];
     if (!slot) {
         slot = std::make_unique<Method>();
         slot->fullName = type.name + "." + std::string(name);
         slot->instance = instance;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.typeObject);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, table);
         lua_pushlstring(L, name.data(), name.size());
         if (overload->direct) {
             lua_pushlightuserdata(L, overload.get());
@@ -260,26 +264,17 @@ void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instanc
     Join(*slot, std::move(overload));
 }
 
+}  // namespace
+
+void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
+               std::unique_ptr<Candidate> overload) {
+    addCandidate(L, type, instance ? type.methods : type.staticMethods, name, instance,
+                 instance ? type.members : type.typeObject, std::move(overload));
+}
+
 void AddMetaMethod(lua_State* L, TypeInfo& type, std::string_view name,
                    std::unique_ptr<Candidate> overload) {
-    TAVIMOOR_STACK_CHECK(L, 0);
-    auto& slot = type.methods[std::string(name)];
-    if (!slot) {
-        slot = std::make_unique<Method>();
-        slot->fullName = type.name + "." + std::string(name);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, type.metatable);
-        lua_pushlstring(L, name.data(), name.size());
-        if (overload->direct) {
-            lua_pushlightuserdata(L, overload.get());
-            lua_pushcclosure(L, overload->direct, 1);
-        } else {
-            lua_pushlightuserdata(L, slot.get());
-            lua_pushcclosure(L, &Guarded<&CallMethod>, 1);
-        }
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
-    }
-    Join(*slot, std::move(overload));
+    addCandidate(L, type, type.methods, name, false, type.metatable, std::move(overload));
 }
 
 void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> overload) {
