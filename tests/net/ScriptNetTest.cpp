@@ -12,6 +12,7 @@
 #include "script/pb/pb.h"
 #include "tests/net/LogCapture.h"
 #include "tests/net/TestServer.h"
+#include "tests/support/LuaChunks.h"
 
 namespace tavimoor::surface {
 void RegisterNet(bind::Module& host);
@@ -39,20 +40,8 @@ protected:
         lua_close(L);
     }
 
-    // Runs a chunk; returns its error message, or "" when it ran.
-    std::string Run(const std::string& code) {
-        if (luaL_dostring(L, code.c_str()) == LUA_OK) return "";
-        std::string message = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return message;
-    }
-    bool Is(const std::string& expr) {
-        EXPECT_EQ(Run("RESULT = (" + expr + ")"), "");
-        lua_getglobal(L, "RESULT");
-        const bool v = lua_toboolean(L, -1);
-        lua_pop(L, 1);
-        return v;
-    }
+    std::string Run(const std::string& code) { return test::RunChunk(L, code); }
+    bool Is(const std::string& expr) { return test::IsTrue(L, expr); }
 
     test::LogCapture log;
     TestServer server;

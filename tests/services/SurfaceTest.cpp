@@ -11,6 +11,7 @@
 #include "services/analytics/SimulatedAnalytics.h"
 #include "services/notifications/SimulatedNotificationService.h"
 #include "ServicesTestSupport.h"
+#include "tests/support/LuaChunks.h"
 
 namespace tavimoor::surface {
 void RegisterServices(bind::Module& host);
@@ -36,19 +37,8 @@ protected:
     }
     ~ServicesSurfaceTest() override { lua_close(L); }
 
-    std::string Run(const std::string& code) {
-        if (luaL_dostring(L, code.c_str()) == LUA_OK) return "";
-        std::string message = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return message;
-    }
-    bool Is(const std::string& expr) {
-        EXPECT_EQ(Run("RESULT = (" + expr + ")"), "");
-        lua_getglobal(L, "RESULT");
-        const bool v = lua_toboolean(L, -1);
-        lua_pop(L, 1);
-        return v;
-    }
+    std::string Run(const std::string& code) { return test::RunChunk(L, code); }
+    bool Is(const std::string& expr) { return test::IsTrue(L, expr); }
     SimulatedRewardedAd& admobAd() { return std::dynamic_pointer_cast<SimulatedAdmob>(providers.admob)->last(); }
 
     SimWorld sim{"surface"};
