@@ -1,7 +1,10 @@
 #pragma once
 // General helpers shared by the host and the scripts: whole files by absolute path, directory
 // listing, line and cell cutting, a lenient integer parse, the countdown text and the uptime.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,72 @@ struct TextLines {
     std::vector<std::string_view> items;
 };
 
+// The pieces of a text cut at one separator, as views into the text, which must outlive them. The
+// pieces are kept as the offsets of the separators (piece i runs from the separator before it to
+// the one after), up to kInline in the object itself: cutting a line of a table allocates nothing
+// for the widths tables have and stores four bytes a piece. Wider texts move to the heap.
+class TextPieces {
+public:
+    static constexpr size_t kInline = 128;
+
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        Iterator() = default;
+        Iterator(const TextPieces* pieces, size_t index) : pieces_(pieces), index_(index) {}
+        std::string_view operator*() const { return (*pieces_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) { return Iterator(pieces_, index_++); }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+
+    private:
+        const TextPieces* pieces_ = nullptr;
+        size_t index_ = 0;
+    };
+
+    TextPieces() {}  // the inline offsets are left unset: only those cut are ever read
+    TextPieces(TextPieces&& other) noexcept;
+    TextPieces& operator=(TextPieces&& other) noexcept;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view operator[](size_t i) const {
+        // ends_[0] is one before the text (all bits set), so that every piece starts one past the
+        // end of the piece before it.
+        const uint32_t from = ends_[i] + 1;
+        return std::string_view(text_ + from, ends_[i + 1] - from);
+    }
+    std::string_view back() const { return (*this)[size_ - 1]; }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size_); }
+
+private:
+    friend struct PieceCutter;  // writes the offsets straight into the storage
+    struct FreeHeap {
+        void operator()(uint32_t* p) const { ::operator delete(p); }
+    };
+
+    // Makes room for `more` offsets after the first `used`, which are kept.
+    void grow(size_t used, size_t more);
+
+    const char* text_ = nullptr;
+    union {
+        uint32_t inline_[kInline];
+    };
+    uint32_t* ends_ = inline_;
+    size_t size_ = 0;
+    size_t capacity_ = kInline;
+    std::unique_ptr<uint32_t, FreeHeap> heap_;
+};
+
 class Helper {
 public:
     static constexpr int32_t minuteSeconds = 60;
@@ -32,8 +101,11 @@ public:
     // Removes every CR, then splits at every LF; empty pieces stay (an empty text is one empty line).
     static TextLines GetLines(std::string_view s);
     // Splits at every tab; empty pieces stay. The views point into `s`.
-    static std::vector<std::string_view> GetCells(std::string_view s);
-    // Appends the pieces of `s` cut at `separator` to `out` (the cutting both of the above use).
+    static TextPieces GetCells(std::string_view s);
+    // The pieces of `s` cut at `separator`, empty pieces kept (the cutting GetCells does). Throws
+    // std::length_error for a text of 4 GiB or more.
+    static TextPieces Split(std::string_view s, char separator);
+    // The same, appended to `out`.
     static void Split(std::string_view s, char separator, std::vector<std::string_view>& out);
 
     // Empty text gives 0; otherwise a decimal 32-bit integer with optional white space around it

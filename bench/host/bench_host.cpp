@@ -2,10 +2,8 @@
 //   frame/1000_idle_objects   one frame of a --dt run (empty LuaMain.Update, 1,000 live objects
 //                             with no per-frame work) vs one lua_pcall of an empty Lua function;
 //   frame/10_idle_objects     the same with 10 objects: the frame must not grow with idle objects;
-//   cut_table/32MB            Helper.GetLines, then every line cut at tabs (Helper.Split, the cut
-//                             GetCells makes, into one reused vector) over a 32 MB table vs a
-//                             memchr scan for line feeds over the same bytes;
-//   cut_table_getcells/32MB   the same through GetCells, a new vector per line.
+//   cut_table/32MB            Helper.GetLines, then Helper.GetCells of every line, over a 32 MB
+//                             table vs a memchr scan for line feeds over the same bytes.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
@@ -107,23 +105,6 @@ void BM_MemchrScan(benchmark::State& state) {
 
 void BM_CutTable(benchmark::State& state) {
     const std::string& t = table32();
-    std::vector<std::string_view> cells;
-    for (auto _ : state) {
-        TextLines lines = Helper::GetLines(t);
-        size_t n = 0;
-        for (std::string_view line : lines.items) {
-            cells.clear();
-            Helper::Split(line, '\t', cells);
-            n += cells.size();
-        }
-        benchmark::DoNotOptimize(n);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.size()));
-}
-
-// The same through GetCells, which returns a new vector for every line.
-void BM_CutTableGetCells(benchmark::State& state) {
-    const std::string& t = table32();
     for (auto _ : state) {
         TextLines lines = Helper::GetLines(t);
         size_t n = 0;
@@ -141,7 +122,5 @@ BENCHMARK(BM_EmptyPcall)->Name("frame/10_idle_objects/baseline");
 BENCHMARK(BM_Frame<10>)->Name("frame/10_idle_objects/host");
 BENCHMARK(BM_MemchrScan)->Name("cut_table/32MB/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutTable)->Name("cut_table/32MB/host")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemchrScan)->Name("cut_table_getcells/32MB/baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CutTableGetCells)->Name("cut_table_getcells/32MB/host")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

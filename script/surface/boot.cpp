@@ -12,7 +12,10 @@ namespace tavimoor::surface {
 
 namespace {
 
-std::vector<std::string> copyAll(const std::vector<std::string_view>& views) { return {views.begin(), views.end()}; }
+template <class Views>
+std::vector<std::string> copyAll(const Views& views) {
+    return {views.begin(), views.end()};
+}
 
 // Logger takes any value and writes its text form, as tostring would.
 template <void (*Write)(std::string_view)>

@@ -9,7 +9,10 @@
 namespace tavimoor {
 namespace {
 
-std::vector<std::string> strings(const std::vector<std::string_view>& views) { return {views.begin(), views.end()}; }
+template <class Views>
+std::vector<std::string> strings(const Views& views) {
+    return {views.begin(), views.end()};
+}
 
 struct CutCase {
     std::string text;
@@ -90,8 +93,35 @@ TEST(HelperCutting, SplitAppendsManyDensePieces) {
             if (c == '\t') expected.emplace_back();
             else expected.back() += c;
         }
-        EXPECT_EQ(strings({out.begin() + 1, out.end()}), expected) << len;
+        EXPECT_EQ(strings(std::vector<std::string_view>(out.begin() + 1, out.end())), expected) << len;
     }
+}
+
+// Pieces held in the object and pieces moved to the heap both survive a move, and the moved-from
+// object is left empty.
+TEST(HelperCutting, PiecesMoveWithTheirViews) {
+    for (size_t cells : {size_t{3}, TextPieces::kInline - 1, TextPieces::kInline, TextPieces::kInline * 3}) {
+        std::string text;
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < cells; ++i) {
+            expected.push_back("c" + std::to_string(i));
+            text += (i ? "\t" : "") + expected.back();
+        }
+        TextPieces first = Helper::GetCells(text);
+        TextPieces moved(std::move(first));
+        EXPECT_EQ(first.size(), 0u);
+        EXPECT_EQ(strings(moved), expected) << cells;
+        TextPieces assigned = Helper::GetCells("x\ty");
+        assigned = std::move(moved);
+        EXPECT_EQ(strings(assigned), expected) << cells;
+        EXPECT_EQ(assigned.back(), expected.back());
+    }
+}
+
+TEST(HelperCutting, RefusesTextsOfFourGibibytes) {
+    const char byte = 'x';
+    // Never read: the length is refused first.
+    EXPECT_THROW(Helper::Split(std::string_view(&byte, size_t{1} << 32), '\t'), std::length_error);
 }
 
 TEST(HelperParse, AcceptsDecimalIntegersWithSpaceAndOneSign) {
