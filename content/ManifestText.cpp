@@ -1,9 +1,9 @@
 #include "content/ManifestText.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -14,6 +14,8 @@ namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string_view trim(std::string_view s) {
+    // Every white space byte is at most ' ': a cell that starts and ends above it is already bare.
+    if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ') return s;
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
     return s;
@@ -23,15 +25,67 @@ std::string_view trim(std::string_view s) {
     throw ManifestFormatError(std::string("bundle manifest: ") + what + " in line \"" + std::string(line) + "\"");
 }
 
+// The value of the 1 to 16 decimal digits that end at `end`, with one 16-byte load of the bytes
+// before `end` (the caller makes sure they are readable); false when any of them is no digit.
+bool parseDigits16(const char* end, size_t count, uint64_t& out) {
+    // 16 zero bytes then 16 of 0xFF: 16 bytes from kKeepLast + n keep the last n lanes of a load.
+    alignas(16) static constexpr unsigned char kKeepLast[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                                0,    0,    0,    0,    0,    0,    0,    0,
+                                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLast + count));
+    const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    if (_mm_movemask_epi8(_mm_andnot_si128(isDigit, keep)) != 0) return false;
+    // The lanes before the digits become leading zeros; then neighbours are joined into 2-, 4-
+    // and 8-digit values (the multiplies are signed 16-bit: 99, 9999 and 10000 all fit).
+    const __m128i digits = _mm_and_si128(d, keep);
+    const __m128i by2 = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(10)),
+                                      _mm_srli_epi16(digits, 8));
+    const __m128i by4 = _mm_madd_epi16(by2, _mm_set1_epi32(0x00010064));  // pairs of 16-bit lanes times (100, 1)
+    const __m128i by4In16 = _mm_packs_epi32(by4, by4);
+    const __m128i by8 = _mm_madd_epi16(by4In16, _mm_set1_epi32(0x00012710));  // times (10000, 1)
+    const uint64_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(by8));
+    const uint64_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(by8, 4)));
+    out = high * 100000000 + low;
+    return true;
+}
+
+// A decimal cell: white space around it allowed, then one optional '+' (or, for a signed type,
+// '-'), then one or more digits, any number of them leading zeros. A value outside T is refused
+// like any other bad text. `textBegin` is where the whole text starts: the fast path reads up to
+// 16 bytes before the cell's end.
 template <class T>
-T parseNumber(std::string_view cell, const char* what, std::string_view line) {
-    std::string_view t = trim(cell);
-    // from_chars takes no '+' sign; a decimal text may carry one.
-    if (t.size() > 1 && t.front() == '+' && t[1] != '-') t.remove_prefix(1);
-    T value{};
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) formatError(what, line);
-    return value;
+bool parseDecimal(std::string_view cell, const char* textBegin, T& out) {
+    const std::string_view t = trim(cell);
+    const char* p = t.data();
+    const char* const end = p + t.size();
+    bool negative = false;
+    if (p != end && *p == '+') {
+        ++p;
+    } else if (std::is_signed_v<T> && p != end && *p == '-') {
+        negative = true;
+        ++p;
+    }
+    if (p == end) return false;
+    uint64_t value = 0;
+    if (end - p <= 16 && end - textBegin >= 16) {
+        // 16 digits stay below 2^64 and need no overflow check here.
+        if (!parseDigits16(end, static_cast<size_t>(end - p), value)) return false;
+    } else {
+        while (p != end && *p == '0') ++p;
+        // digits10 + 1 digits always fit in 64 bits unsigned; more than that is out of range for T.
+        if (end - p > std::numeric_limits<T>::digits10 + 1) return false;
+        for (; p != end; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (digit > 9) return false;
+            value = value * 10 + digit;
+        }
+    }
+    using U = std::make_unsigned_t<T>;
+    if (value > uint64_t{std::numeric_limits<T>::max()} + (negative ? 1 : 0)) return false;
+    out = static_cast<T>(negative ? U{0} - static_cast<U>(value) : static_cast<U>(value));
+    return true;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view lower) {
@@ -41,40 +95,112 @@ bool equalsIgnoringCase(std::string_view a, std::string_view lower) {
     return true;
 }
 
-bool parseBool(std::string_view cell, std::string_view line) {
+bool parseFlag(std::string_view cell, bool& out) {
     const std::string_view t = trim(cell);
-    if (equalsIgnoringCase(t, "true")) return true;
-    if (equalsIgnoringCase(t, "false")) return false;
-    formatError("bad flag", line);
+    if (equalsIgnoringCase(t, "true")) {
+        out = true;
+        return true;
+    }
+    if (equalsIgnoringCase(t, "false")) {
+        out = false;
+        return true;
+    }
+    return false;
 }
 
-// The first five tab-separated cells of a line; answers how many there are (at most five). The
-// tabs are found sixteen bytes at a time: lines are short, and a call per cell would cost more
-// than the scan.
-size_t firstCells(std::string_view line, std::string_view (&cells)[5]) {
-    const char* data = line.data();
-    const size_t size = line.size();
-    size_t n = 0, start = 0, i = 0;
+// Tabs and line feeds in 64 bytes: bit k is set when byte k is one of them.
+uint64_t separatorMask(const char* block) {
     const __m128i tab = _mm_set1_epi8('\t');
-    for (; i + 16 <= size; i += 16) {
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), tab)));
-        while (mask != 0) {
-            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-            cells[n++] = line.substr(start, at - start);
-            if (n == 5) return n;
-            start = at + 1;
-            mask &= mask - 1;
+    const __m128i lf = _mm_set1_epi8('\n');
+    auto mask16 = [&](int at) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+        return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, lf))))};
+    };
+    return mask16(0) | mask16(16) << 16 | mask16(32) << 32 | mask16(48) << 48;
+}
+
+// Where a line's first five tabs are; `tabCount` of them are known.
+struct LineTabs {
+    const char* at[5];
+    size_t tabCount = 0;
+};
+
+// Calls onLine(begin, end, tabs) for every line of `text` (the text cut at every LF; the last line
+// may be empty) in one pass: tabs and line feeds are found together 64 bytes at a time, so no byte
+// is looked at twice.
+template <class OnLine>
+[[gnu::always_inline]] inline void forEachLine(std::string_view text, OnLine&& onLine) {
+    const char* const data = text.data();
+    const size_t size = text.size();
+    const char* lineStart = data;
+    LineTabs tabs;
+    auto visit = [&](uint64_t mask, const char* block) [[gnu::always_inline]] {
+        for (; mask != 0; mask &= mask - 1) {
+            const char* at = block + __builtin_ctzll(mask);
+            if (*at == '\t') {
+                if (tabs.tabCount < 5) tabs.at[tabs.tabCount++] = at;
+            } else {
+                onLine(lineStart, at, tabs);
+                lineStart = at + 1;
+                tabs.tabCount = 0;
+            }
         }
+    };
+    size_t i = 0;
+    for (; i + 64 <= size; i += 64) visit(separatorMask(data + i), data + i);
+    if (i < size) {
+        char block[64] = {};
+        std::memcpy(block, data + i, size - i);
+        visit(separatorMask(block) & ((uint64_t{1} << (size - i)) - 1), data + i);
     }
-    for (; i < size; ++i) {
-        if (data[i] != '\t') continue;
-        cells[n++] = line.substr(start, i - start);
-        if (n == 5) return n;
-        start = i + 1;
+    onLine(lineStart, data + size, tabs);
+}
+
+void addEntry(BundleVersionDic& dic, const char* textBegin, const char* begin, const char* end, const LineTabs& tabs) {
+    const char* const* t = tabs.at;
+    auto cell = [&](size_t k) {
+        const char* from = t[k - 1] + 1;
+        const char* to = k < 4 ? t[k] : tabs.tabCount > 4 ? t[4] : end;
+        return std::string_view(from, static_cast<size_t>(to - from));
+    };
+    const std::string_view line(begin, static_cast<size_t>(end - begin));
+    const std::string_view name(begin, static_cast<size_t>(t[0] - begin));
+    const BundleVersionDic::Hint hint = dic.prepare(name);
+    const auto hash = platform::Hash128::Parse(trim(cell(1)));
+    if (!hash) formatError("bad hash", line);
+    uint32_t crc;
+    if (!parseDecimal(cell(2), textBegin, crc)) formatError("bad CRC", line);
+    bool packaged;
+    if (!parseFlag(cell(3), packaged)) formatError("bad flag", line);
+    int64_t size;
+    if (!parseDecimal(cell(4), textBegin, size)) formatError("bad size", line);
+    // Filled in place: a finished entry passed in would be copied through the stack with loads
+    // wider than the stores that just wrote it, and such a load waits for them to retire.
+    BundleVersionEntry* v = dic.add(name, hint);
+    if (!v) formatError("repeated bundle name", line);
+    v->Hash = *hash;
+    v->CRC = crc;
+    v->bLoadFromPackaged = packaged;
+    v->Size = size;
+}
+
+// The line feeds in `text`, sixteen bytes at a time: each match subtracts one from its byte lane,
+// and the lanes are summed before any can wrap.
+size_t countLineFeeds(std::string_view text) {
+    const char* data = text.data();
+    const size_t size = text.size();
+    const __m128i lf = _mm_set1_epi8('\n');
+    size_t count = 0, i = 0;
+    while (i + 16 <= size) {
+        __m128i lanes = _mm_setzero_si128();
+        const size_t stop = std::min(size & ~size_t{15}, i + 255 * 16);
+        for (; i < stop; i += 16)
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), lf));
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
-    cells[n++] = line.substr(start);
-    return n;
+    for (; i < size; ++i) count += data[i] == '\n';
+    return count;
 }
 
 }  // namespace
@@ -82,34 +208,17 @@ size_t firstCells(std::string_view line, std::string_view (&cells)[5]) {
 BundleVersionDic ParseManifestText(std::string_view body) {
     BundleVersionDic dic;
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-    // Exact sizes: fresh memory costs a page fault per page touched, which is most of the cost
-    // of building a large map.
-    size_t lines = 0;
-    for (const char* p = body.data(); !body.empty() && (p = static_cast<const char*>(std::memchr(p, '\n', body.data() + body.size() - p))); ++p)
-        ++lines;
-    dic.reserve(lines + 1, std::min(body.size(), (lines + 1) * 32));
+    // Exact sizes: growing the map while it fills would copy it and rebuild its index.
+    const size_t lines = countLineFeeds(body) + 1;
+    dic.reserve(lines, std::min(body.size(), lines * 32));
     bool header = true;
-    size_t pos = 0;
-    while (pos <= body.size()) {
-        const void* lf = std::memchr(body.data() + pos, '\n', body.size() - pos);
-        const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - body.data()) : body.size();
-        const std::string_view line = body.substr(pos, end - pos);
-        pos = end + 1;
+    forEachLine(body, [&](const char* begin, const char* end, const LineTabs& tabs) {
         if (header) {
             header = false;
-            continue;
+            return;
         }
-        std::string_view cells[5];
-        if (firstCells(line, cells) < 5) continue;
-        auto hash = platform::Hash128::Parse(trim(cells[1]));
-        if (!hash) formatError("bad hash", line);
-        BundleVersionEntry v;
-        v.Hash = *hash;
-        v.CRC = parseNumber<uint32_t>(cells[2], "bad CRC", line);
-        v.bLoadFromPackaged = parseBool(cells[3], line);
-        v.Size = parseNumber<int64_t>(cells[4], "bad size", line);
-        if (!dic.insert(std::string(cells[0]), v)) formatError("repeated bundle name", line);
-    }
+        if (tabs.tabCount >= 4) addEntry(dic, body.data(), begin, end, tabs);
+    });
     return dic;
 }
 

@@ -47,28 +47,45 @@ public:
 
     V* find(std::string_view key) {
         if (slots_.empty()) return nullptr;
-        const size_t h = hashOf(key);
-        for (size_t i = h & mask(); slots_[i] != 0; i = (i + 1) & mask()) {
-            Entry& e = entries_[slots_[i] - 1];
-            if (e.length == key.size() && std::memcmp(keys_.data() + e.offset, key.data(), key.size()) == 0) return &e.value;
-        }
+        const uint64_t h = hashOf(key);
+        for (size_t i = h & mask(); slots_[i] != 0; i = (i + 1) & mask())
+            if (Entry* e = candidate(slots_[i], h, key)) return &e->value;
         return nullptr;
     }
     const V* find(std::string_view key) const { return const_cast<OrderedMap*>(this)->find(key); }
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
+    // A key's hash, its slot in the index already on its way to the cache: a caller with other
+    // work before the insert (a parser reading the rest of the line) does not wait on memory.
+    struct Hint {
+        uint64_t hash;
+    };
+    Hint prepare(std::string_view key) const {
+        const uint64_t h = hashOf(key);
+        if (!slots_.empty()) __builtin_prefetch(&slots_[h & mask()]);
+        return {h};
+    }
+
     // Adds the entry unless the key is present; answers whether it was added.
     bool insert(std::string_view key, V value) {
-        if ((entries_.size() + 1) * 2 > slots_.size()) rebuild(slots_.empty() ? 16 : slots_.size() * 2);
-        size_t i = hashOf(key) & mask();
-        for (; slots_[i] != 0; i = (i + 1) & mask()) {
-            const Entry& e = entries_[slots_[i] - 1];
-            if (e.length == key.size() && std::memcmp(keys_.data() + e.offset, key.data(), key.size()) == 0) return false;
-        }
-        entries_.push_back(Entry{static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key.size()), std::move(value)});
+        V* added = add(key, Hint{hashOf(key)});
+        if (added) *added = std::move(value);
+        return added != nullptr;
+    }
+    // Adds the key with a default value unless it is present; answers the new value, for the
+    // caller to fill in place, or nullptr.
+    V* add(std::string_view key, Hint hint) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        const uint64_t h = hint.hash;
+        size_t i = h & mask();
+        for (; slots_[i] != 0; i = (i + 1) & mask())
+            if (candidate(slots_[i], h, key)) return nullptr;
+        Entry& e = entries_.emplace_back();
+        e.offset = static_cast<uint32_t>(keys_.size());
+        e.length = static_cast<uint32_t>(key.size());
         keys_.append(key);
-        slots_[i] = static_cast<uint32_t>(entries_.size());
-        return true;
+        slots_[i] = slotOf(h, entries_.size() - 1);
+        return &e.value;
     }
     // The entry's value, added (default value) when missing.
     V& operator[](std::string_view key) {
@@ -97,38 +114,71 @@ public:
     Iterator<true> end() const { return {this, entries_.size()}; }
 
 private:
-    // 8-byte words folded with a multiply, then a full avalanche (the index uses the low bits):
-    // keys are short names that differ in a few digits.
-    static size_t hashOf(std::string_view key) {
-        uint64_t h = 0x9e3779b97f4a7c15ull ^ key.size();
+    // 8-byte words folded with a multiply, then a full avalanche (the index uses the low bits, the
+    // slot tag the high ones): keys are short names that differ in a few digits.
+    static uint64_t hashOf(std::string_view key) {
+        const char* p = key.data();
+        const size_t n = key.size();
+        uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
         size_t i = 0;
-        for (; i + 8 <= key.size(); i += 8) {
-            uint64_t w;
-            std::memcpy(&w, key.data() + i, 8);
-            h = (h ^ w) * 0xff51afd7ed558ccdull;
+        for (; i + 8 <= n; i += 8) {
+            h = (h ^ load64(p + i)) * 0xff51afd7ed558ccdull;
             h ^= h >> 32;
         }
+        // The last 1 to 7 bytes, read as whole words that may overlap bytes already taken; with
+        // the length in the seed they still decide the tail exactly.
         uint64_t tail = 0;
-        for (size_t k = 0; i + k < key.size(); ++k) tail |= uint64_t{static_cast<unsigned char>(key[i + k])} << (8 * k);
+        if (i < n) {
+            if (n >= 8) {
+                tail = load64(p + n - 8) >> (8 * (8 - (n - i)));
+            } else if (n >= 4) {
+                tail = load32(p) | uint64_t{load32(p + n - 4)} << 32;
+            } else {
+                tail = uint64_t{static_cast<unsigned char>(p[0])} | uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+                       uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+            }
+        }
         h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdull;
         h ^= h >> 33;
-        return static_cast<size_t>(h);
+        return h;
+    }
+    static uint64_t load64(const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    static uint32_t load32(const char* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    }
+    // A slot holds the entry's position + 1 in its low half (0: empty) and the high half of the
+    // key's hash above it, so a probe reads an entry only when the tags agree.
+    static uint64_t slotOf(uint64_t hash, size_t index) { return (hash & ~kPositionBits) | (index + 1); }
+    Entry* candidate(uint64_t slot, uint64_t hash, std::string_view key) {
+        if (((slot ^ hash) & ~kPositionBits) != 0) return nullptr;
+        Entry& e = entries_[(slot & kPositionBits) - 1];
+        if (e.length != key.size() || std::memcmp(keys_.data() + e.offset, key.data(), key.size()) != 0) return nullptr;
+        return &e;
     }
     std::string_view keyOf(const Entry& e) const { return std::string_view(keys_.data() + e.offset, e.length); }
     size_t mask() const { return slots_.size() - 1; }
+    [[gnu::noinline]] void grow() { rebuild(slots_.empty() ? 16 : slots_.size() * 2); }
     void rebuild(size_t capacity) {
         slots_.assign(capacity, 0);
         for (size_t index = 0; index < entries_.size(); ++index) {
-            size_t i = hashOf(keyOf(entries_[index])) & mask();
+            const uint64_t h = hashOf(keyOf(entries_[index]));
+            size_t i = h & mask();
             while (slots_[i] != 0) i = (i + 1) & mask();
-            slots_[i] = static_cast<uint32_t>(index + 1);
+            slots_[i] = slotOf(h, index);
         }
     }
 
+    static constexpr uint64_t kPositionBits = 0xFFFFFFFFull;
     std::vector<Entry> entries_;
-    std::vector<uint32_t> slots_;  // 0: empty, else position + 1
+    std::vector<uint64_t> slots_;
     std::string keys_;
 };
 

@@ -16,30 +16,37 @@ std::string Hash128::ToString() const {
 
 namespace {
 
-// 16 hexadecimal digits to 8 bytes with SSE2; false when any is no digit. Manifests carry one
-// hash per line, so this runs ten thousand times for a large one.
-bool parseHalf(const char* text, uint8_t* out) {
+// 16 hexadecimal digits to the value of each (0 to 15) in its byte, with SSE2; `bad` gets a bit for
+// every byte that is no digit. Manifests carry one hash per line, so this runs ten thousand times
+// for a large one.
+__m128i digitValues(const char* text, unsigned& bad) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
-    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
-    const __m128i isLetter =
-        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
-    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
-    const __m128i value = _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
-                                       _mm_andnot_si128(isDigit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
-    // Each 16-bit lane holds (first digit, second digit): make it first * 16 + second.
-    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(value, 8));
-    const __m128i packed = _mm_packus_epi16(pairs, pairs);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-    return true;
+    // Unsigned x - lo <= hi - lo is lo <= x <= hi; min(x, n) == x is x <= n.
+    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    bad |= ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter))) & 0xFFFF;
+    // The low four bits are a digit's value, and 1 to 6 for the letters a/A to f/F (10 to 15).
+    return _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)), _mm_and_si128(isLetter, _mm_set1_epi8(9)));
+}
+
+// Each 16-bit lane holds (first digit, second digit): make it first * 16 + second.
+__m128i digitPairs(__m128i values) {
+    return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(values, 4), _mm_srli_epi16(values, 8)), _mm_set1_epi16(0x00FF));
 }
 
 }  // namespace
 
 std::optional<Hash128> Hash128::Parse(std::string_view text) {
     if (text.size() != 32) return std::nullopt;
+    unsigned bad = 0;
+    const __m128i first = digitPairs(digitValues(text.data(), bad));
+    const __m128i second = digitPairs(digitValues(text.data() + 16, bad));
+    if (bad != 0) return std::nullopt;
+    // One 16-byte store: a reader that loads the hash whole right after would wait on two halves.
     Hash128 h;
-    if (!parseHalf(text.data(), h.bytes.data()) || !parseHalf(text.data() + 16, h.bytes.data() + 8)) return std::nullopt;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h.bytes.data()), _mm_packus_epi16(first, second));
     return h;
 }
 

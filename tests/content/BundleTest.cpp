@@ -39,6 +39,29 @@ TEST(Checksums, ContentHashIsTheSha256Prefix) {
         EXPECT_FALSE(platform::Hash128::Parse(bad)) << bad;
 }
 
+TEST(Checksums, HashTextTakesEveryHexDigitAndNothingElse) {
+    // Every byte value in each half of the text, first and last of its 16: a digit must give its
+    // value, anything else must refuse the text.
+    const std::string zeros(32, '0');
+    for (size_t at : {0, 15, 16, 31}) {
+        for (int b = 0; b < 256; ++b) {
+            std::string text = zeros;
+            text[at] = static_cast<char>(b);
+            const auto parsed = platform::Hash128::Parse(text);
+            const char c = static_cast<char>(b);
+            int value = -1;
+            if (c >= '0' && c <= '9') value = c - '0';
+            if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+            ASSERT_EQ(parsed.has_value(), value >= 0) << "byte " << b << " at " << at;
+            if (value < 0) continue;
+            platform::Hash128 expected;
+            expected.bytes[at / 2] = static_cast<uint8_t>(at % 2 == 0 ? value << 4 : value);
+            EXPECT_EQ(*parsed, expected) << "byte " << b << " at " << at;
+        }
+    }
+}
+
 TEST(Checksums, FileCrcFromAnOffset) {
     TempDir dir;
     WriteFile(dir.path / "f", "prefixPLAIN");
