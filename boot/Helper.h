@@ -70,7 +70,7 @@ public:
     Iterator end() const { return Iterator(this, size_); }
 
 private:
-    friend struct PieceCutter;  // writes the offsets straight into the storage
+    friend class PieceCutter;  // writes the offsets straight into the storage
     struct FreeHeap {
         void operator()(uint32_t* p) const { ::operator delete(p); }
     };

@@ -1,4 +1,5 @@
 #include "boot/Helper.h"
+#include "boot/TextCut.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ TEST(HelperGetCells, CutsAtTabsAndKeepsEverythingElse) {
 }
 
 // The block-wise cutting against a plain byte-by-byte cut, over every length around the block
-// sizes and random separator positions.
+// sizes and random separator positions: what GetCells and GetLines give, and each build of the
+// cutting this machine can run.
 TEST(HelperCutting, AgreesWithAPlainCutForEveryLengthAndPlacement) {
     std::mt19937 rng(11);
     auto plainCut = [](std::string_view s, char sep) {
@@ -65,19 +67,44 @@ TEST(HelperCutting, AgreesWithAPlainCutForEveryLengthAndPlacement) {
             if (c != '\r') noCr += c;
         return plainCut(noCr, '\n');
     };
+    auto hasLoneCr = [](std::string_view s) {
+        for (size_t i = 0; i < s.size(); ++i)
+            if (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n')) return true;
+        return false;
+    };
+    struct Build {
+        const char* name;
+        void (*cutPieces)(std::string_view, char, TextPieces&);
+        bool (*cutLines)(std::string_view, std::vector<std::string_view>&);
+    };
+    std::vector<Build> builds = {{"SSE2", textcut::CutPiecesSse2, textcut::CutCrlfLinesSse2}};
+    if (textcut::HasAvx2()) builds.push_back({"AVX2", textcut::CutPiecesAvx2, textcut::CutCrlfLinesAvx2});
     const char alphabet[] = {'a', 'b', '\t', '\n', '\r', 'x'};
     for (size_t len = 0; len < 200; ++len) {
         for (int round = 0; round < 20; ++round) {
             std::string text(len, 'a');
             for (char& c : text) c = alphabet[rng() % (round < 10 ? 6 : 3)];
-            EXPECT_EQ(strings(Helper::GetCells(text)), plainCut(text, '\t')) << testing::PrintToString(text);
-            EXPECT_EQ(strings(Helper::GetLines(text).items), plainLines(text)) << testing::PrintToString(text);
+            const auto cells = plainCut(text, '\t');
+            const auto lines = plainLines(text);
+            EXPECT_EQ(strings(Helper::GetCells(text)), cells) << testing::PrintToString(text);
+            EXPECT_EQ(strings(Helper::GetLines(text).items), lines) << testing::PrintToString(text);
+            for (const Build& build : builds) {
+                TextPieces pieces;
+                build.cutPieces(text, '\t', pieces);
+                EXPECT_EQ(strings(pieces), cells) << build.name << " " << testing::PrintToString(text);
+                std::vector<std::string_view> cut;
+                if (build.cutLines(text, cut)) {
+                    EXPECT_EQ(strings(cut), lines) << build.name << " " << testing::PrintToString(text);
+                } else {
+                    EXPECT_TRUE(hasLoneCr(text)) << build.name << " " << testing::PrintToString(text);
+                }
+            }
         }
     }
 }
 
-// Texts dense with separators, so that one call holds more pieces than are gathered at a time
-// before they go into the vector, appended after what the vector already holds.
+// Texts dense with separators, so that one cut outgrows the pieces held in the object, appended
+// after what the vector already holds.
 TEST(HelperCutting, SplitAppendsManyDensePieces) {
     std::mt19937 rng(5);
     for (size_t len : {63u, 64u, 127u, 128u, 129u, 300u, 1000u, 4099u}) {
