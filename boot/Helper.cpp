@@ -102,7 +102,7 @@ TextLines Helper::GetLines(std::string_view s) {
         lines.storage.append(s.data() + from, to - from);
         from = to + 1;
     }
-    Split(lines.storage, '\n', lines.items);
+    textcut::CutCrlfLines(lines.storage, lines.items);  // holds no CR now, so it cannot fail
     return lines;
 }
 
