@@ -5,7 +5,7 @@
 #include <limits>
 #include <type_traits>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace tavimoor {
 
@@ -13,12 +13,17 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::string_view trim(std::string_view s) {
-    // Every white space byte is at most ' ': a cell that starts and ends above it is already bare.
-    if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ') return s;
+[[gnu::noinline]] std::string_view trimSpaces(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
     return s;
+}
+
+std::string_view trim(std::string_view s) {
+    // Every white space byte is at most ' ': a cell that starts and ends above it is already bare.
+    if (!s.empty() && static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ') [[likely]]
+        return s;
+    return trimSpaces(s);
 }
 
 [[noreturn]] void formatError(const char* what, std::string_view line) {
@@ -27,7 +32,7 @@ std::string_view trim(std::string_view s) {
 
 // The value of the 1 to 16 decimal digits that end at `end`, with one 16-byte load of the bytes
 // before `end` (the caller makes sure they are readable); false when any of them is no digit.
-bool parseDigits16(const char* end, size_t count, uint64_t& out) {
+[[gnu::always_inline]] inline bool parseDigits16(const char* end, size_t count, uint64_t& out) {
     // 16 zero bytes then 16 of 0xFF: 16 bytes from kKeepLast + n keep the last n lanes of a load.
     alignas(16) static constexpr unsigned char kKeepLast[32] = {0,    0,    0,    0,    0,    0,    0,    0,
                                                                 0,    0,    0,    0,    0,    0,    0,    0,
@@ -53,10 +58,10 @@ bool parseDigits16(const char* end, size_t count, uint64_t& out) {
 
 // A decimal cell: white space around it allowed, then one optional '+' (or, for a signed type,
 // '-'), then one or more digits, any number of them leading zeros. A value outside T is refused
-// like any other bad text. `textBegin` is where the whole text starts: the fast path reads up to
-// 16 bytes before the cell's end.
+// like any other bad text. `textBegin` is where the whole text starts: digit runs are read with a
+// load of up to 16 bytes before the cell's end.
 template <class T>
-bool parseDecimal(std::string_view cell, const char* textBegin, T& out) {
+[[gnu::noinline]] bool parseDecimalCell(std::string_view cell, const char* textBegin, T& out) {
     const std::string_view t = trim(cell);
     const char* p = t.data();
     const char* const end = p + t.size();
@@ -88,35 +93,104 @@ bool parseDecimal(std::string_view cell, const char* textBegin, T& out) {
     return true;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view lower) {
-    if (a.size() != lower.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != lower[i]) return false;  // ASCII letters only: "true", "false"
-    return true;
+// The same rules, with the usual cell (1 to 16 digits and nothing else) read inline; any other
+// cell goes to the full rules.
+template <class T>
+bool parseDecimal(std::string_view cell, const char* textBegin, T& out) {
+    const char* const end = cell.data() + cell.size();
+    if (cell.size() - 1 < 16 && static_cast<unsigned char>(cell.front() - '0') <= 9 && end - textBegin >= 16) {
+        uint64_t value;
+        if (parseDigits16(end, cell.size(), value) && value <= std::numeric_limits<T>::max()) [[likely]] {
+            out = static_cast<T>(value);
+            return true;
+        }
+    }
+    return parseDecimalCell(cell, textBegin, out);
 }
 
+uint32_t load32(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// "true" or "false" in any letter case. Setting bit 5 of each byte lowers the ASCII letters, and
+// four of them compare as one little-endian word.
 bool parseFlag(std::string_view cell, bool& out) {
     const std::string_view t = trim(cell);
-    if (equalsIgnoringCase(t, "true")) {
+    if (t.size() < 4) return false;
+    const uint32_t word = load32(t.data()) | 0x20202020u;
+    if (t.size() == 4 && word == 0x65757274u) {  // "true"
         out = true;
         return true;
     }
-    if (equalsIgnoringCase(t, "false")) {
+    if (t.size() == 5 && word == 0x736C6166u && (t[4] | 0x20) == 'e') {  // "fals" + "e"
         out = false;
         return true;
     }
     return false;
 }
 
-// Tabs and line feeds in 64 bytes: bit k is set when byte k is one of them.
-uint64_t separatorMask(const char* block) {
+// The scans over the whole text come in an SSE2 build and an AVX2 one, chosen at run time.
+
+// For each of `blocks` 64-byte blocks from `data`, a mask of its tabs and line feeds (bit k: byte k).
+void separatorMasksSse2(const char* data, size_t blocks, uint64_t* masks) {
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i lf = _mm_set1_epi8('\n');
-    auto mask16 = [&](int at) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+    auto mask16 = [&](const char* at) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, lf))))};
     };
-    return mask16(0) | mask16(16) << 16 | mask16(32) << 32 | mask16(48) << 48;
+    for (size_t b = 0; b < blocks; ++b, data += 64)
+        masks[b] = mask16(data) | mask16(data + 16) << 16 | mask16(data + 32) << 32 | mask16(data + 48) << 48;
+}
+
+__attribute__((target("avx2"))) void separatorMasksAvx2(const char* data, size_t blocks, uint64_t* masks) {
+    const __m256i tab = _mm256_set1_epi8('\t');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    auto mask32 = [&](const char* at) __attribute__((target("avx2"))) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(c, tab), _mm256_cmpeq_epi8(c, lf))))};
+    };
+    for (size_t b = 0; b < blocks; ++b, data += 64) masks[b] = mask32(data) | mask32(data + 32) << 32;
+}
+
+// The line feeds in the first `size` bytes (a multiple of 16 or 32) of `data`: each match subtracts
+// one from its byte lane, and the lanes are summed before any can wrap.
+size_t countLineFeedsSse2(const char* data, size_t size) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    size_t count = 0;
+    for (size_t i = 0; i < size;) {
+        __m128i lanes = _mm_setzero_si128();
+        for (const size_t stop = std::min(size, i + 255 * 16); i < stop; i += 16)
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), lf));
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    return count;
+}
+
+__attribute__((target("avx2"))) size_t countLineFeedsAvx2(const char* data, size_t size) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    size_t count = 0;
+    for (size_t i = 0; i < size;) {
+        __m256i lanes = _mm256_setzero_si256();
+        for (const size_t stop = std::min(size, i + 255 * 32); i < stop; i += 32)
+            lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), lf));
+        const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+        count += static_cast<size_t>(_mm256_extract_epi64(sums, 0)) + static_cast<size_t>(_mm256_extract_epi64(sums, 1)) +
+                 static_cast<size_t>(_mm256_extract_epi64(sums, 2)) + static_cast<size_t>(_mm256_extract_epi64(sums, 3));
+    }
+    return count;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+
+size_t countLineFeeds(std::string_view text) {
+    const size_t whole = text.size() & ~size_t{31};
+    size_t count = hasAvx2 ? countLineFeedsAvx2(text.data(), whole) : countLineFeedsSse2(text.data(), whole);
+    for (size_t i = whole; i < text.size(); ++i) count += text[i] == '\n';
+    return count;
 }
 
 // Where a line's first five tabs are; `tabCount` of them are known.
@@ -126,8 +200,8 @@ struct LineTabs {
 };
 
 // Calls onLine(begin, end, tabs) for every line of `text` (the text cut at every LF; the last line
-// may be empty) in one pass: tabs and line feeds are found together 64 bytes at a time, so no byte
-// is looked at twice.
+// may be empty). Tabs and line feeds are found together, so no byte is looked at twice: the masks
+// of a run of blocks first, then the lines they cut.
 template <class OnLine>
 [[gnu::always_inline]] inline void forEachLine(std::string_view text, OnLine&& onLine) {
     const char* const data = text.data();
@@ -146,12 +220,24 @@ template <class OnLine>
             }
         }
     };
-    size_t i = 0;
-    for (; i + 64 <= size; i += 64) visit(separatorMask(data + i), data + i);
-    if (i < size) {
+    constexpr size_t kRun = 64;  // blocks: 4 KB of text, its masks on the stack
+    uint64_t masks[kRun];
+    const size_t blocks = size / 64;
+    for (size_t first = 0; first < blocks; first += kRun) {
+        const size_t n = std::min(kRun, blocks - first);
+        const char* run = data + first * 64;
+        if (hasAvx2) {
+            separatorMasksAvx2(run, n, masks);
+        } else {
+            separatorMasksSse2(run, n, masks);
+        }
+        for (size_t b = 0; b < n; ++b) visit(masks[b], run + b * 64);
+    }
+    if (const size_t rest = size - blocks * 64; rest != 0) {
         char block[64] = {};
-        std::memcpy(block, data + i, size - i);
-        visit(separatorMask(block) & ((uint64_t{1} << (size - i)) - 1), data + i);
+        std::memcpy(block, data + blocks * 64, rest);
+        separatorMasksSse2(block, 1, masks);
+        visit(masks[0] & ((uint64_t{1} << rest) - 1), data + blocks * 64);
     }
     onLine(lineStart, data + size, tabs);
 }
@@ -182,25 +268,6 @@ void addEntry(BundleVersionDic& dic, const char* textBegin, const char* begin, c
     v->CRC = crc;
     v->bLoadFromPackaged = packaged;
     v->Size = size;
-}
-
-// The line feeds in `text`, sixteen bytes at a time: each match subtracts one from its byte lane,
-// and the lanes are summed before any can wrap.
-size_t countLineFeeds(std::string_view text) {
-    const char* data = text.data();
-    const size_t size = text.size();
-    const __m128i lf = _mm_set1_epi8('\n');
-    size_t count = 0, i = 0;
-    while (i + 16 <= size) {
-        __m128i lanes = _mm_setzero_si128();
-        const size_t stop = std::min(size & ~size_t{15}, i + 255 * 16);
-        for (; i < stop; i += 16)
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), lf));
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-        count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    }
-    for (; i < size; ++i) count += data[i] == '\n';
-    return count;
 }
 
 }  // namespace
