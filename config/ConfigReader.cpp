@@ -81,9 +81,16 @@ std::string readWholeFile(const std::filesystem::path& file, const std::string& 
 
 }  // namespace
 
-bool ConfigReader::ReadConfig(const std::string& path) {
+ConfigReader::Blocks ConfigReader::startRead(const std::string& path) {
+    Blocks blocks{std::move(lineCells.madeText), std::move(lineCells.cut)};
     Clear();
     configPath = path;
+    return blocks;
+}
+
+bool ConfigReader::ReadConfig(const std::string& path) {
+    // A read that fails drops the blocks with the rows.
+    Blocks blocks = startRead(path);
     // Through the generic load rather than ResourceManager::LoadText: a missing table is an expected
     // answer here, and LoadText treats it as an error on the platforms that store texts scrambled.
     auto asset = std::dynamic_pointer_cast<platform::TextAsset>(ResourceManager::Load(platform::AssetKind::Text, path));
@@ -95,28 +102,28 @@ bool ConfigReader::ReadConfig(const std::string& path) {
         Logger::LogWarning("配置表读取 内容为空：" + path);
         return false;
     }
-    storeRows({}, GameMain::ReadsScrambledContent(), std::move(asset));
+    storeRows({}, GameMain::ReadsScrambledContent(), std::move(asset), std::move(blocks));
     return true;
 }
 
 bool ConfigReader::ReadConfig_Editor(const std::string& path) {
-    Clear();
-    configPath = path;
+    Blocks blocks = startRead(path);
     std::string text = readWholeFile(editorFile(path), path);
     // Unscrambling keeps an empty text empty, so the test may come first.
     if (text.empty()) {
         Logger::LogWarning("配置表读取 内容为空：" + path);
         return false;
     }
-    storeRows(std::move(text), GameMain::UseEditorResDecodeTest(), nullptr);
+    storeRows(std::move(text), GameMain::UseEditorResDecodeTest(), nullptr, std::move(blocks));
     return true;
 }
 
-void ConfigReader::storeRows(std::string&& text, bool unscramble, std::shared_ptr<const platform::TextAsset> asset) {
+void ConfigReader::storeRows(std::string&& text, bool unscramble, std::shared_ptr<const platform::TextAsset> asset,
+                             Blocks&& blocks) {
     LineCells& t = lineCells;
     const std::string_view source = asset ? std::string_view(asset->text()) : std::string_view(text);
-    table::Cut cut;
-    if (!unscramble && table::CutText(source, cut)) {
+    t.cut = std::move(blocks.cut);
+    if (!unscramble && table::CutText(source, t.cut)) {
         // Used as stored: the offsets do not depend on where the text lives, so it may move now.
         if (asset) {
             t.asset = std::move(asset);
@@ -126,18 +133,15 @@ void ConfigReader::storeRows(std::string&& text, bool unscramble, std::shared_pt
             t.text = t.fileText;
         }
     } else {
-        table::CopyText(source, unscramble, t.madeText);
+        t.madeText = std::move(blocks.text);
+        table::CopyAndCutText(source, unscramble, t.madeText, t.cut);
         t.text = std::string_view(t.madeText.data(), t.madeText.size());
-        if (!table::CutText(t.text, cut)) throw std::logic_error("ConfigReader: a CR is left in the table text");
     }
-    for (uint32_t line : cut.emptyLines)
+    for (uint32_t line : t.cut.emptyLines)
         Logger::LogWarning("配置表读取 第 " + std::to_string(line) + " 行 数据为空：" + configPath);
-    t.cellStarts = std::move(cut.cellStarts);
-    t.rowFirstCell = std::move(cut.rowFirstCell);
-    t.rowEnds = std::move(cut.rowEnds);
 }
 
-int32_t ConfigReader::LineCount() const { return static_cast<int32_t>(lineCells.rowEnds.size()); }
+int32_t ConfigReader::LineCount() const { return static_cast<int32_t>(lineCells.cut.rowEnds.size()); }
 
 void ConfigReader::checkNotNegative(int32_t index, const char* what) {
     if (index < 0)
@@ -145,7 +149,7 @@ void ConfigReader::checkNotNegative(int32_t index, const char* what) {
 }
 
 uint32_t ConfigReader::cellCount(size_t row) const {
-    return lineCells.rowFirstCell[row + 1] - lineCells.rowFirstCell[row];
+    return lineCells.cut.rowFirstCell[row + 1] - lineCells.cut.rowFirstCell[row];
 }
 
 std::shared_ptr<ConfigReader::Row> ConfigReader::GetLine(int32_t lineIdx) {
@@ -155,7 +159,7 @@ std::shared_ptr<ConfigReader::Row> ConfigReader::GetLine(int32_t lineIdx) {
         return nullptr;
     }
     LineCells& t = lineCells;
-    if (t.handedOut.empty()) t.handedOut.resize(t.rowEnds.size());
+    if (t.handedOut.empty()) t.handedOut.resize(t.cut.rowEnds.size());
     std::shared_ptr<Row>& row = t.handedOut[static_cast<size_t>(lineIdx)];
     if (row == nullptr) {
         const auto r = static_cast<size_t>(lineIdx);
@@ -191,10 +195,11 @@ std::string_view ConfigReader::GetCell(int32_t lineIdx, int32_t cellIdx) {
 
 std::string_view ConfigReader::storedCell(size_t row, uint32_t cell, uint32_t count) const {
     const LineCells& t = lineCells;
-    const uint32_t k = t.rowFirstCell[row] + cell;
-    const uint32_t begin = t.cellStarts[k];
+    const table::Cut& cut = t.cut;
+    const uint32_t k = cut.rowFirstCell[row] + cell;
+    const uint32_t begin = cut.cellStarts[k];
     // A cell ends at the separator before the next cell, the last one at the end of its line.
-    const uint32_t end = cell + 1 < count ? t.cellStarts[k + 1] - 1 : t.rowEnds[row];
+    const uint32_t end = cell + 1 < count ? cut.cellStarts[k + 1] - 1 : cut.rowEnds[row];
     return t.text.substr(begin, end - begin);
 }
 

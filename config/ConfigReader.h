@@ -7,10 +7,10 @@
 // length zero is not stored, a line of blanks is a row of blank cells.
 //
 // The rows are kept in the text itself: the reader stores the CR-free text once and the offset of
-// every cell (table::CopyText and table::CutText), so a read costs two passes and one small integer
-// per cell, and GetCell is a lookup of two offsets. A row becomes an array of strings only when
-// GetLine hands it out; from then on that array is the stored row (a change made through it is
-// what GetCell answers).
+// every cell (table::CopyAndCutText, or table::CutText when the stored text can be used as it is),
+// so a read costs one pass and one small integer per cell, and GetCell is a lookup of two offsets.
+// A row becomes an array of strings only when GetLine hands it out; from then on that array is the
+// stored row (a change made through it is what GetCell answers).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,19 +74,23 @@ private:
         std::string fileText;
         table::Buffer<char> madeText;
         std::string_view text;
-        // Offset of every cell, row after row.
-        table::Buffer<uint32_t> cellStarts;
-        // Index in cellStarts of every row's first cell, and one past the last row's cells.
-        std::vector<uint32_t> rowFirstCell;
-        // Offset one past every row's last cell.
-        std::vector<uint32_t> rowEnds;
+        // The cells of every row.
+        table::Cut cut;
         // Rows handed out by GetLine, by row index; empty until the first GetLine.
         std::vector<std::shared_ptr<Row>> handedOut;
     };
+    // The blocks of a read that the next read of the same reader writes into again, instead of
+    // having fresh pages mapped and zeroed for a table of the same size.
+    struct Blocks {
+        table::Buffer<char> text;
+        table::Cut cut;
+    };
 
+    // Clear, with the blocks of the last read taken out for the next one.
+    Blocks startRead(const std::string& path);
     // Cuts the table's text into rows: the asset's text when given, else `text`; unscrambled first
     // when `unscramble`. Logs the empty-line warnings.
-    void storeRows(std::string&& text, bool unscramble, std::shared_ptr<const platform::TextAsset> asset);
+    void storeRows(std::string&& text, bool unscramble, std::shared_ptr<const platform::TextAsset> asset, Blocks&& blocks);
     // Negative indices are misuse, raised before anything is looked up.
     static void checkNotNegative(int32_t index, const char* what);
     uint32_t cellCount(size_t row) const;

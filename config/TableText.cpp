@@ -1,6 +1,6 @@
 #include "config/TableText.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -33,324 +33,657 @@ void FreeBlock(void* block) { std::free(block); }
 
 namespace {
 
-char16_t textKey() { return ResEncoder::main.empty() ? u'\0' : ResEncoder::main[0]; }
+// How the pass treats the text: cut where it lies (a CR ends the pass), copied without CRs, or
+// copied without CRs and unscrambled.
+enum class Mode { Cut, Copy, Decode };
 
-// Length of the well-formed two- or three-byte sequence at s[i] (no overlong form, no surrogate),
-// or 0. These are the sequences an ASCII key maps onto sequences of the same length; everything
-// else is left to ResEncoder.
-inline size_t shortSequence(std::string_view s, size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        return i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80 ? 2 : 0;
+constexpr size_t kBlock = 64;
+// Blocks between two checks for room: the checks stay out of the loop over blocks.
+constexpr size_t kRun = 64;
+// Room past the end of the text for the widest stores of a block.
+constexpr size_t kTextSlack = 2 * kBlock;
+// Room in the cells for one block: at most one cell per byte, and the stores putCells makes past
+// the last one.
+constexpr size_t kCellsPerBlock = kBlock + 16;
+
+// Where the pass writes. The loop keeps it in a local that the rare out-of-line steps take and give
+// back by value: a store through a char pointer may alias anything whose address is taken, and the
+// state would then be reloaded after every store.
+struct Out {
+    char* dst;
+    size_t w;  // bytes of text made; in Mode::Cut, bytes of the text passed
+    uint32_t* cells;
+    size_t count;
+    uint32_t* rowEnds;
+    uint32_t* rowFirstCell;
+    size_t rows;
+    uint32_t lineStart;  // where the line being read starts in the text
+};
+
+// The sinks behind Out, touched only when a block grows, a line is empty or the pass ends.
+struct Sinks {
+    Buffer<char>* text;  // nullptr in Mode::Cut
+    Cut& cut;
+};
+
+// Makes room for `blocks` more blocks, or for `bytes` more bytes of text and as many cells and rows.
+[[gnu::noinline]] Out makeRoom(Out o, Sinks& sinks, size_t blocks, size_t bytes) {
+    Cut& cut = sinks.cut;
+    const auto grow = [](auto& buffer, size_t used, size_t needed) {
+        if (used + needed <= buffer.capacity()) return;
+        buffer.resizeUninitialized(used);  // what the reserve keeps
+        buffer.reserve(std::max(buffer.capacity() * 2, used + needed));
+    };
+    if (sinks.text != nullptr) {
+        if (o.w + bytes + blocks * kBlock + kTextSlack >= std::numeric_limits<uint32_t>::max())
+            throw std::runtime_error("a table text of " + std::to_string(o.w + bytes) + " bytes is larger than 4 GiB");
+        grow(*sinks.text, o.w, bytes + blocks * kBlock + kTextSlack);
+        o.dst = sinks.text->data();
     }
-    if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < s.size()) {
-        const auto b1 = static_cast<unsigned char>(s[i + 1]);
-        const auto b2 = static_cast<unsigned char>(s[i + 2]);
-        if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
-        if (b0 == 0xE0 && b1 < 0xA0) return 0;  // overlong
-        if (b0 == 0xED && b1 >= 0xA0) return 0;  // surrogate
-        return 3;
-    }
-    return 0;
+    grow(cut.cellStarts, o.count, bytes + blocks * kCellsPerBlock);
+    grow(cut.rowEnds, o.rows, bytes + blocks * kBlock);
+    grow(cut.rowFirstCell, o.rows + 1, bytes + blocks * kBlock + 1);
+    o.cells = cut.cellStarts.data();
+    o.rowEnds = cut.rowEnds.data();
+    o.rowFirstCell = cut.rowFirstCell.data();
+    return o;
 }
 
-}  // namespace
+// Rows are opened ahead: the cell a line's row starts with is stored when the line before it ends,
+// like the cell after a tab, so that a block stores the cells of all its separators in one go.
+// Row `rows` is the open one; rowFirstCell[rows] is its first cell.
+//
+// A line feed at `p` whose cell is cells[at]: it ends the open row, or, when the line is empty,
+// the open row moves to the next line and the cell stored for the empty line goes.
+inline void lineFeed(Out& o, Sinks& sinks, uint32_t p, size_t at) {
+    if (p == o.lineStart) {
+        sinks.cut.emptyLines.push_back(static_cast<uint32_t>(o.rows + sinks.cut.emptyLines.size() + 1));
+        std::memmove(o.cells + at - 1, o.cells + at, (o.count - at) * sizeof(uint32_t));
+        --o.count;
+    } else {
+        o.rowEnds[o.rows] = p;
+        o.rowFirstCell[++o.rows] = static_cast<uint32_t>(at);
+    }
+    o.lineStart = p + 1;
+}
 
-namespace {
+// The line feeds of a block that holds more than one, or an empty line: one after the other.
+// `separators` and `lineFeeds` are the bits of the block with its CRs taken out, bit b at `base` +
+// b in the text; the block's cells start at cells[first].
+[[gnu::noinline]] Out lineFeeds(Out o, Sinks& sinks, uint64_t separators, uint64_t lineFeeds, uint32_t base, size_t first) {
+    size_t gone = 0;
+    for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
+        const uint64_t below = (lineFeeds & (0 - lineFeeds)) - 1;
+        const size_t at = first + static_cast<size_t>(__builtin_popcountll(separators & below)) - gone;
+        const size_t before = o.count;
+        lineFeed(o, sinks, base + static_cast<uint32_t>(__builtin_ctzll(lineFeeds)), at);
+        gone += before - o.count;
+    }
+    return o;
+}
 
-// Writes into a Buffer through a local pointer: stores through char pointers may alias anything,
-// so going through the Buffer would reload it after every byte.
-struct Writer {
-    Buffer<char>& out;
-    char* dst = out.data();
-    size_t capacity = out.size();
-    size_t w = 0;
+// Takes the bits of `crs` out of `m`: the bits above each move down by one.
+inline uint64_t withoutCrs(uint64_t m, uint64_t crs) {
+    for (; crs != 0; crs = (crs & (crs - 1)) >> 1) {
+        const uint64_t below = (crs & (0 - crs)) - 1;
+        m = (m & below) | ((m >> 1) & ~below);
+    }
+    return m;
+}
 
-    // Room for `k` more bytes (and a sixteen-byte store past them).
-    void room(size_t k) {
-        if (w + k + 16 > capacity) [[unlikely]]
-            grow(k);
+// Stores sixteen bytes at `dst` without the bytes at the bits of `crs` (of the low sixteen); gives
+// the number kept. One CR is dropped by blending the piece with itself moved down by one byte; more
+// go byte by byte.
+inline size_t storePieceWithoutCrs(char* dst, __m128i v, unsigned crs) {
+    if ((crs & (crs - 1)) != 0) {
+        alignas(16) char piece[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(piece), v);
+        size_t kept = 0;
+        for (unsigned b = 0; b < 16; ++b)
+            if (((crs >> b) & 1) == 0) dst[kept++] = piece[b];
+        return kept;
     }
-    [[gnu::noinline]] void grow(size_t k) {
-        out.resizeUninitialized(w);
-        out.resizeUninitialized(w + k + 16);
-        out.resizeUninitialized(out.capacity());
-        dst = out.data();
-        capacity = out.size();
+    const int at = __builtin_ctz(crs | 0x10000);  // 16: none
+    const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i before = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(at)), iota);
+    const __m128i moved = _mm_srli_si128(v, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(before, v), _mm_andnot_si128(before, moved)));
+    return crs == 0 ? 16 : 15;
+}
+
+// The key as it acts on the bytes of UTF-8 text. A key below 0x80 changes only the low seven bits of
+// a code point: an ASCII byte takes all seven, the last byte of a longer sequence the low six, the
+// byte before it (the lead of a two-byte sequence, the middle of a three-byte one) the seventh.
+struct Keys {
+    uint8_t ascii;  // the key
+    uint8_t last;   // its low six bits
+    uint8_t before;  // its seventh bit, moved to bit 0
+};
+
+Keys keysOf(char16_t key) {
+    const auto k = static_cast<uint8_t>(key);
+    return {k, static_cast<uint8_t>(k & 0x3F), static_cast<uint8_t>(k >> 6)};
+}
+
+// The bytes of a block that matter to the cut, one bit per byte.
+struct Marks {
+    uint64_t separators;  // tabs and line feeds
+    uint64_t lineFeeds;
+    uint64_t crs;
+};
+
+// ---- Sixteen bytes at a time: every x86-64 processor -------------------------------------------
+
+struct Sse2Block {
+    __m128i v[4];
+
+    struct Consts {
+        __m128i ascii, last, before;
+    };
+    static Consts consts(Keys k) {
+        return {_mm_set1_epi8(static_cast<char>(k.ascii)), _mm_set1_epi8(static_cast<char>(k.last)),
+                _mm_set1_epi8(static_cast<char>(k.before))};
     }
-    void store16(__m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + w), v); }
-    // Stores the first `count` bytes of the block without its CRs (bits of `crs`).
-    void storeWithoutCr(__m128i v, unsigned crs, size_t count) {
-        if (crs == 0) {
-            store16(v);
-            w += count;
-            return;
+
+    static Sse2Block load(const char* src) {
+        Sse2Block b;
+        for (int q = 0; q < 4; ++q) b.v[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src) + q);
+        return b;
+    }
+
+    // Unscrambles the block; false when it holds, or a sequence from the two bytes before it leads
+    // into it, anything but well-formed one- to three-byte sequences (no overlong form, no
+    // surrogate). The bytes are compared as signed: 0x80..0xBF is -128..-65.
+    static bool decode(const char* src, const Consts& k, Sse2Block& out) {
+        const auto gt = [](__m128i a, int b) { return _mm_cmpgt_epi8(a, _mm_set1_epi8(static_cast<char>(b))); };
+        const auto lt = [](__m128i a, int b) { return _mm_cmplt_epi8(a, _mm_set1_epi8(static_cast<char>(b))); };
+        __m128i err = _mm_setzero_si128();
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * q));
+            const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * q - 1));
+            const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * q - 2));
+            const __m128i cont = lt(c, -64);
+            const __m128i lead3p1 = _mm_and_si128(gt(p1, -33), lt(p1, -16));
+            const __m128i expected = _mm_or_si128(_mm_and_si128(gt(p1, -65), lt(p1, -16)),
+                                                  _mm_and_si128(gt(p2, -33), lt(p2, -16)));
+            const __m128i bad = _mm_or_si128(
+                _mm_cmpeq_epi8(_mm_and_si128(c, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8(static_cast<char>(0xC0))),
+                _mm_and_si128(gt(c, -17), lt(c, 0)));
+            const __m128i overlong = _mm_and_si128(_mm_cmpeq_epi8(p1, _mm_set1_epi8(static_cast<char>(0xE0))), lt(c, -96));
+            const __m128i surrogate = _mm_and_si128(_mm_cmpeq_epi8(p1, _mm_set1_epi8(static_cast<char>(0xED))), gt(c, -97));
+            err = _mm_or_si128(err, _mm_or_si128(_mm_or_si128(_mm_xor_si128(cont, expected), bad), _mm_or_si128(overlong, surrogate)));
+            const __m128i last = _mm_andnot_si128(lead3p1, cont);
+            const __m128i before = _mm_or_si128(lead3p1, _mm_and_si128(gt(c, -65), lt(c, -32)));
+            const __m128i x = _mm_or_si128(_mm_or_si128(_mm_and_si128(gt(c, -1), k.ascii), _mm_and_si128(last, k.last)),
+                                           _mm_and_si128(before, k.before));
+            out.v[q] = _mm_xor_si128(c, x);
         }
-        // The pieces between CRs, each stored sixteen bytes wide; the next store overwrites what
-        // one wrote past its piece.
-        alignas(16) char block[32];
-        _mm_store_si128(reinterpret_cast<__m128i*>(block), v);
-        size_t from = 0;
-        for (; crs != 0; crs &= crs - 1) {
-            const auto at = static_cast<size_t>(__builtin_ctz(crs));
-            store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + from)));
-            w += at - from;
-            from = at + 1;
-        }
-        store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + from)));
-        w += count - from;
+        return _mm_movemask_epi8(err) == 0;
     }
-    void put(const char* bytes, size_t n) {
-        room(n);
-        std::memcpy(dst + w, bytes, n);
-        w += n;
-    }
-    void putWithoutCr(const char* bytes, size_t n) {
-        room(n);
-        for (const char* end = bytes + n; bytes != end;) {
-            const char* cr = static_cast<const char*>(std::memchr(bytes, '\r', static_cast<size_t>(end - bytes)));
-            const char* stop = cr != nullptr ? cr : end;
-            std::memcpy(dst + w, bytes, static_cast<size_t>(stop - bytes));
-            w += static_cast<size_t>(stop - bytes);
-            bytes = cr != nullptr ? cr + 1 : end;
+
+    Marks marks() const {
+        const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+        Marks m{0, 0, 0};
+        for (int q = 0; q < 4; ++q) {
+            const __m128i lineFeeds = _mm_cmpeq_epi8(v[q], lf);
+            const auto bits = [q](__m128i x) { return uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(x))) << (16 * q); };
+            m.separators |= bits(_mm_or_si128(_mm_cmpeq_epi8(v[q], tab), lineFeeds));
+            m.lineFeeds |= bits(lineFeeds);
+            m.crs |= bits(_mm_cmpeq_epi8(v[q], cr));
         }
+        return m;
+    }
+    static uint64_t lowBit(uint64_t m) { return static_cast<uint64_t>(__builtin_ctzll(m | (uint64_t(1) << 63))); }
+    // Stores `first` + each of the eight positions.
+    static void storePositions(uint32_t* c, const uint8_t* positions, uint32_t first) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(positions)), zero);
+        const __m128i base = _mm_set1_epi32(static_cast<int>(first));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c), _mm_add_epi32(_mm_unpacklo_epi16(wide, zero), base));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c) + 1, _mm_add_epi32(_mm_unpackhi_epi16(wide, zero), base));
+    }
+    void store(char* dst) const {
+        for (int q = 0; q < 4; ++q) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst) + q, v[q]);
+    }
+    // Stores the block without its CRs, of which there is at most one.
+    void storeWithoutOneCr(char* dst, uint64_t crs) const { storeWithoutCrs(dst, crs); }
+    void storeWithoutCrs(char* dst, uint64_t crs) const {
+        for (int q = 0; q < 4; ++q) dst += storePieceWithoutCrs(dst, v[q], static_cast<unsigned>(crs >> (16 * q)) & 0xFFFF);
     }
 };
 
-}  // namespace
+// ---- Thirty-two bytes at a time: processors with AVX2 ------------------------------------------
 
-void CopyText(std::string_view stored, bool unscramble, Buffer<char>& out) {
-    const char16_t key = unscramble ? textKey() : u'\0';
-    if (key >= 0x80) {
-        // A key outside ASCII changes the length of ASCII characters: the general path.
-        const std::string plain = ResEncoder::DecodeTxt(stored);
-        out.resizeUninitialized(plain.size() + 16);
-        Writer o{out};
-        o.putWithoutCr(plain.data(), plain.size());
-        out.resizeUninitialized(o.w);
+#define TAVIMOOR_AVX2 __attribute__((target("avx2,bmi,popcnt,tune=znver3")))
+
+struct Avx2Block {
+    __m256i v[2];
+
+    struct Consts {
+        __m256i ascii;
+        // By the high half of a byte: what the key does to it (the middle of a three-byte
+        // sequence, a continuation byte too, is put right by `middle`).
+        __m256i own;
+        // By the high half of the byte before: the correction for the byte after a three-byte lead.
+        __m256i middle;
+    };
+    TAVIMOOR_AVX2 static Consts consts(Keys k) {
+        const auto a = static_cast<char>(k.ascii), l = static_cast<char>(k.last), b = static_cast<char>(k.before);
+        const auto m = static_cast<char>(k.last ^ k.before);
+        return {_mm256_set1_epi8(a), _mm256_broadcastsi128_si256(_mm_setr_epi8(a, a, a, a, a, a, a, a, l, l, l, l, b, b, 0, 0)),
+                _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, m, 0))};
+    }
+
+    TAVIMOOR_AVX2 static Avx2Block load(const char* src) {
+        return {{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
+                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src) + 1)}};
+    }
+
+    // As Sse2Block::decode. Every error is one byte pair (the byte before, this one) that no
+    // well-formed text has, looked up by the high half of the byte before (p1), its low half and
+    // the high half of this byte; a byte from three tables is the AND of three bit sets, one bit
+    // per kind of error. The pair of two continuation bytes is an error only where the byte two
+    // back is no three-byte lead, which sets bit 7 of `third`.
+    TAVIMOOR_AVX2 static bool decode(const char* src, const Consts& k, Avx2Block& out) {
+        constexpr char kShort = 0x01;     // a lead byte not followed by a continuation byte
+        constexpr char kLong = 0x02;      // a continuation byte after an ASCII one
+        constexpr char kOverlong3 = 0x04;  // E0 80..9F
+        constexpr char kSurrogate = 0x08;  // ED A0..BF
+        constexpr char kOverlong2 = 0x10;  // C0 or C1 and anything
+        constexpr char kFour = 0x20;       // F0..FF: four-byte sequences and bytes no UTF-8 has
+        constexpr char kTwoConts = static_cast<char>(0x80);
+        constexpr char kAnyPair = kShort | kLong | kTwoConts | kFour;
+        const __m256i byP1High = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+            kLong | kFour, kLong | kFour, kLong | kFour, kLong | kFour, kLong | kFour, kLong | kFour, kLong | kFour, kLong | kFour,
+            kTwoConts | kFour, kTwoConts | kFour, kTwoConts | kFour, kTwoConts | kFour, kShort | kOverlong2 | kFour, kShort | kFour,
+            kShort | kOverlong3 | kSurrogate | kFour, kShort | kFour));
+        const __m256i byP1Low = _mm256_broadcastsi128_si256(
+            _mm_setr_epi8(kAnyPair | kOverlong3 | kOverlong2, kAnyPair | kOverlong2, kAnyPair, kAnyPair, kAnyPair, kAnyPair, kAnyPair,
+                          kAnyPair, kAnyPair, kAnyPair, kAnyPair, kAnyPair, kAnyPair, kAnyPair | kSurrogate, kAnyPair, kAnyPair));
+        const char ascii = kShort | kOverlong2;
+        const __m256i byHigh = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+            ascii, ascii, ascii, ascii, ascii, ascii, ascii, ascii, kLong | kTwoConts | kOverlong3 | kOverlong2,
+            kLong | kTwoConts | kOverlong3 | kOverlong2, kLong | kTwoConts | kSurrogate | kOverlong2,
+            kLong | kTwoConts | kSurrogate | kOverlong2, kShort | kOverlong2, kShort | kOverlong2, kShort | kOverlong2,
+            kShort | kOverlong2 | kFour));
+        const __m256i low4 = _mm256_set1_epi8(0x0F);
+        __m256i err = _mm256_setzero_si256();
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * h));
+            const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * h - 1));
+            const __m256i p2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * h - 2));
+            const __m256i highC = _mm256_and_si256(_mm256_srli_epi16(c, 4), low4);
+            const __m256i highP1 = _mm256_and_si256(_mm256_srli_epi16(p1, 4), low4);
+            const __m256i pairs = _mm256_and_si256(
+                _mm256_and_si256(_mm256_shuffle_epi8(byP1High, highP1), _mm256_shuffle_epi8(byP1Low, _mm256_and_si256(p1, low4))),
+                _mm256_shuffle_epi8(byHigh, highC));
+            // E0..FF two back leaves bit 7 set: the third byte of a three-byte sequence.
+            const __m256i third = _mm256_and_si256(_mm256_subs_epu8(p2, _mm256_set1_epi8(0x60)), _mm256_set1_epi8(kTwoConts));
+            err = _mm256_or_si256(err, _mm256_xor_si256(pairs, third));
+            const __m256i x = _mm256_xor_si256(_mm256_shuffle_epi8(k.own, highC), _mm256_shuffle_epi8(k.middle, highP1));
+            out.v[h] = _mm256_xor_si256(c, x);
+        }
+        return _mm256_testz_si256(err, err) != 0;
+    }
+
+    TAVIMOOR_AVX2 Marks marks() const {
+        const __m256i tab = _mm256_set1_epi8('\t'), lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+        const auto bits = [](__m256i lo, __m256i hi) TAVIMOOR_AVX2 {
+            return uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
+                   uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+        };
+        const __m256i lf0 = _mm256_cmpeq_epi8(v[0], lf), lf1 = _mm256_cmpeq_epi8(v[1], lf);
+        return {bits(_mm256_or_si256(_mm256_cmpeq_epi8(v[0], tab), lf0), _mm256_or_si256(_mm256_cmpeq_epi8(v[1], tab), lf1)),
+                bits(lf0, lf1), bits(_mm256_cmpeq_epi8(v[0], cr), _mm256_cmpeq_epi8(v[1], cr))};
+    }
+    TAVIMOOR_AVX2 static uint64_t lowBit(uint64_t m) { return _tzcnt_u64(m); }
+    TAVIMOOR_AVX2 static void storePositions(uint32_t* c, const uint8_t* positions, uint32_t first) {
+        const __m256i wide = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(positions)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c), _mm256_add_epi32(wide, _mm256_set1_epi32(static_cast<int>(first))));
+    }
+    TAVIMOOR_AVX2 void store(char* dst) const {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v[0]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst) + 1, v[1]);
+    }
+    // Stores the block without its CRs, of which there is at most one: the bytes from the CR on are
+    // taken from the block moved down by one byte. Without a CR nothing is taken from there, and
+    // the block costs no branch either way.
+    TAVIMOOR_AVX2 void storeWithoutOneCr(char* dst, uint64_t crs) const {
+        const __m256i at = _mm256_set1_epi8(static_cast<char>(_tzcnt_u64(crs) - 1));  // 63: none
+        const __m256i iota = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                                              24, 25, 26, 27, 28, 29, 30, 31);
+        const __m256i moved0 = _mm256_alignr_epi8(_mm256_permute2x128_si256(v[0], v[1], 0x21), v[0], 1);
+        const __m256i moved1 = _mm256_alignr_epi8(_mm256_permute2x128_si256(v[1], v[1], 0x81), v[1], 1);
+        const __m256i from0 = _mm256_cmpgt_epi8(iota, at);
+        const __m256i from1 = _mm256_cmpgt_epi8(_mm256_add_epi8(iota, _mm256_set1_epi8(32)), at);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_blendv_epi8(v[0], moved0, from0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst) + 1, _mm256_blendv_epi8(v[1], moved1, from1));
+    }
+    TAVIMOOR_AVX2 void storeWithoutCrs(char* dst, uint64_t crs) const {
+        const __m128i pieces[4] = {_mm256_castsi256_si128(v[0]), _mm256_extracti128_si256(v[0], 1), _mm256_castsi256_si128(v[1]),
+                                   _mm256_extracti128_si256(v[1], 1)};
+        for (int q = 0; q < 4; ++q) dst += storePieceWithoutCrs(dst, pieces[q], static_cast<unsigned>(crs >> (16 * q)) & 0xFFFF);
+    }
+};
+
+// ---- The exact way, for what the blocks cannot take --------------------------------------------
+
+// Whether the fast pass may start a block at `j` after an exact stretch: an ASCII byte, which
+// always is a code point of its own, with no lead byte in the two before it that would make the
+// block check expect continuation bytes.
+bool resumable(std::string_view s, size_t j) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    return j >= 2 && at(j) < 0x80 && at(j - 1) < 0xC0 && at(j - 2) < 0xE0;
+}
+
+struct Exact {
+    Out o;
+    size_t resume;
+};
+
+// Unscrambles `s` from `from` code point by code point, as ResEncoder::DecodeTxt does, up to `until`
+// and on to the next place where the fast pass may take over. Runs of non-ASCII bytes go to
+// ResEncoder whole: the ASCII byte after a run always starts a code point, so the pieces decode as
+// the whole text would, and they hold no CR or separator (a key below 0x80 keeps code points
+// above 0x7F above it).
+[[gnu::noinline]] Exact exactStretch(Out o, Sinks& sinks, std::string_view s, size_t from, size_t until, uint8_t key) {
+    size_t j = from;
+    while (j < s.size() && (j < until || !resumable(s, j))) {
+        const auto b = static_cast<unsigned char>(s[j]);
+        if (b < 0x80) {
+            const char c = static_cast<char>(b ^ key);
+            ++j;
+            if (c == '\r') continue;
+            o = makeRoom(o, sinks, 1, 1);
+            if (c == '\t') o.cells[o.count++] = static_cast<uint32_t>(o.w) + 1;
+            if (c == '\n') {
+                o.cells[o.count++] = static_cast<uint32_t>(o.w) + 1;
+                lineFeed(o, sinks, static_cast<uint32_t>(o.w), o.count - 1);
+            }
+            o.dst[o.w++] = c;
+            continue;
+        }
+        size_t end = j + 1;
+        while (end < s.size() && static_cast<unsigned char>(s[end]) >= 0x80) ++end;
+        const std::string piece = ResEncoder::DecodeTxt(s.substr(j, end - j));
+        o = makeRoom(o, sinks, 1, piece.size());
+        std::memcpy(o.dst + o.w, piece.data(), piece.size());
+        o.w += piece.size();
+        j = end;
+    }
+    return {o, j};
+}
+
+// ---- The pass --------------------------------------------------------------------------------
+
+Out startPass(Sinks& sinks, size_t n) {
+    Cut& cut = sinks.cut;
+    cut.cellStarts.clear();
+    cut.rowFirstCell.clear();
+    cut.rowEnds.clear();
+    cut.emptyLines.clear();
+    // Most tables hold cells of a few bytes and rows of dozens; what a reserve does not use costs
+    // only address space.
+    cut.cellStarts.reserve(n / 4 + kRun * kCellsPerBlock);
+    cut.rowFirstCell.reserve(n / 64 + kRun * kBlock + 1);
+    cut.rowEnds.reserve(n / 64 + kRun * kBlock);
+    if (sinks.text != nullptr) {
+        sinks.text->clear();
+        sinks.text->reserve(n + kTextSlack);
+    }
+    Out o{};
+    o = makeRoom(o, sinks, 1, 0);
+    // The first row is open from the start.
+    o.rowFirstCell[0] = 0;
+    o.cells[o.count++] = 0;
+    return o;
+}
+
+void finishPass(Out o, Sinks& sinks) {
+    Cut& cut = sinks.cut;
+    // The last piece is a row when it holds anything; after a final line feed it is empty and
+    // silent, and its cell goes.
+    if (o.w == o.lineStart) {
+        --o.count;
+    } else {
+        o.rowEnds[o.rows] = static_cast<uint32_t>(o.w);
+        o.rowFirstCell[++o.rows] = static_cast<uint32_t>(o.count);
+    }
+    cut.cellStarts.resizeUninitialized(o.count);
+    cut.rowEnds.resizeUninitialized(o.rows);
+    cut.rowFirstCell.resizeUninitialized(o.rows + 1);
+    if (sinks.text != nullptr) sinks.text->resizeUninitialized(o.w);
+}
+
+// The bits of every byte value, as the positions of its set bits followed by zeroes.
+struct BitPositions {
+    uint8_t of[256][8];
+    uint8_t count[256];
+};
+
+constexpr BitPositions makeBitPositions() {
+    BitPositions t{};
+    for (int v = 0; v < 256; ++v) {
+        int k = 0;
+        for (int b = 0; b < 8; ++b)
+            if ((v >> b) & 1) t.of[v][k++] = static_cast<uint8_t>(b);
+        t.count[v] = static_cast<uint8_t>(k);
+    }
+    return t;
+}
+
+constexpr BitPositions kBitPositions = makeBitPositions();
+
+// A cell for every bit of `m`, starting at `first` + the bit. A byte of the mask at a time, its
+// cells are looked up and stored eight wide whatever their number: no loop whose length the
+// processor cannot predict, no chain of bit scans. Stores past the last cell are overwritten by
+// the next byte or lie past the end.
+template <class Block>
+[[gnu::always_inline]] inline void putCells(uint32_t* c, uint64_t m, uint32_t first) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        const auto byte = static_cast<unsigned>(m >> (8 * k)) & 0xFF;
+        Block::storePositions(c, kBitPositions.of[byte], first + static_cast<uint32_t>(8 * k));
+        c += kBitPositions.count[byte];
+    }
+}
+
+// What the first half of the pass leaves of a block for the second: its separators and line feeds
+// with the CRs taken out, and where its first byte went in the text.
+struct Marked {
+    uint64_t separators;
+    uint64_t lineFeeds;
+    uint32_t base;
+};
+
+enum class Step { Done, Exact, Cr };
+
+// The first half for one block of `count` bytes (64 unless it is the last) at `src`, src[-2] and
+// src[-1] being the two bytes before it: the text, and the marks.
+template <class Block, Mode kMode>
+[[gnu::always_inline]] inline Step copyBlock(Out& o, const char* src, size_t count, const typename Block::Consts& consts,
+                                             Marked& marked) {
+    Block plain;
+    if constexpr (kMode == Mode::Decode) {
+        if (!Block::decode(src, consts, plain)) [[unlikely]]
+            return Step::Exact;
+    } else {
+        plain = Block::load(src);
+    }
+    Marks m = plain.marks();
+    if (count < kBlock) [[unlikely]] {
+        const uint64_t valid = (uint64_t(1) << count) - 1;
+        m = {m.separators & valid, m.lineFeeds & valid, m.crs & valid};
+    }
+    marked.base = static_cast<uint32_t>(o.w);
+    if constexpr (kMode == Mode::Cut) {
+        if (m.crs != 0) return Step::Cr;
+    } else {
+        // With a CR (every line of a table saved with CR LF has one) the bits past it move down by
+        // one, to where their bytes land in the text.
+        if ((m.crs & (m.crs - 1)) == 0) [[likely]] {
+            plain.storeWithoutOneCr(o.dst + o.w, m.crs);
+            const uint64_t below = (m.crs & (0 - m.crs)) - 1;  // all bits without a CR
+            m.separators = (m.separators & below) | ((m.separators >> 1) & ~below);
+            m.lineFeeds = (m.lineFeeds & below) | ((m.lineFeeds >> 1) & ~below);
+        } else {
+            plain.storeWithoutCrs(o.dst + o.w, m.crs);
+            m.separators = withoutCrs(m.separators, m.crs);
+            m.lineFeeds = withoutCrs(m.lineFeeds, m.crs);
+        }
+    }
+    marked.separators = m.separators;
+    marked.lineFeeds = m.lineFeeds;
+    o.w += count - static_cast<size_t>(__builtin_popcountll(m.crs));
+    return Step::Done;
+}
+
+// The second half for one block: its cells and rows.
+template <class Block>
+[[gnu::always_inline]] inline void cutBlock(Out& o, Sinks& sinks, const Marked& m) {
+    const size_t first = o.count;
+    putCells<Block>(o.cells + first, m.separators, m.base + 1);
+    o.count += static_cast<size_t>(__builtin_popcountll(m.separators));
+    // At most one line feed, and not an empty line: the row ends without a branch, its end and its
+    // successor's first cell being stored whether there is a line feed or not.
+    const uint64_t lf = m.lineFeeds;
+    const auto p = m.base + static_cast<uint32_t>(Block::lowBit(lf));
+    if ((lf & (lf - 1)) != 0 || (lf != 0 && p == o.lineStart)) [[unlikely]] {
+        o = lineFeeds(o, sinks, m.separators, lf, m.base, first);
         return;
     }
-    const char* s = stored.data();
-    const size_t n = stored.size();
-    // ASCII keeps its length; the slack covers the sixteen-byte stores at the end.
-    out.resizeUninitialized(n + 64);
-    Writer o{out};
-    size_t i = 0;
-    const __m128i vkey = _mm_set1_epi8(static_cast<char>(key));
-    const __m128i vcr = _mm_set1_epi8('\r');
-    const auto k = static_cast<unsigned char>(key);
-    while (i < n) {
-        // Sixty-four bytes of ASCII without a CR: the key applies byte by byte.
-        for (; i + 64 <= n; i += 64) {
-            const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
-            const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
-            const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
-            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(r0, r1), _mm_or_si128(r2, r3))) != 0) break;
-            const __m128i p0 = _mm_xor_si128(r0, vkey), p1 = _mm_xor_si128(r1, vkey);
-            const __m128i p2 = _mm_xor_si128(r2, vkey), p3 = _mm_xor_si128(r3, vkey);
-            const __m128i anyCr = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(p0, vcr), _mm_cmpeq_epi8(p1, vcr)),
-                                               _mm_or_si128(_mm_cmpeq_epi8(p2, vcr), _mm_cmpeq_epi8(p3, vcr)));
-            if (_mm_movemask_epi8(anyCr) != 0) break;
-            o.room(64);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o.dst + o.w), p0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o.dst + o.w + 16), p1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o.dst + o.w + 32), p2);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o.dst + o.w + 48), p3);
-            o.w += 64;
-        }
-        // Sixteen bytes at a time: the ASCII bytes at the front of the block take the key; the
-        // write position moves past them only.
-        size_t ascii = 16;
-        for (int blocks = 0; blocks < 4 && i + 16 <= n && ascii == 16; ++blocks) {
-            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(raw));
-            ascii = high == 0 ? 16 : static_cast<size_t>(__builtin_ctz(high));
-            const __m128i plain = _mm_xor_si128(raw, vkey);
-            const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(plain, vcr))) &
-                                 (ascii == 16 ? 0xFFFFu : (1u << ascii) - 1);
-            o.room(16);
-            o.storeWithoutCr(plain, crs, ascii);
-            i += ascii;
-        }
-        if (ascii == 16 && i + 16 <= n) continue;
-        if (i >= n) break;
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            // The last bytes of the text, fewer than sixteen.
-            const char c = static_cast<char>(b ^ key);
-            if (c != '\r') {
-                o.room(1);
-                o.dst[o.w++] = c;
-            }
-            ++i;
-            continue;
-        }
-        if (!unscramble) {
-            // Copied as it is, up to the next ASCII byte.
-            size_t j = i + 1;
-            while (j < n && static_cast<unsigned char>(s[j]) >= 0x80) ++j;
-            o.put(s + i, j - i);
-            i = j;
-            continue;
-        }
-        if (shortSequence(stored, i) != 0) {
-            // The key only touches the low seven bits of the code point: the lead byte keeps its
-            // bits, the last continuation byte takes the key's low six bits, the one before (or the
-            // lead of a two-byte sequence) its seventh bit. Runs of such characters stay here.
-            size_t len;
-            while (i < n && (len = shortSequence(stored, i)) != 0) {
-                o.room(4);
-                char* d = o.dst + o.w;
-                d[0] = s[i];
-                d[1] = s[i + 1];
-                d[2] = s[i + 2 < n ? i + 2 : i + 1];
-                d[len - 1] = static_cast<char>(static_cast<unsigned char>(s[i + len - 1]) ^ (k & 0x3F));
-                d[len - 2] = static_cast<char>(static_cast<unsigned char>(s[i + len - 2]) ^ (k >> 6));
-                o.w += len;
-                i += len;
-            }
-            continue;
-        }
-        // Four-byte and malformed sequences: up to the next ASCII byte, which always starts a code
-        // point of its own, so the pieces decode as the whole would.
-        size_t j = i + 1;
-        while (j < n && static_cast<unsigned char>(s[j]) >= 0x80) ++j;
-        const std::string piece = ResEncoder::DecodeTxt(stored.substr(i, j - i));
-        o.putWithoutCr(piece.data(), piece.size());
-        i = j;
-    }
-    out.resizeUninitialized(o.w);
+    o.rowEnds[o.rows] = p;
+    o.rowFirstCell[o.rows + 1] = static_cast<uint32_t>(first + static_cast<size_t>(__builtin_popcountll(m.separators & ((lf & (0 - lf)) - 1))));
+    o.rows += lf != 0;
+    o.lineStart = lf != 0 ? p + 1 : o.lineStart;
 }
 
-namespace {
-
-// The state of one cut. Cells are written through a raw pointer: the caller makes room for a whole
-// chunk before it (at most 65 cells: 64 separators and the cell that opens a row).
-struct Cutter {
-    Cut& cut;
-    uint32_t* cells;
-    size_t count = 0;
-    uint32_t line = 1;
-    uint32_t lineStart = 0;
-    bool rowOpen = false;
-
-    void makeRoom() {
-        if (count + 65 <= cut.cellStarts.capacity()) return;
-        cut.cellStarts.resizeUninitialized(count);
-        cut.cellStarts.reserve(cut.cellStarts.capacity() * 2 + 65);
-        cells = cut.cellStarts.data();
-    }
-    void openRow() {
-        cut.rowFirstCell.push_back(static_cast<uint32_t>(count));
-        cells[count++] = lineStart;
-        rowOpen = true;
-    }
-    void tabAt(uint32_t p) {
-        if (!rowOpen) openRow();
-        cells[count++] = p + 1;
-    }
-    void lineFeedAt(uint32_t p) {
-        if (rowOpen || p > lineStart) {
-            if (!rowOpen) openRow();
-            cut.rowEnds.push_back(p);
-            rowOpen = false;
+// The whole pass over `s`, a run of blocks at a time: first the text and the marks of every block
+// of the run, then their cells and rows. Apart, each half keeps few values live, and the blocks of
+// a half do not wait for each other. False only in Mode::Cut, at a CR.
+template <class Block, Mode kMode>
+[[gnu::always_inline]] inline bool pass(std::string_view s, Keys keys, Sinks& sinks) {
+    const char* const d = s.data();
+    const size_t n = s.size();
+    const typename Block::Consts consts = Block::consts(keys);
+    Out o = startPass(sinks, n);
+    // The first and the last block are read from a copy with room around it: the two bytes before
+    // the text read as ASCII, the bytes past it as zeroes.
+    alignas(64) char padded[2 + 2 * kBlock];
+    Marked marked[kRun];
+    size_t i = 0;
+    for (bool last = false; !last;) {
+        o = makeRoom(o, sinks, kRun, 0);
+        Step done = Step::Done;
+        size_t count = kBlock;
+        size_t blocks = 0;
+        if (i >= 2 && i + kBlock <= n) [[likely]] {
+            const size_t run = std::min(kRun, (n - i) / kBlock);
+            for (; blocks < run; ++blocks) {
+                done = copyBlock<Block, kMode>(o, d + i, kBlock, consts, marked[blocks]);
+                if (done != Step::Done) break;
+                i += kBlock;
+            }
         } else {
-            // A line feed follows, so this empty piece is not the last one.
-            cut.emptyLines.push_back(line);
-        }
-        ++line;
-        lineStart = p + 1;
-    }
-};
-
-}  // namespace
-
-namespace {
-
-[[gnu::always_inline]] inline bool cutInto(std::string_view text, Cut& cut) {
-    const char* d = text.data();
-    const auto n = static_cast<uint32_t>(text.size());
-    // Most tables hold cells of a few bytes; the reserve costs only address space where it is unused.
-    cut.cellStarts.reserve(n / 4 + 65);
-    cut.rowEnds.reserve(n / 64 + 1);
-    cut.rowFirstCell.reserve(n / 64 + 2);
-    Cutter c{cut, cut.cellStarts.data()};
-
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    // Sixty-four bytes at a time: one bit mask of tabs and one of line feeds.
-    auto maskOf = [](const __m128i* v, __m128i byte) __attribute__((always_inline)) {
-        uint64_t m = 0;
-        for (int k = 0; k < 4; ++k)
-            m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], byte)))) << (16 * k);
-        return m;
-    };
-    uint32_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        __m128i v[4];
-        for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i) + k);
-        if (maskOf(v, cr) != 0) {
-            cut = Cut{};
-            return false;
-        }
-        uint64_t tabs = maskOf(v, tab);
-        const uint64_t lineFeeds = maskOf(v, lf);
-        if ((tabs | lineFeeds) == 0) continue;
-        c.makeRoom();
-        if (lineFeeds == 0) {
-            // Most chunks: cells of the row already open (or opened here).
-            if (!c.rowOpen) c.openRow();
-            uint32_t* cells = c.cells;
-            size_t k = c.count;
-            for (; tabs != 0; tabs &= tabs - 1) cells[k++] = i + static_cast<uint32_t>(__builtin_ctzll(tabs)) + 1;
-            c.count = k;
-            continue;
-        }
-        for (uint64_t all = tabs | lineFeeds; all != 0; all &= all - 1) {
-            const auto bit = static_cast<uint32_t>(__builtin_ctzll(all));
-            if ((lineFeeds >> bit) & 1) {
-                c.lineFeedAt(i + bit);
-            } else {
-                c.tabAt(i + bit);
+            count = std::min(n - i, kBlock);
+            std::memset(padded, 0, sizeof padded);
+            if (i >= 1) padded[1] = d[i - 1];
+            if (i >= 2) padded[0] = d[i - 2];
+            std::memcpy(padded + 2, d + i, count);
+            done = copyBlock<Block, kMode>(o, padded + 2, count, consts, marked[0]);
+            if (done == Step::Done) {
+                blocks = 1;
+                i += count;
+                last = count < kBlock;
             }
         }
-    }
-    c.makeRoom();
-    for (; i < n; ++i) {
-        if (d[i] == '\r') {
-            cut = Cut{};
-            return false;
+        if (done == Step::Cr) return false;
+        for (size_t b = 0; b < blocks; ++b) cutBlock<Block>(o, sinks, marked[b]);
+        if (done == Step::Exact) {
+            // Back to the start of a sequence the block before left open: its bytes go again.
+            size_t from = i;
+            if (i >= 1 && static_cast<unsigned char>(d[i - 1]) >= 0xC0) {
+                from = i - 1;
+            } else if (i >= 2 && static_cast<unsigned char>(d[i - 2]) >= 0xE0) {
+                from = i - 2;
+            }
+            o.w -= i - from;
+            const Exact e = exactStretch(o, sinks, s, from, i + count, keys.ascii);
+            o = e.o;
+            i = e.resume;
+            last = i >= n;
         }
-        if (d[i] == '\t') c.tabAt(i);
-        if (d[i] == '\n') c.lineFeedAt(i);
     }
-    // The last piece: a row when it holds anything; after a final line feed it is empty and silent.
-    if (c.rowOpen || n > c.lineStart) {
-        if (!c.rowOpen) c.openRow();
-        cut.rowEnds.push_back(n);
-    }
-    cut.cellStarts.resizeUninitialized(c.count);
-    cut.rowFirstCell.push_back(static_cast<uint32_t>(c.count));
+    finishPass(o, sinks);
     return true;
 }
 
-// The same code built for processors with BMI1 (a bit scan and clearing the lowest bit in one
-// instruction each), which most x86-64 processors in use have.
-__attribute__((target("bmi"))) bool cutBmi(std::string_view text, Cut& cut) { return cutInto(text, cut); }
+template <Mode kMode>
+TAVIMOOR_AVX2 __attribute__((flatten)) bool passAvx2(std::string_view s, Keys keys, Sinks& sinks) {
+    return pass<Avx2Block, kMode>(s, keys, sinks);
+}
 
-bool cutBase(std::string_view text, Cut& cut) { return cutInto(text, cut); }
+template <Mode kMode>
+__attribute__((flatten)) bool passSse2(std::string_view s, Keys keys, Sinks& sinks) {
+    return pass<Sse2Block, kMode>(s, keys, sinks);
+}
 
-const bool hasBmi = __builtin_cpu_supports("bmi");
+const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                                __builtin_cpu_supports("popcnt"));
+
+template <Mode kMode>
+bool runPass(bool wide, std::string_view s, Keys keys, Sinks& sinks) {
+    return wide ? passAvx2<kMode>(s, keys, sinks) : passSse2<kMode>(s, keys, sinks);
+}
+
+void checkSize(std::string_view text) {
+    if (text.size() >= std::numeric_limits<uint32_t>::max() - kTextSlack)
+        throw std::runtime_error("a table of " + std::to_string(text.size()) + " bytes is larger than 4 GiB");
+}
+
+void copyAndCut(bool wide, std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut) {
+    checkSize(stored);
+    Sinks sinks{&text, cut};
+    const char16_t key = unscramble ? (ResEncoder::main.empty() ? u'\0' : ResEncoder::main[0]) : u'\0';
+    if (unscramble && key >= 0x80) {
+        // A key outside ASCII changes the length of ASCII characters: the general unscrambler first.
+        const std::string plain = ResEncoder::DecodeTxt(stored);
+        checkSize(plain);
+        runPass<Mode::Copy>(wide, plain, keysOf(0), sinks);
+        return;
+    }
+    if (unscramble) {
+        runPass<Mode::Decode>(wide, stored, keysOf(key), sinks);
+    } else {
+        runPass<Mode::Copy>(wide, stored, keysOf(0), sinks);
+    }
+}
+
+bool cut(bool wide, std::string_view text, Cut& cut) {
+    checkSize(text);
+    Sinks sinks{nullptr, cut};
+    if (runPass<Mode::Cut>(wide, text, keysOf(0), sinks)) return true;
+    cut.cellStarts.clear();
+    cut.rowFirstCell.clear();
+    cut.rowEnds.clear();
+    cut.emptyLines.clear();
+    return false;
+}
 
 }  // namespace
 
-bool CutText(std::string_view text, Cut& cut) {
-    if (text.size() >= std::numeric_limits<uint32_t>::max())
-        throw std::runtime_error("a table of " + std::to_string(text.size()) + " bytes is larger than 4 GiB");
-    cut = Cut{};
-    return hasBmi ? cutBmi(text, cut) : cutBase(text, cut);
+void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut) {
+    copyAndCut(hasAvx2, stored, unscramble, text, cut);
 }
+
+bool CutText(std::string_view text, Cut& c) { return cut(hasAvx2, text, c); }
+
+void CopyAndCutTextSse2(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut) {
+    copyAndCut(false, stored, unscramble, text, cut);
+}
+
+bool CutTextSse2(std::string_view text, Cut& c) { return cut(false, text, c); }
 
 }  // namespace tavimoor::table

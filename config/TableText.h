@@ -1,9 +1,9 @@
 #pragma once
-// The two passes that turn a stored table into rows: the text without its CRs (unscrambled on the
-// platforms that store it scrambled), then its cut into rows and cells.
+// The pass that turns a stored table into rows: the text without its CRs (unscrambled on the
+// platforms that store it scrambled) and its cut into rows and cells, made together.
 //
-// Both give exactly what the general helpers give — ResEncoder::DecodeTxt, then Helper::GetLines and
-// Helper::GetCells on every line — but sixteen bytes at a time and without a string per piece: a
+// It gives exactly what the general helpers give — ResEncoder::DecodeTxt, then Helper::GetLines and
+// Helper::GetCells on every line — but sixty-four bytes at a time and without a string per piece: a
 // table of tens of megabytes is read at start-up on the main thread.
 #include <algorithm>
 #include <cstddef>
@@ -62,6 +62,8 @@ public:
         if (size_ == capacity_) reserve(std::max<size_t>(16, capacity_ * 2));
         data_[size_++] = value;
     }
+    // Keeps the block for the next fill.
+    void clear() { size_ = 0; }
 
 private:
     void swap(Buffer& other) noexcept {
@@ -77,21 +79,27 @@ private:
 
 // The cells of a text as offsets into it. Row r holds cells rowFirstCell[r] .. rowFirstCell[r+1]-1;
 // a cell ends one byte before the next cell of its row starts, the last one at rowEnds[r].
+// A new cut reuses the blocks of the one it replaces.
 struct Cut {
     Buffer<uint32_t> cellStarts;
-    std::vector<uint32_t> rowFirstCell;  // one entry per row, and a last one
-    std::vector<uint32_t> rowEnds;
+    Buffer<uint32_t> rowFirstCell;  // one entry per row, and a last one
+    Buffer<uint32_t> rowEnds;
     // 1-based numbers of the empty lines, the piece after a final line feed not counted.
     std::vector<uint32_t> emptyLines;
 };
 
-// Copies `stored` into `out` without its CRs; with `unscramble`, unscrambled as ResEncoder::DecodeTxt
-// does it (the CRs removed are those of the unscrambled text).
-void CopyText(std::string_view stored, bool unscramble, Buffer<char>& out);
+// Copies `stored` into `text` without its CRs — with `unscramble`, unscrambled as ResEncoder::DecodeTxt
+// does it (the CRs removed are those of the unscrambled text) — and cuts the copy as CutText does.
+// Throws std::runtime_error when the copy would be 4 GiB or more.
+void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut);
 
 // Cuts a text into rows: lines at LF, cells at tab, empty lines left out. False, with `cut` left
-// empty, when the text holds a CR (it has to go through CopyText first). Throws std::runtime_error
+// empty, when the text holds a CR (it has to go through CopyAndCutText). Throws std::runtime_error
 // for a text of 4 GiB or more.
 bool CutText(std::string_view text, Cut& cut);
+
+// The narrower build of both, for the tests: they run on processors that would take the wider one.
+void CopyAndCutTextSse2(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut);
+bool CutTextSse2(std::string_view text, Cut& cut);
 
 }  // namespace tavimoor::table

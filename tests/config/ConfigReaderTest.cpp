@@ -148,6 +148,40 @@ TEST_F(ConfigReaderTest, GetLineHandsOutTheStoredRow) {
     EXPECT_EQ((*row)[1], "changed");
 }
 
+// A reader that reads again writes into the blocks of its last read: every read answers its own
+// table, longer or shorter than the one before, and a GetLine array handed out before stays as it was.
+TEST_F(ConfigReaderTest, ReadingAgainAnswersTheNewTable) {
+    struct Table {
+        std::string text;
+        Rows rows;
+        std::vector<std::string> warnings;
+    };
+    Table longTable;
+    for (int r = 0; r < 300; ++r) {
+        longTable.text += std::to_string(r) + "\t猫咪" + std::to_string(r % 7) + "\t\r\n";
+        longTable.rows.push_back({std::to_string(r), "猫咪" + std::to_string(r % 7), ""});
+    }
+    const std::vector<Table> tables = {
+        longTable, {"a\tb\n", {{"a", "b"}}, {}}, {"\n\r\nx\n", {{"x"}}, {emptyLine(1), emptyLine(2)}}, longTable, {"天", {{"天"}}, {}}};
+    for (platform::PlatformKind kind : {platform::PlatformKind::Other, platform::PlatformKind::Android}) {
+        platform::Device::SetPlatformKind(kind);
+        ConfigReader reader;
+        std::shared_ptr<ConfigReader::Row> handedOut;
+        for (size_t t = 0; t < tables.size(); ++t) {
+            SCOPED_TRACE(testing::Message() << "table " << t << " on " << platform::PlatformKindName(kind));
+            platform::Resources::UnloadAll();
+            WriteResource(kPath, tables[t].text);
+            log.clear();
+            ASSERT_TRUE(reader.ReadConfig(kPath));
+            EXPECT_EQ(Warnings(), tables[t].warnings);
+            EXPECT_EQ(cellsOf(reader, tables[t].rows), tables[t].rows);
+            EXPECT_EQ(rowsOf(reader), tables[t].rows);
+            if (handedOut) EXPECT_EQ(*handedOut, tables[t - 1].rows[0]);
+            handedOut = reader.GetLine(0);
+        }
+    }
+}
+
 TEST_F(ConfigReaderTest, EditorReadsTheProjectFolder) {
     WriteProjectFile(kPath, "x\ty\r\n");
     ConfigReader reader;

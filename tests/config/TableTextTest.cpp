@@ -1,6 +1,7 @@
-// The table passes against the general helpers they stand in for, on random texts made of the
-// bytes that matter: separators, CRs, ASCII, two-, three- and four-byte characters, and bytes that
-// are no UTF-8 at all.
+// The table pass against the general helpers it stands in for, on random texts made of the bytes
+// that matter: separators, CRs, ASCII, two-, three- and four-byte characters, and bytes that are no
+// UTF-8 at all — either mixed freely, or mostly well-formed text in which a stray piece now and then
+// sends the pass down its exact path in the middle of a text.
 #include "config/TableText.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,18 @@
 namespace tavimoor {
 namespace {
 
-std::string randomText(std::mt19937& rng, size_t pieces) {
-    static const std::vector<std::string> parts = {
-        "\t", "\n", "\r", "\r\n", "a", "Z9", " ", "\"", "0123456789abcdefghij", "é", "ß", "天", "猫咪", "\xE0\xA0\x80",
-        "\xED\x9F\xBF", "😺", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x97", "\xFF"};
-    std::uniform_int_distribution<size_t> pick(0, parts.size() - 1);
+const std::vector<std::string> wellFormedPieces = {
+    "\t", "\n", "\r", "\r\n", "a", "Z9", " ", "\"", "0123456789abcdefghij", "é", "ß", "天", "猫咪", "\xE0\xA0\x80",
+    "\xED\x9F\xBF", "\xDF\xBF", "\xEF\xBF\xBF", "\xC2\x80"};
+const std::vector<std::string> strayPieces = {"😺", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x97", "\xFF", "\xE0\x9F\xBF"};
+
+// About one piece in `strayOdds` is a stray one.
+std::string randomText(std::mt19937& rng, size_t pieces, unsigned strayOdds) {
+    std::uniform_int_distribution<size_t> wellFormed(0, wellFormedPieces.size() - 1);
+    std::uniform_int_distribution<size_t> stray(0, strayPieces.size() - 1);
+    std::uniform_int_distribution<unsigned> odds(1, strayOdds);
     std::string out;
-    for (size_t k = 0; k < pieces; ++k) out += parts[pick(rng)];
+    for (size_t k = 0; k < pieces; ++k) out += odds(rng) == 1 ? strayPieces[stray(rng)] : wellFormedPieces[wellFormed(rng)];
     return out;
 }
 
@@ -58,26 +64,45 @@ Rows cutRows(std::string_view text, const table::Cut& cut) {
     return rows;
 }
 
-TEST(TableText, CopyAndCutAgreeWithTheGeneralHelpers) {
-    std::mt19937 rng(7);
-    for (const char* key : {"k", "", "\x7F", "é"}) {
-        ResEncoder::Configure(key, 0);
-        for (int round = 0; round < 1500; ++round) {
-            const std::string stored = randomText(rng, 1 + round % 120);
-            SCOPED_TRACE(testing::Message() << "key " << key << " round " << round);
-            table::Buffer<char> buffer;
-            table::CopyText(stored, true, buffer);
-            ASSERT_EQ(std::string_view(buffer.data(), buffer.size()), withoutCr(ResEncoder::DecodeTxt(stored)));
-            table::CopyText(stored, false, buffer);
-            const std::string copied(buffer.data(), buffer.size());
-            ASSERT_EQ(copied, withoutCr(stored));
+void expectCut(std::string_view text, const table::Cut& cut) {
+    std::vector<uint32_t> emptyLines;
+    EXPECT_EQ(cutRows(text, cut), helperRows(text, emptyLines));
+    EXPECT_EQ(cut.emptyLines, emptyLines);
+}
 
+using CopyAndCut = void (*)(std::string_view, bool, table::Buffer<char>&, table::Cut&);
+using CutOnly = bool (*)(std::string_view, table::Cut&);
+
+TEST(TableText, CopyAndCutAgreeWithTheGeneralHelpers) {
+    struct Build {
+        const char* name;
+        CopyAndCut copyAndCut;
+        CutOnly cut;
+    };
+    const Build builds[] = {{"best", table::CopyAndCutText, table::CutText}, {"sse2", table::CopyAndCutTextSse2, table::CutTextSse2}};
+    std::mt19937 rng(7);
+    for (const Build& build : builds) {
+        for (const char* key : {"k", "", "\x7F", "\t", "é"}) {
+            ResEncoder::Configure(key, 0);
+            // Kept from round to round, as a reader keeps them from read to read.
+            table::Buffer<char> text;
             table::Cut cut;
-            EXPECT_EQ(table::CutText(stored, cut), stored.find('\r') == std::string::npos);
-            ASSERT_TRUE(table::CutText(copied, cut));
-            std::vector<uint32_t> emptyLines;
-            EXPECT_EQ(cutRows(copied, cut), helperRows(copied, emptyLines));
-            EXPECT_EQ(cut.emptyLines, emptyLines);
+            for (int round = 0; round < 1500; ++round) {
+                const std::string stored = randomText(rng, 1 + round % 120, round % 2 == 0 ? 3 : 40);
+                SCOPED_TRACE(testing::Message() << build.name << " key " << key << " round " << round);
+                build.copyAndCut(stored, true, text, cut);
+                const std::string decoded(text.data(), text.size());
+                ASSERT_EQ(decoded, withoutCr(ResEncoder::DecodeTxt(stored)));
+                expectCut(decoded, cut);
+                build.copyAndCut(stored, false, text, cut);
+                const std::string copied(text.data(), text.size());
+                ASSERT_EQ(copied, withoutCr(stored));
+                expectCut(copied, cut);
+
+                EXPECT_EQ(build.cut(stored, cut), stored.find('\r') == std::string::npos);
+                ASSERT_TRUE(build.cut(copied, cut));
+                expectCut(copied, cut);
+            }
         }
     }
     ResEncoder::Configure("", 0);
