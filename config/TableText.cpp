@@ -58,6 +58,7 @@ struct Out {
     uint32_t* rowFirstCell;
     size_t rows;
     uint32_t lineStart;  // where the line being read starts in the text
+    uint64_t crBefore;   // 1 when the last byte of the text so far is a CR that stays
 };
 
 // The sinks behind Out, touched only when a block grows, a line is empty or the pass ends.
@@ -89,34 +90,45 @@ struct Sinks {
     return o;
 }
 
+bool hasRoom(const Out& o, const Sinks& sinks, size_t blocks) {
+    const Cut& cut = sinks.cut;
+    return (sinks.text == nullptr || o.w + blocks * kBlock + kTextSlack <= sinks.text->capacity()) &&
+           o.count + blocks * kCellsPerBlock <= cut.cellStarts.capacity() && o.rows + blocks * kBlock + 1 <= cut.rowEnds.capacity() &&
+           o.rows + blocks * kBlock + 2 <= cut.rowFirstCell.capacity();
+}
+
 // Rows are opened ahead: the cell a line's row starts with is stored when the line before it ends,
 // like the cell after a tab, so that a block stores the cells of all its separators in one go.
 // Row `rows` is the open one; rowFirstCell[rows] is its first cell.
 //
-// A line feed at `p` whose cell is cells[at]: it ends the open row, or, when the line is empty,
-// the open row moves to the next line and the cell stored for the empty line goes.
-inline void lineFeed(Out& o, Sinks& sinks, uint32_t p, size_t at) {
-    if (p == o.lineStart) {
+// A line feed at `p` whose cell is cells[at], its line ending at `end` (before a CR that stays in
+// the text, else at `p`): it ends the open row, or, when the line is empty, the open row moves to
+// the next line and the cell stored for the empty line goes.
+inline void lineFeed(Out& o, Sinks& sinks, uint32_t end, uint32_t p, size_t at) {
+    if (end == o.lineStart) {
         sinks.cut.emptyLines.push_back(static_cast<uint32_t>(o.rows + sinks.cut.emptyLines.size() + 1));
         std::memmove(o.cells + at - 1, o.cells + at, (o.count - at) * sizeof(uint32_t));
         --o.count;
     } else {
-        o.rowEnds[o.rows] = p;
+        o.rowEnds[o.rows] = end;
         o.rowFirstCell[++o.rows] = static_cast<uint32_t>(at);
     }
     o.lineStart = p + 1;
 }
 
 // The line feeds of a block that holds more than one, or an empty line: one after the other.
-// `separators` and `lineFeeds` are the bits of the block with its CRs taken out, bit b at `base` +
-// b in the text; the block's cells start at cells[first].
-[[gnu::noinline]] Out lineFeeds(Out o, Sinks& sinks, uint64_t separators, uint64_t lineFeeds, uint32_t base, size_t first) {
+// `separators` and `lineFeeds` are the bits of the block as its bytes lie in the text, bit b at
+// `base` + b; `afterCr` marks the line feeds after a CR that stays. The block's cells start at
+// cells[first].
+[[gnu::noinline]] Out lineFeeds(Out o, Sinks& sinks, uint64_t separators, uint64_t lineFeeds, uint64_t afterCr, uint32_t base,
+                                size_t first) {
     size_t gone = 0;
     for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
-        const uint64_t below = (lineFeeds & (0 - lineFeeds)) - 1;
-        const size_t at = first + static_cast<size_t>(__builtin_popcountll(separators & below)) - gone;
+        const uint64_t lowest = lineFeeds & (0 - lineFeeds);
+        const size_t at = first + static_cast<size_t>(__builtin_popcountll(separators & (lowest - 1))) - gone;
         const size_t before = o.count;
-        lineFeed(o, sinks, base + static_cast<uint32_t>(__builtin_ctzll(lineFeeds)), at);
+        const uint32_t p = base + static_cast<uint32_t>(__builtin_ctzll(lineFeeds));
+        lineFeed(o, sinks, p - ((afterCr & lowest) != 0 ? 1 : 0), p, at);
         gone += before - o.count;
     }
     return o;
@@ -171,6 +183,29 @@ struct Marks {
     uint64_t lineFeeds;
     uint64_t crs;
 };
+
+// The bits of every byte value, as the positions of its set bits followed by zeroes.
+struct BitPositions {
+    uint8_t of[256][8];
+};
+
+constexpr BitPositions makeBitPositions() {
+    BitPositions t{};
+    for (int v = 0; v < 256; ++v) {
+        int k = 0;
+        for (int b = 0; b < 8; ++b)
+            if ((v >> b) & 1) t.of[v][k++] = static_cast<uint8_t>(b);
+    }
+    return t;
+}
+
+constexpr BitPositions kBitPositions = makeBitPositions();
+
+// putCells of both builds stores a cell for every bit of `m`, starting at `first` + the bit. A byte
+// of the mask at a time, its cells are looked up and stored eight wide whatever their number: no
+// loop whose length the processor cannot predict, no chain of bit scans. Stores past the last cell
+// are overwritten by the next byte or lie past the end. The place of the next store is a count,
+// not a lookup, so that it does not wait for a load.
 
 // ---- Sixteen bytes at a time: every x86-64 processor -------------------------------------------
 
@@ -235,13 +270,18 @@ struct Sse2Block {
         return m;
     }
     static uint64_t lowBit(uint64_t m) { return static_cast<uint64_t>(__builtin_ctzll(m | (uint64_t(1) << 63))); }
-    // Stores `first` + each of the eight positions.
-    static void storePositions(uint32_t* c, const uint8_t* positions, uint32_t first) {
+    static void putCells(uint32_t* c, uint64_t m, uint32_t first) {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(positions)), zero);
-        const __m128i base = _mm_set1_epi32(static_cast<int>(first));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(c), _mm_add_epi32(_mm_unpacklo_epi16(wide, zero), base));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(c) + 1, _mm_add_epi32(_mm_unpackhi_epi16(wide, zero), base));
+        __m128i base = _mm_set1_epi32(static_cast<int>(first));
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            const auto byte = static_cast<unsigned>(m >> (8 * k)) & 0xFF;
+            const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPositions.of[byte])), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c), _mm_add_epi32(_mm_unpacklo_epi16(wide, zero), base));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c) + 1, _mm_add_epi32(_mm_unpackhi_epi16(wide, zero), base));
+            c += __builtin_popcount(byte);
+            base = _mm_add_epi32(base, _mm_set1_epi32(8));
+        }
     }
     void store(char* dst) const {
         for (int q = 0; q < 4; ++q) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst) + q, v[q]);
@@ -339,9 +379,16 @@ struct Avx2Block {
                 bits(lf0, lf1), bits(_mm256_cmpeq_epi8(v[0], cr), _mm256_cmpeq_epi8(v[1], cr))};
     }
     TAVIMOOR_AVX2 static uint64_t lowBit(uint64_t m) { return _tzcnt_u64(m); }
-    TAVIMOOR_AVX2 static void storePositions(uint32_t* c, const uint8_t* positions, uint32_t first) {
-        const __m256i wide = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(positions)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c), _mm256_add_epi32(wide, _mm256_set1_epi32(static_cast<int>(first))));
+    TAVIMOOR_AVX2 static void putCells(uint32_t* c, uint64_t m, uint32_t first) {
+        __m256i base = _mm256_set1_epi32(static_cast<int>(first));
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            const auto byte = static_cast<unsigned>(m >> (8 * k)) & 0xFF;
+            const __m256i wide = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPositions.of[byte])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(c), _mm256_add_epi32(wide, base));
+            c += __builtin_popcount(byte);
+            base = _mm256_add_epi32(base, _mm256_set1_epi32(8));
+        }
     }
     TAVIMOOR_AVX2 void store(char* dst) const {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v[0]);
@@ -381,26 +428,31 @@ bool resumable(std::string_view s, size_t j) {
 struct Exact {
     Out o;
     size_t resume;
+    bool loneCr;  // with kKeepCrLf: stopped at a CR that is not followed by a line feed
 };
 
 // Unscrambles `s` from `from` code point by code point, as ResEncoder::DecodeTxt does, up to `until`
 // and on to the next place where the fast pass may take over. Runs of non-ASCII bytes go to
 // ResEncoder whole: the ASCII byte after a run always starts a code point, so the pieces decode as
 // the whole text would, and they hold no CR or separator (a key below 0x80 keeps code points
-// above 0x7F above it).
-[[gnu::noinline]] Exact exactStretch(Out o, Sinks& sinks, std::string_view s, size_t from, size_t until, uint8_t key) {
+// above 0x7F above it). With `keepCrLf` a CR before a line feed stays, as in the fast pass.
+[[gnu::noinline]] Exact exactStretch(Out o, Sinks& sinks, std::string_view s, size_t from, size_t until, uint8_t key, bool keepCrLf) {
     size_t j = from;
     while (j < s.size() && (j < until || !resumable(s, j))) {
         const auto b = static_cast<unsigned char>(s[j]);
         if (b < 0x80) {
             const char c = static_cast<char>(b ^ key);
             ++j;
-            if (c == '\r') continue;
+            if (c == '\r') {
+                if (!keepCrLf) continue;
+                if (j == s.size() || static_cast<char>(s[j] ^ key) != '\n') return {o, j, true};
+            }
             o = makeRoom(o, sinks, 1, 1);
             if (c == '\t') o.cells[o.count++] = static_cast<uint32_t>(o.w) + 1;
             if (c == '\n') {
                 o.cells[o.count++] = static_cast<uint32_t>(o.w) + 1;
-                lineFeed(o, sinks, static_cast<uint32_t>(o.w), o.count - 1);
+                const bool afterCr = o.w > 0 && o.dst[o.w - 1] == '\r' && keepCrLf;
+                lineFeed(o, sinks, static_cast<uint32_t>(o.w) - (afterCr ? 1 : 0), static_cast<uint32_t>(o.w), o.count - 1);
             }
             o.dst[o.w++] = c;
             continue;
@@ -413,7 +465,8 @@ struct Exact {
         o.w += piece.size();
         j = end;
     }
-    return {o, j};
+    o.crBefore = keepCrLf && o.w > 0 && o.dst[o.w - 1] == '\r' ? 1 : 0;
+    return {o, j, false};
 }
 
 // ---- The pass --------------------------------------------------------------------------------
@@ -457,54 +510,28 @@ void finishPass(Out o, Sinks& sinks) {
     if (sinks.text != nullptr) sinks.text->resizeUninitialized(o.w);
 }
 
-// The bits of every byte value, as the positions of its set bits followed by zeroes.
-struct BitPositions {
-    uint8_t of[256][8];
-    uint8_t count[256];
-};
-
-constexpr BitPositions makeBitPositions() {
-    BitPositions t{};
-    for (int v = 0; v < 256; ++v) {
-        int k = 0;
-        for (int b = 0; b < 8; ++b)
-            if ((v >> b) & 1) t.of[v][k++] = static_cast<uint8_t>(b);
-        t.count[v] = static_cast<uint8_t>(k);
-    }
-    return t;
-}
-
-constexpr BitPositions kBitPositions = makeBitPositions();
-
-// A cell for every bit of `m`, starting at `first` + the bit. A byte of the mask at a time, its
-// cells are looked up and stored eight wide whatever their number: no loop whose length the
-// processor cannot predict, no chain of bit scans. Stores past the last cell are overwritten by
-// the next byte or lie past the end.
-template <class Block>
-[[gnu::always_inline]] inline void putCells(uint32_t* c, uint64_t m, uint32_t first) {
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-        const auto byte = static_cast<unsigned>(m >> (8 * k)) & 0xFF;
-        Block::storePositions(c, kBitPositions.of[byte], first + static_cast<uint32_t>(8 * k));
-        c += kBitPositions.count[byte];
-    }
-}
-
 // What the first half of the pass leaves of a block for the second: its separators and line feeds
-// with the CRs taken out, and where its first byte went in the text.
+// as its bytes lie in the text, the line feeds after a CR that stays, and where the block's first
+// byte went in the text.
 struct Marked {
     uint64_t separators;
     uint64_t lineFeeds;
+    uint64_t afterCr;
     uint32_t base;
 };
 
-enum class Step { Done, Exact, Cr };
+enum class Step { Done, Exact, Cr, LoneCr };
 
 // The first half for one block of `count` bytes (64 unless it is the last) at `src`, src[-2] and
-// src[-1] being the two bytes before it: the text, and the marks.
-template <class Block, Mode kMode>
-[[gnu::always_inline]] inline Step copyBlock(Out& o, const char* src, size_t count, const typename Block::Consts& consts,
-                                             Marked& marked) {
+// src[-1] being the two bytes before it: the text, and the marks. `nextIsLineFeed`: the byte after
+// the block is a line feed.
+//
+// With kKeepCrLf the text keeps the CR of every CR LF, which costs nothing: the cut ends each line
+// before it, so no cell holds it, and the bytes keep their places. A CR anywhere else ends this
+// way of reading the table (the pass starts again taking every CR out).
+template <class Block, Mode kMode, bool kKeepCrLf>
+[[gnu::always_inline]] inline Step copyBlock(Out& o, const char* src, size_t count, bool nextIsLineFeed,
+                                             const typename Block::Consts& consts, Marked& marked) {
     Block plain;
     if constexpr (kMode == Mode::Decode) {
         if (!Block::decode(src, consts, plain)) [[unlikely]]
@@ -518,11 +545,18 @@ template <class Block, Mode kMode>
         m = {m.separators & valid, m.lineFeeds & valid, m.crs & valid};
     }
     marked.base = static_cast<uint32_t>(o.w);
+    marked.afterCr = 0;
     if constexpr (kMode == Mode::Cut) {
         if (m.crs != 0) return Step::Cr;
+    } else if constexpr (kKeepCrLf) {
+        const uint64_t crLf = m.crs & ((m.lineFeeds >> 1) | (uint64_t(nextIsLineFeed) << 63));
+        if (crLf != m.crs) [[unlikely]]
+            return Step::LoneCr;
+        plain.store(o.dst + o.w);
+        marked.afterCr = m.lineFeeds & ((m.crs << 1) | o.crBefore);
+        o.crBefore = m.crs >> 63;
     } else {
-        // With a CR (every line of a table saved with CR LF has one) the bits past it move down by
-        // one, to where their bytes land in the text.
+        // Every CR goes: the bits past one move down by one, to where their bytes land in the text.
         if ((m.crs & (m.crs - 1)) == 0) [[likely]] {
             plain.storeWithoutOneCr(o.dst + o.w, m.crs);
             const uint64_t below = (m.crs & (0 - m.crs)) - 1;  // all bits without a CR
@@ -533,10 +567,11 @@ template <class Block, Mode kMode>
             m.separators = withoutCrs(m.separators, m.crs);
             m.lineFeeds = withoutCrs(m.lineFeeds, m.crs);
         }
+        o.w -= static_cast<size_t>(__builtin_popcountll(m.crs));
     }
     marked.separators = m.separators;
     marked.lineFeeds = m.lineFeeds;
-    o.w += count - static_cast<size_t>(__builtin_popcountll(m.crs));
+    o.w += count;
     return Step::Done;
 }
 
@@ -544,30 +579,35 @@ template <class Block, Mode kMode>
 template <class Block>
 [[gnu::always_inline]] inline void cutBlock(Out& o, Sinks& sinks, const Marked& m) {
     const size_t first = o.count;
-    putCells<Block>(o.cells + first, m.separators, m.base + 1);
+    Block::putCells(o.cells + first, m.separators, m.base + 1);
     o.count += static_cast<size_t>(__builtin_popcountll(m.separators));
     // At most one line feed, and not an empty line: the row ends without a branch, its end and its
     // successor's first cell being stored whether there is a line feed or not.
     const uint64_t lf = m.lineFeeds;
+    const uint64_t lowest = lf & (0 - lf);
     const auto p = m.base + static_cast<uint32_t>(Block::lowBit(lf));
-    if ((lf & (lf - 1)) != 0 || (lf != 0 && p == o.lineStart)) [[unlikely]] {
-        o = lineFeeds(o, sinks, m.separators, lf, m.base, first);
+    const uint32_t end = p - ((m.afterCr & lowest) != 0 ? 1 : 0);
+    if ((lf & (lf - 1)) != 0 || (lf != 0 && end == o.lineStart)) [[unlikely]] {
+        o = lineFeeds(o, sinks, m.separators, lf, m.afterCr, m.base, first);
         return;
     }
-    o.rowEnds[o.rows] = p;
-    o.rowFirstCell[o.rows + 1] = static_cast<uint32_t>(first + static_cast<size_t>(__builtin_popcountll(m.separators & ((lf & (0 - lf)) - 1))));
+    o.rowEnds[o.rows] = end;
+    o.rowFirstCell[o.rows + 1] = static_cast<uint32_t>(first + static_cast<size_t>(__builtin_popcountll(m.separators & (lowest - 1))));
     o.rows += lf != 0;
     o.lineStart = lf != 0 ? p + 1 : o.lineStart;
 }
 
 // The whole pass over `s`, a run of blocks at a time: first the text and the marks of every block
 // of the run, then their cells and rows. Apart, each half keeps few values live, and the blocks of
-// a half do not wait for each other. False only in Mode::Cut, at a CR.
-template <class Block, Mode kMode>
-[[gnu::always_inline]] inline bool pass(std::string_view s, Keys keys, Sinks& sinks) {
+// a half do not wait for each other. Step::Cr in Mode::Cut at a CR, Step::LoneCr with kKeepCrLf at
+// a CR without a line feed after it; else Step::Done.
+template <class Block, Mode kMode, bool kKeepCrLf>
+[[gnu::always_inline]] inline Step pass(std::string_view s, Keys keys, Sinks& sinks) {
     const char* const d = s.data();
     const size_t n = s.size();
     const typename Block::Consts consts = Block::consts(keys);
+    // A line feed as stored.
+    const char storedLineFeed = static_cast<char>('\n' ^ keys.ascii);
     Out o = startPass(sinks, n);
     // The first and the last block are read from a copy with room around it: the two bytes before
     // the text read as ASCII, the bytes past it as zeroes.
@@ -575,14 +615,15 @@ template <class Block, Mode kMode>
     Marked marked[kRun];
     size_t i = 0;
     for (bool last = false; !last;) {
-        o = makeRoom(o, sinks, kRun, 0);
+        if (!hasRoom(o, sinks, kRun)) o = makeRoom(o, sinks, kRun, 0);
         Step done = Step::Done;
         size_t count = kBlock;
         size_t blocks = 0;
         if (i >= 2 && i + kBlock <= n) [[likely]] {
             const size_t run = std::min(kRun, (n - i) / kBlock);
             for (; blocks < run; ++blocks) {
-                done = copyBlock<Block, kMode>(o, d + i, kBlock, consts, marked[blocks]);
+                const bool nextIsLineFeed = i + kBlock < n && d[i + kBlock] == storedLineFeed;
+                done = copyBlock<Block, kMode, kKeepCrLf>(o, d + i, kBlock, nextIsLineFeed, consts, marked[blocks]);
                 if (done != Step::Done) break;
                 i += kBlock;
             }
@@ -592,14 +633,15 @@ template <class Block, Mode kMode>
             if (i >= 1) padded[1] = d[i - 1];
             if (i >= 2) padded[0] = d[i - 2];
             std::memcpy(padded + 2, d + i, count);
-            done = copyBlock<Block, kMode>(o, padded + 2, count, consts, marked[0]);
+            const bool nextIsLineFeed = i + kBlock < n && d[i + kBlock] == storedLineFeed;
+            done = copyBlock<Block, kMode, kKeepCrLf>(o, padded + 2, count, nextIsLineFeed, consts, marked[0]);
             if (done == Step::Done) {
                 blocks = 1;
                 i += count;
                 last = count < kBlock;
             }
         }
-        if (done == Step::Cr) return false;
+        if (done == Step::Cr || done == Step::LoneCr) return done;
         for (size_t b = 0; b < blocks; ++b) cutBlock<Block>(o, sinks, marked[b]);
         if (done == Step::Exact) {
             // Back to the start of a sequence the block before left open: its bytes go again.
@@ -610,24 +652,38 @@ template <class Block, Mode kMode>
                 from = i - 2;
             }
             o.w -= i - from;
-            const Exact e = exactStretch(o, sinks, s, from, i + count, keys.ascii);
+            const Exact e = exactStretch(o, sinks, s, from, i + count, keys.ascii, kKeepCrLf);
+            if (e.loneCr) return Step::LoneCr;
             o = e.o;
             i = e.resume;
             last = i >= n;
         }
     }
     finishPass(o, sinks);
-    return true;
+    return Step::Done;
+}
+
+// A table saved with CR LF line ends keeps its CRs where they are; any other CR makes the pass
+// start again and take them all out.
+template <class Block, Mode kMode>
+[[gnu::always_inline]] inline bool passAny(std::string_view s, Keys keys, Sinks& sinks) {
+    if constexpr (kMode == Mode::Cut) {
+        return pass<Block, kMode, false>(s, keys, sinks) == Step::Done;
+    } else {
+        if (pass<Block, kMode, true>(s, keys, sinks) == Step::Done) return true;
+        pass<Block, kMode, false>(s, keys, sinks);
+        return true;
+    }
 }
 
 template <Mode kMode>
 TAVIMOOR_AVX2 __attribute__((flatten)) bool passAvx2(std::string_view s, Keys keys, Sinks& sinks) {
-    return pass<Avx2Block, kMode>(s, keys, sinks);
+    return passAny<Avx2Block, kMode>(s, keys, sinks);
 }
 
 template <Mode kMode>
 __attribute__((flatten)) bool passSse2(std::string_view s, Keys keys, Sinks& sinks) {
-    return pass<Sse2Block, kMode>(s, keys, sinks);
+    return passAny<Sse2Block, kMode>(s, keys, sinks);
 }
 
 const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&

@@ -88,9 +88,11 @@ struct Cut {
     std::vector<uint32_t> emptyLines;
 };
 
-// Copies `stored` into `text` without its CRs — with `unscramble`, unscrambled as ResEncoder::DecodeTxt
-// does it (the CRs removed are those of the unscrambled text) — and cuts the copy as CutText does.
-// Throws std::runtime_error when the copy would be 4 GiB or more.
+// Copies `stored` into `text` — with `unscramble`, unscrambled as ResEncoder::DecodeTxt does it — and
+// cuts the copy as CutText does, every CR of the (unscrambled) text left out of the rows. The CRs
+// are taken out of `text` too, except when every one of them comes right before a line feed: then
+// they stay where they are, outside every cell. Throws std::runtime_error when the copy would be
+// 4 GiB or more.
 void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut);
 
 // Cuts a text into rows: lines at LF, cells at tab, empty lines left out. False, with `cut` left

@@ -176,7 +176,9 @@ TEST_F(ConfigReaderTest, ReadingAgainAnswersTheNewTable) {
             EXPECT_EQ(Warnings(), tables[t].warnings);
             EXPECT_EQ(cellsOf(reader, tables[t].rows), tables[t].rows);
             EXPECT_EQ(rowsOf(reader), tables[t].rows);
-            if (handedOut) EXPECT_EQ(*handedOut, tables[t - 1].rows[0]);
+            if (handedOut) {
+                EXPECT_EQ(*handedOut, tables[t - 1].rows[0]);
+            }
             handedOut = reader.GetLine(0);
         }
     }
