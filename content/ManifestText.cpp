@@ -242,7 +242,7 @@ template <class OnLine>
     onLine(lineStart, data + size, tabs);
 }
 
-void addEntry(BundleVersionDic& dic, const char* textBegin, const char* begin, const char* end, const LineTabs& tabs) {
+[[gnu::always_inline]] inline void addEntry(BundleVersionDic& dic, const char* textBegin, const char* begin, const char* end, const LineTabs& tabs) {
     const char* const* t = tabs.at;
     auto cell = [&](size_t k) {
         const char* from = t[k - 1] + 1;

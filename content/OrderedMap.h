@@ -74,7 +74,7 @@ public:
     }
     // Adds the key with a default value unless it is present; answers the new value, for the
     // caller to fill in place, or nullptr.
-    V* add(std::string_view key, Hint hint) {
+    [[gnu::always_inline]] V* add(std::string_view key, Hint hint) {
         if ((entries_.size() + 1) * 2 > slots_.size()) grow();
         const uint64_t h = hint.hash;
         size_t i = h & mask();
@@ -114,35 +114,37 @@ public:
     Iterator<true> end() const { return {this, entries_.size()}; }
 
 private:
-    // 8-byte words folded with a multiply, then a full avalanche (the index uses the low bits, the
-    // slot tag the high ones): keys are short names that differ in a few digits.
+    // 16 bytes at a time, each pair of 8-byte words folded by one wide multiply (the high and low
+    // halves of the 128-bit product xor-ed): three dependent multiplies for a key of up to 32 bytes,
+    // and every input bit reaches the low bits the index uses.
     static uint64_t hashOf(std::string_view key) {
+        constexpr uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull, k2 = 0x8ebc6af09c88c6e3ull;
         const char* p = key.data();
         const size_t n = key.size();
-        uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            h = (h ^ load64(p + i)) * 0xff51afd7ed558ccdull;
-            h ^= h >> 32;
+        uint64_t seed = k0 ^ n;
+        uint64_t a = 0, b = 0;
+        if (n > 16) {
+            size_t i = 0;
+            for (; n - i > 16; i += 16) seed = fold(load64(p + i) ^ k1, load64(p + i + 8) ^ seed);
+            // The last 16 bytes, overlapping ones already taken when n is no multiple of 16.
+            a = load64(p + n - 16);
+            b = load64(p + n - 8);
+        } else if (n >= 8) {
+            a = load64(p);
+            b = load64(p + n - 8);
+        } else if (n >= 4) {
+            a = load32(p);
+            b = load32(p + n - 4);
+        } else if (n > 0) {
+            a = uint64_t{static_cast<unsigned char>(p[0])} << 16 | uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+                uint64_t{static_cast<unsigned char>(p[n - 1])};
         }
-        // The last 1 to 7 bytes, read as whole words that may overlap bytes already taken; with
-        // the length in the seed they still decide the tail exactly.
-        uint64_t tail = 0;
-        if (i < n) {
-            if (n >= 8) {
-                tail = load64(p + n - 8) >> (8 * (8 - (n - i)));
-            } else if (n >= 4) {
-                tail = load32(p) | uint64_t{load32(p + n - 4)} << 32;
-            } else {
-                tail = uint64_t{static_cast<unsigned char>(p[0])} | uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-                       uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
-            }
-        }
-        h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdull;
-        h ^= h >> 33;
-        return h;
+        // Overlapping reads repeat bytes, but with the length in the seed two keys still differ.
+        return fold(k2 ^ n, fold(a ^ k1, b ^ seed));
+    }
+    static uint64_t fold(uint64_t a, uint64_t b) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+        return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
     }
     static uint64_t load64(const char* p) {
         uint64_t w;
@@ -154,15 +156,19 @@ private:
         std::memcpy(&w, p, 4);
         return w;
     }
-    // A slot holds the entry's position + 1 in its low half (0: empty) and the high half of the
-    // key's hash above it, so a probe reads an entry only when the tags agree.
-    static uint64_t slotOf(uint64_t hash, size_t index) { return (hash & ~kPositionBits) | (index + 1); }
-    Entry* candidate(uint64_t slot, uint64_t hash, std::string_view key) {
-        if (((slot ^ hash) & ~kPositionBits) != 0) return nullptr;
-        Entry& e = entries_[(slot & kPositionBits) - 1];
+    // A slot holds the entry's position + 1 (0: empty) in the bits the index mask covers (entries
+    // never pass half the slots) and, above them, the same bits of the hash's high half: a probe
+    // reads an entry only when these tags agree.
+    uint32_t slotOf(uint64_t hash, size_t index) const {
+        return (static_cast<uint32_t>(hash >> 32) & ~positionBits()) | static_cast<uint32_t>(index + 1);
+    }
+    Entry* candidate(uint32_t slot, uint64_t hash, std::string_view key) {
+        if (((slot ^ static_cast<uint32_t>(hash >> 32)) & ~positionBits()) != 0) return nullptr;
+        Entry& e = entries_[(slot & positionBits()) - 1];
         if (e.length != key.size() || std::memcmp(keys_.data() + e.offset, key.data(), key.size()) != 0) return nullptr;
         return &e;
     }
+    uint32_t positionBits() const { return static_cast<uint32_t>(mask()); }
     std::string_view keyOf(const Entry& e) const { return std::string_view(keys_.data() + e.offset, e.length); }
     size_t mask() const { return slots_.size() - 1; }
     [[gnu::noinline]] void grow() { rebuild(slots_.empty() ? 16 : slots_.size() * 2); }
@@ -176,9 +182,8 @@ private:
         }
     }
 
-    static constexpr uint64_t kPositionBits = 0xFFFFFFFFull;
     std::vector<Entry> entries_;
-    std::vector<uint64_t> slots_;
+    std::vector<uint32_t> slots_;
     std::string keys_;
 };
 
