@@ -104,8 +104,8 @@ bool hasRoom(const Out& o, const Sinks& sinks, size_t blocks) {
 // A line feed at `p` whose cell is cells[at], its line ending at `end` (before a CR that stays in
 // the text, else at `p`): it ends the open row, or, when the line is empty, the open row moves to
 // the next line and the cell stored for the empty line goes.
-inline void lineFeed(Out& o, Sinks& sinks, uint32_t end, uint32_t p, size_t at) {
-    if (end == o.lineStart) {
+[[gnu::always_inline]] inline void lineFeed(Out& o, Sinks& sinks, uint32_t end, uint32_t p, size_t at) {
+    if (end == o.lineStart) [[unlikely]] {
         sinks.cut.emptyLines.push_back(static_cast<uint32_t>(o.rows + sinks.cut.emptyLines.size() + 1));
         std::memmove(o.cells + at - 1, o.cells + at, (o.count - at) * sizeof(uint32_t));
         --o.count;
@@ -114,24 +114,6 @@ inline void lineFeed(Out& o, Sinks& sinks, uint32_t end, uint32_t p, size_t at) 
         o.rowFirstCell[++o.rows] = static_cast<uint32_t>(at);
     }
     o.lineStart = p + 1;
-}
-
-// The line feeds of a block that holds more than one, or an empty line: one after the other.
-// `separators` and `lineFeeds` are the bits of the block as its bytes lie in the text, bit b at
-// `base` + b; `afterCr` marks the line feeds after a CR that stays. The block's cells start at
-// cells[first].
-[[gnu::noinline]] Out lineFeeds(Out o, Sinks& sinks, uint64_t separators, uint64_t lineFeeds, uint64_t afterCr, uint32_t base,
-                                size_t first) {
-    size_t gone = 0;
-    for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
-        const uint64_t lowest = lineFeeds & (0 - lineFeeds);
-        const size_t at = first + static_cast<size_t>(__builtin_popcountll(separators & (lowest - 1))) - gone;
-        const size_t before = o.count;
-        const uint32_t p = base + static_cast<uint32_t>(__builtin_ctzll(lineFeeds));
-        lineFeed(o, sinks, p - ((afterCr & lowest) != 0 ? 1 : 0), p, at);
-        gone += before - o.count;
-    }
-    return o;
 }
 
 // Takes the bits of `crs` out of `m`: the bits above each move down by one.
@@ -518,6 +500,7 @@ struct Marked {
     uint64_t lineFeeds;
     uint64_t afterCr;
     uint32_t base;
+    uint32_t first;  // its first cell, set by the second half
 };
 
 enum class Step { Done, Exact, Cr, LoneCr };
@@ -575,26 +558,33 @@ template <class Block, Mode kMode, bool kKeepCrLf>
     return Step::Done;
 }
 
-// The second half for one block: its cells and rows.
+// The second half for the blocks of a run: first the cells of all of them, then the rows of the
+// blocks that hold a line feed. Most blocks hold none, and a table's rows are longer than a block,
+// so both loops run without a branch the processor cannot predict.
 template <class Block>
-[[gnu::always_inline]] inline void cutBlock(Out& o, Sinks& sinks, const Marked& m) {
-    const size_t first = o.count;
-    Block::putCells(o.cells + first, m.separators, m.base + 1);
-    o.count += static_cast<size_t>(__builtin_popcountll(m.separators));
-    // At most one line feed, and not an empty line: the row ends without a branch, its end and its
-    // successor's first cell being stored whether there is a line feed or not.
-    const uint64_t lf = m.lineFeeds;
-    const uint64_t lowest = lf & (0 - lf);
-    const auto p = m.base + static_cast<uint32_t>(Block::lowBit(lf));
-    const uint32_t end = p - ((m.afterCr & lowest) != 0 ? 1 : 0);
-    if ((lf & (lf - 1)) != 0 || (lf != 0 && end == o.lineStart)) [[unlikely]] {
-        o = lineFeeds(o, sinks, m.separators, lf, m.afterCr, m.base, first);
-        return;
+[[gnu::always_inline]] inline void cutBlocks(Out& o, Sinks& sinks, Marked* marked, size_t blocks) {
+    uint8_t withLineFeed[kRun];
+    size_t lineFeedBlocks = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+        Marked& m = marked[b];
+        m.first = static_cast<uint32_t>(o.count);
+        Block::putCells(o.cells + o.count, m.separators, m.base + 1);
+        o.count += static_cast<size_t>(__builtin_popcountll(m.separators));
+        withLineFeed[lineFeedBlocks] = static_cast<uint8_t>(b);
+        lineFeedBlocks += m.lineFeeds != 0;
     }
-    o.rowEnds[o.rows] = end;
-    o.rowFirstCell[o.rows + 1] = static_cast<uint32_t>(first + static_cast<size_t>(__builtin_popcountll(m.separators & (lowest - 1))));
-    o.rows += lf != 0;
-    o.lineStart = lf != 0 ? p + 1 : o.lineStart;
+    size_t gone = 0;  // cells of empty lines taken out
+    for (size_t k = 0; k < lineFeedBlocks; ++k) {
+        const Marked& m = marked[withLineFeed[k]];
+        for (uint64_t lf = m.lineFeeds; lf != 0; lf &= lf - 1) {
+            const uint64_t lowest = lf & (0 - lf);
+            const size_t at = m.first + static_cast<size_t>(__builtin_popcountll(m.separators & (lowest - 1))) - gone;
+            const uint32_t p = m.base + static_cast<uint32_t>(Block::lowBit(lf));
+            const size_t before = o.count;
+            lineFeed(o, sinks, p - ((m.afterCr & lowest) != 0 ? 1 : 0), p, at);
+            gone += before - o.count;
+        }
+    }
 }
 
 // The whole pass over `s`, a run of blocks at a time: first the text and the marks of every block
@@ -642,7 +632,7 @@ template <class Block, Mode kMode, bool kKeepCrLf>
             }
         }
         if (done == Step::Cr || done == Step::LoneCr) return done;
-        for (size_t b = 0; b < blocks; ++b) cutBlock<Block>(o, sinks, marked[b]);
+        cutBlocks<Block>(o, sinks, marked, blocks);
         if (done == Step::Exact) {
             // Back to the start of a sequence the block before left open: its bytes go again.
             size_t from = i;
