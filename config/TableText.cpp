@@ -277,7 +277,7 @@ struct Sse2Block {
 
 // ---- Thirty-two bytes at a time: processors with AVX2 ------------------------------------------
 
-#define TAVIMOOR_AVX2 __attribute__((target("avx2,bmi,popcnt,tune=znver3")))
+#define TAVIMOOR_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
 struct Avx2Block {
     __m256i v[2];
