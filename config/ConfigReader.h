@@ -6,9 +6,10 @@
 // cells. Empty pieces are kept as empty cells, nothing is quoted, escaped or trimmed; a line of
 // length zero is not stored, a line of blanks is a row of blank cells.
 //
-// The rows are kept in the text itself: the reader stores the CR-free text once and the offset of
-// every cell (table::CopyAndCutText, or table::CutText when the stored text can be used as it is),
-// so a read costs one pass and one small integer per cell, and GetCell is a lookup of two offsets.
+// The rows are kept in the text itself: the reader stores the text once and the offset of every
+// cell (table::CopyAndCutText, or table::CutText when the stored text can be used as it is), the
+// CRs outside every cell, so a read costs one pass and one small integer per cell, and GetCell is a
+// lookup of two offsets. A reader that reads again writes into the blocks of its last read.
 // A row becomes an array of strings only when GetLine hands it out; from then on that array is the
 // stored row (a change made through it is what GetCell answers).
 #include <cstdint>
@@ -70,7 +71,8 @@ private:
     struct LineCells {
         // Keeps `text` alive when it is the asset's own text (nothing had to be removed or decoded).
         std::shared_ptr<const platform::TextAsset> asset;
-        // Else the file's text as read, or the text made from the stored one.
+        // Else the file's text as read, or the text made from the stored one (see
+        // table::CopyAndCutText for the CRs it may keep).
         std::string fileText;
         table::Buffer<char> madeText;
         std::string_view text;

@@ -33,8 +33,8 @@ void FreeBlock(void* block) { std::free(block); }
 
 namespace {
 
-// How the pass treats the text: cut where it lies (a CR ends the pass), copied without CRs, or
-// copied without CRs and unscrambled.
+// How the pass treats the text: cut where it lies (a CR ends the pass), copied, or copied and
+// unscrambled. The copies leave the CRs out of the rows (see copyBlock).
 enum class Mode { Cut, Copy, Decode };
 
 constexpr size_t kBlock = 64;
@@ -252,6 +252,13 @@ struct Sse2Block {
         return m;
     }
     static uint64_t lowBit(uint64_t m) { return static_cast<uint64_t>(__builtin_ctzll(m | (uint64_t(1) << 63))); }
+    // Without the POPCNT instruction the compiler calls a library function for a count of bits.
+    static size_t popcount(uint64_t m) {
+        m -= (m >> 1) & 0x5555555555555555;
+        m = (m & 0x3333333333333333) + ((m >> 2) & 0x3333333333333333);
+        m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0F;
+        return static_cast<size_t>((m * 0x0101010101010101) >> 56);
+    }
     static void putCells(uint32_t* c, uint64_t m, uint32_t first) {
         const __m128i zero = _mm_setzero_si128();
         __m128i base = _mm_set1_epi32(static_cast<int>(first));
@@ -261,7 +268,7 @@ struct Sse2Block {
             const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPositions.of[byte])), zero);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(c), _mm_add_epi32(_mm_unpacklo_epi16(wide, zero), base));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(c) + 1, _mm_add_epi32(_mm_unpackhi_epi16(wide, zero), base));
-            c += __builtin_popcount(byte);
+            c += popcount(byte);
             base = _mm_add_epi32(base, _mm_set1_epi32(8));
         }
     }
@@ -361,6 +368,7 @@ struct Avx2Block {
                 bits(lf0, lf1), bits(_mm256_cmpeq_epi8(v[0], cr), _mm256_cmpeq_epi8(v[1], cr))};
     }
     TAVIMOOR_AVX2 static uint64_t lowBit(uint64_t m) { return _tzcnt_u64(m); }
+    TAVIMOOR_AVX2 static size_t popcount(uint64_t m) { return static_cast<size_t>(__builtin_popcountll(m)); }
     TAVIMOOR_AVX2 static void putCells(uint32_t* c, uint64_t m, uint32_t first) {
         __m256i base = _mm256_set1_epi32(static_cast<int>(first));
 #pragma GCC unroll 8
@@ -550,7 +558,7 @@ template <class Block, Mode kMode, bool kKeepCrLf>
             m.separators = withoutCrs(m.separators, m.crs);
             m.lineFeeds = withoutCrs(m.lineFeeds, m.crs);
         }
-        o.w -= static_cast<size_t>(__builtin_popcountll(m.crs));
+        o.w -= Block::popcount(m.crs);
     }
     marked.separators = m.separators;
     marked.lineFeeds = m.lineFeeds;
@@ -569,7 +577,7 @@ template <class Block>
         Marked& m = marked[b];
         m.first = static_cast<uint32_t>(o.count);
         Block::putCells(o.cells + o.count, m.separators, m.base + 1);
-        o.count += static_cast<size_t>(__builtin_popcountll(m.separators));
+        o.count += Block::popcount(m.separators);
         withLineFeed[lineFeedBlocks] = static_cast<uint8_t>(b);
         lineFeedBlocks += m.lineFeeds != 0;
     }
@@ -578,7 +586,7 @@ template <class Block>
         const Marked& m = marked[withLineFeed[k]];
         for (uint64_t lf = m.lineFeeds; lf != 0; lf &= lf - 1) {
             const uint64_t lowest = lf & (0 - lf);
-            const size_t at = m.first + static_cast<size_t>(__builtin_popcountll(m.separators & (lowest - 1))) - gone;
+            const size_t at = m.first + Block::popcount(m.separators & (lowest - 1)) - gone;
             const uint32_t p = m.base + static_cast<uint32_t>(Block::lowBit(lf));
             const size_t before = o.count;
             lineFeed(o, sinks, p - ((m.afterCr & lowest) != 0 ? 1 : 0), p, at);

@@ -1,6 +1,6 @@
 #pragma once
-// The pass that turns a stored table into rows: the text without its CRs (unscrambled on the
-// platforms that store it scrambled) and its cut into rows and cells, made together.
+// The pass that turns a stored table into rows: its text (unscrambled on the platforms that store it
+// scrambled) and its cut into rows and cells, every CR left out, made together.
 //
 // It gives exactly what the general helpers give — ResEncoder::DecodeTxt, then Helper::GetLines and
 // Helper::GetCells on every line — but sixty-four bytes at a time and without a string per piece: a
