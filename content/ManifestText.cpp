@@ -156,14 +156,15 @@ __attribute__((target("avx2"))) void separatorMasksAvx2(const char* data, size_t
 }
 
 // The line feeds in the first `size` bytes (a multiple of 16 or 32) of `data`: each match subtracts
-// one from its byte lane, and the lanes are summed before any can wrap.
+// one from its byte lane, and the lanes are summed before any can wrap. Counted from the end, so
+// the start of the text, which the parse reads next, is what this pass leaves in the cache.
 size_t countLineFeedsSse2(const char* data, size_t size) {
     const __m128i lf = _mm_set1_epi8('\n');
     size_t count = 0;
-    for (size_t i = 0; i < size;) {
+    for (size_t i = size; i > 0;) {
         __m128i lanes = _mm_setzero_si128();
-        for (const size_t stop = std::min(size, i + 255 * 16); i < stop; i += 16)
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), lf));
+        for (const size_t stop = i - std::min(i, size_t{255 * 16}); i > stop; i -= 16)
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 16)), lf));
         const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
         count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
@@ -173,10 +174,10 @@ size_t countLineFeedsSse2(const char* data, size_t size) {
 __attribute__((target("avx2"))) size_t countLineFeedsAvx2(const char* data, size_t size) {
     const __m256i lf = _mm256_set1_epi8('\n');
     size_t count = 0;
-    for (size_t i = 0; i < size;) {
+    for (size_t i = size; i > 0;) {
         __m256i lanes = _mm256_setzero_si256();
-        for (const size_t stop = std::min(size, i + 255 * 32); i < stop; i += 32)
-            lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), lf));
+        for (const size_t stop = i - std::min(i, size_t{255 * 32}); i > stop; i -= 32)
+            lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i - 32)), lf));
         const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
         count += static_cast<size_t>(_mm256_extract_epi64(sums, 0)) + static_cast<size_t>(_mm256_extract_epi64(sums, 1)) +
                  static_cast<size_t>(_mm256_extract_epi64(sums, 2)) + static_cast<size_t>(_mm256_extract_epi64(sums, 3));
