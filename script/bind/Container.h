@@ -41,6 +41,31 @@ void InitContainerType(lua_State* L, TypeInfo& type, const char* name, const lua
 void* SelfContainer(lua_State* L, TypeKey key, const char* name);
 // The 0-based index at idx, checked against size; throws "index i out of range (size n)".
 size_t CheckIndex(lua_State* L, int idx, size_t size);
+
+// What both kinds of container answer alike, from their Ops (Self, Index, NewIndex, Next): # is
+// the size, and pairs walks with Next.
+template <class Ops>
+int ContainerLen(lua_State* L) {
+    lua_pushinteger(L, static_cast<lua_Integer>(Ops::Self(L).size()));
+    return 1;
+}
+template <class Ops>
+int ContainerPairs(lua_State* L) {
+    Ops::Self(L);
+    lua_pushcfunction(L, &Guarded<&Ops::Next>);
+    lua_pushvalue(L, 1);
+    lua_pushnil(L);
+    return 3;
+}
+template <class Ops>
+void InitContainer(lua_State* L, TypeInfo& type, const char* name) {
+    static const luaL_Reg meta[] = {{"__index", &Guarded<&Ops::Index>},
+                                    {"__newindex", &Guarded<&Ops::NewIndex>},
+                                    {"__len", &Guarded<&ContainerLen<Ops>>},
+                                    {"__pairs", &Guarded<&ContainerPairs<Ops>>},
+                                    {nullptr, nullptr}};
+    InitContainerType(L, type, name, meta);
+}
 }  // namespace detail
 
 template <class E>
@@ -76,10 +101,6 @@ struct ContainerOps<std::vector<E>> {
         c[i] = Param<E>::To(L, 3);
         return 0;
     }
-    static int Len(lua_State* L) {
-        lua_pushinteger(L, static_cast<lua_Integer>(Self(L).size()));
-        return 1;
-    }
     static int Next(lua_State* L) {
         C& c = Self(L);
         lua_Integer i = lua_type(L, 2) == LUA_TNIL ? 0 : lua_tointeger(L, 2) + 1;
@@ -87,13 +108,6 @@ struct ContainerOps<std::vector<E>> {
         lua_pushinteger(L, i);
         PushResult<E>(L, static_cast<const E&>(c[static_cast<size_t>(i)]));
         return 2;
-    }
-    static int Pairs(lua_State* L) {
-        Self(L);
-        lua_pushcfunction(L, &Guarded<&Next>);
-        lua_pushvalue(L, 1);
-        lua_pushnil(L);
-        return 3;
     }
     static int Add(lua_State* L) {
         C& c = Self(L);
@@ -105,14 +119,7 @@ struct ContainerOps<std::vector<E>> {
         Self(L).clear();
         return 0;
     }
-    static void Init(lua_State* L, TypeInfo& type) {
-        static const luaL_Reg meta[] = {{"__index", &Guarded<&Index>},
-                                        {"__newindex", &Guarded<&NewIndex>},
-                                        {"__len", &Guarded<&Len>},
-                                        {"__pairs", &Guarded<&Pairs>},
-                                        {nullptr, nullptr}};
-        detail::InitContainerType(L, type, "array", meta);
-    }
+    static void Init(lua_State* L, TypeInfo& type) { detail::InitContainer<ContainerOps>(L, type, "array"); }
 };
 
 template <class M>
@@ -155,10 +162,6 @@ struct MapOps {
         m.insert_or_assign(Param<K>::To(L, 2), Param<V>::To(L, 3));
         return 0;
     }
-    static int Len(lua_State* L) {
-        lua_pushinteger(L, static_cast<lua_Integer>(Self(L).size()));
-        return 1;
-    }
     // Stateless iteration: next(m, key) finds key and steps past it.
     static int Next(lua_State* L) {
         M& m = Self(L);
@@ -173,13 +176,6 @@ struct MapOps {
         PushResult<K>(L, it->first);
         PushResult<V>(L, static_cast<const V&>(it->second));
         return 2;
-    }
-    static int Pairs(lua_State* L) {
-        Self(L);
-        lua_pushcfunction(L, &Guarded<&Next>);
-        lua_pushvalue(L, 1);
-        lua_pushnil(L);
-        return 3;
     }
     static int ContainsKey(lua_State* L) {
         M& m = Self(L);
@@ -205,14 +201,7 @@ struct MapOps {
         lua_pushboolean(L, Param<K>::Is(L, 2) && m.erase(Param<K>::To(L, 2)) > 0);
         return 1;
     }
-    static void Init(lua_State* L, TypeInfo& type) {
-        static const luaL_Reg meta[] = {{"__index", &Guarded<&Index>},
-                                        {"__newindex", &Guarded<&NewIndex>},
-                                        {"__len", &Guarded<&Len>},
-                                        {"__pairs", &Guarded<&Pairs>},
-                                        {nullptr, nullptr}};
-        detail::InitContainerType(L, type, "map", meta);
-    }
+    static void Init(lua_State* L, TypeInfo& type) { detail::InitContainer<MapOps>(L, type, "map"); }
 };
 
 template <class K, class V>
