@@ -16,17 +16,25 @@ namespace tavimoor {
 namespace {
 
 const std::vector<std::string> wellFormedPieces = {
-    "\t", "\n", "\r", "\r\n", "a", "Z9", " ", "\"", "0123456789abcdefghij", "é", "ß", "天", "猫咪", "\xE0\xA0\x80",
+    "\t", "\n", "\r\n", "a", "Z9", " ", "\"", "0123456789abcdefghij", "é", "ß", "天", "猫咪", "\xE0\xA0\x80",
     "\xED\x9F\xBF", "\xDF\xBF", "\xEF\xBF\xBF", "\xC2\x80"};
 const std::vector<std::string> strayPieces = {"😺", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\x97", "\xFF", "\xE0\x9F\xBF"};
 
-// About one piece in `strayOdds` is a stray one.
-std::string randomText(std::mt19937& rng, size_t pieces, unsigned strayOdds) {
-    std::uniform_int_distribution<size_t> wellFormed(0, wellFormedPieces.size() - 1);
+// About one piece in `strayOdds` is a stray one; with `loneCrs`, about one in eighteen is a CR
+// without a line feed after it (a text saved with CR LF has none).
+std::string randomText(std::mt19937& rng, size_t pieces, unsigned strayOdds, bool loneCrs) {
+    std::uniform_int_distribution<size_t> wellFormed(0, wellFormedPieces.size() - (loneCrs ? 0 : 1));
     std::uniform_int_distribution<size_t> stray(0, strayPieces.size() - 1);
     std::uniform_int_distribution<unsigned> odds(1, strayOdds);
     std::string out;
-    for (size_t k = 0; k < pieces; ++k) out += odds(rng) == 1 ? strayPieces[stray(rng)] : wellFormedPieces[wellFormed(rng)];
+    for (size_t k = 0; k < pieces; ++k) {
+        if (odds(rng) == 1) {
+            out += strayPieces[stray(rng)];
+            continue;
+        }
+        const size_t pick = wellFormed(rng);
+        out += pick < wellFormedPieces.size() ? wellFormedPieces[pick] : "\r";
+    }
     return out;
 }
 
@@ -89,7 +97,7 @@ TEST(TableText, CopyAndCutAgreeWithTheGeneralHelpers) {
             table::Buffer<char> text;
             table::Cut cut;
             for (int round = 0; round < 1500; ++round) {
-                const std::string stored = randomText(rng, 1 + round % 120, round % 2 == 0 ? 3 : 40);
+                const std::string stored = randomText(rng, 1 + round % 120, round % 2 == 0 ? 3 : 40, round % 3 != 0);
                 SCOPED_TRACE(testing::Message() << build.name << " key " << key << " round " << round);
                 const std::string plain = withoutCr(ResEncoder::DecodeTxt(stored));
                 build.copyAndCut(stored, true, text, cut);
