@@ -209,7 +209,7 @@ template <class OnLine>
     const size_t size = text.size();
     const char* lineStart = data;
     LineTabs tabs;
-    auto visit = [&](uint64_t mask, const char* block) [[gnu::always_inline]] {
+    auto visit = [&](uint64_t mask, const char* block) __attribute__((always_inline)) {
         for (; mask != 0; mask &= mask - 1) {
             const char* at = block + __builtin_ctzll(mask);
             if (*at == '\t') {
