@@ -243,7 +243,9 @@ template <class OnLine>
     onLine(lineStart, data + size, tabs);
 }
 
-[[gnu::always_inline]] inline void addEntry(BundleVersionDic& dic, const char* textBegin, const char* begin, const char* end, const LineTabs& tabs) {
+// The entry of one line of five cells or more; `textBegin` is where the whole text starts.
+[[gnu::always_inline]] inline void addEntry(BundleVersionDic& dic, const char* textBegin, const char* begin, const char* end,
+                                            const LineTabs& tabs) {
     const char* const* t = tabs.at;
     auto cell = [&](size_t k) {
         const char* from = t[k - 1] + 1;
