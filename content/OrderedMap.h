@@ -73,7 +73,7 @@ public:
         return added != nullptr;
     }
     // Adds the key with a default value unless it is present; answers the new value, for the
-    // caller to fill in place, or nullptr.
+    // caller to fill in place, or nullptr. Always inlined: a parser calls it once per line.
     [[gnu::always_inline]] V* add(std::string_view key, Hint hint) {
         if ((entries_.size() + 1) * 2 > slots_.size()) grow();
         const uint64_t h = hint.hash;
