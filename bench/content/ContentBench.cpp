@@ -52,16 +52,10 @@ const std::string& manifestText() {
 
 void ManifestSplit(benchmark::State& state) {
     const std::string& text = manifestText();
-    std::vector<std::string_view> lines, cells;
     for (auto _ : state) {
-        lines.clear();
-        Helper::Split(text, '\n', lines);
+        const TextPieces lines = Helper::Split(text, '\n');
         size_t total = 0;
-        for (std::string_view line : lines) {
-            cells.clear();
-            Helper::Split(line, '\t', cells);
-            total += cells.size();
-        }
+        for (std::string_view line : lines) total += Helper::GetCells(line).size();
         benchmark::DoNotOptimize(total);
     }
 }
