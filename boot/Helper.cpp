@@ -9,6 +9,7 @@
 
 #include "boot/TextCut.h"
 #include "platform/Device.h"
+#include "platform/Files.h"
 #include "platform/Object.h"
 #include "config/LocalizedText.h"
 
@@ -25,9 +26,10 @@ void Helper::SaveFile(const std::string& path, std::string_view data) {
 }
 
 std::string Helper::LoadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read file " + path + ": " + std::strerror(errno));
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    std::string bytes = platform::ReadWholeFile(path, ec);
+    if (ec) throw std::runtime_error("cannot read file " + path + ": " + ec.message());
+    return bytes;
 }
 
 namespace {
@@ -81,11 +83,6 @@ TextPieces Helper::Split(std::string_view s, char separator) {
     TextPieces pieces;
     textcut::CutPieces(s, separator, pieces);
     return pieces;
-}
-
-void Helper::Split(std::string_view s, char separator, std::vector<std::string_view>& out) {
-    const TextPieces pieces = Split(s, separator);
-    out.insert(out.end(), pieces.begin(), pieces.end());
 }
 
 TextLines Helper::GetLines(std::string_view s) {

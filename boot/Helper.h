@@ -105,8 +105,6 @@ public:
     // The pieces of `s` cut at `separator`, empty pieces kept (the cutting GetCells does). Throws
     // std::length_error for a text of 4 GiB or more.
     static TextPieces Split(std::string_view s, char separator);
-    // The same, appended to `out`.
-    static void Split(std::string_view s, char separator, std::vector<std::string_view>& out);
 
     // Empty text gives 0; otherwise a decimal 32-bit integer with optional white space around it
     // and one sign. Anything else throws.

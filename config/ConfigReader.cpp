@@ -1,10 +1,7 @@
 #include "config/ConfigReader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "boot/GameMain.h"
@@ -14,6 +11,7 @@
 #include "content/ResourceManager.h"
 #include "platform/Assets.h"
 #include "platform/DataDirs.h"
+#include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/World.h"
 
@@ -30,15 +28,13 @@ std::string removeAll(std::string_view s, char a, char b = '"') {
 }
 
 std::vector<std::string> splitToStrings(std::string_view s, char separator) {
-    std::vector<std::string_view> pieces;
-    Helper::Split(s, separator, pieces);
+    const TextPieces pieces = Helper::Split(s, separator);
     return {pieces.begin(), pieces.end()};
 }
 
 // Cuts at `groupEnd`, drops the empty groups and cuts each remaining group at `separator`.
 std::vector<std::vector<std::string>> splitGroups(std::string_view s, char groupEnd, char separator) {
-    std::vector<std::string_view> groups;
-    Helper::Split(s, groupEnd, groups);
+    const TextPieces groups = Helper::Split(s, groupEnd);
     std::vector<std::vector<std::string>> out;
     for (std::string_view group : groups)
         if (!group.empty()) out.push_back(splitToStrings(group, separator));
@@ -68,14 +64,8 @@ std::string readWholeFile(const std::filesystem::path& file, const std::string& 
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw std::runtime_error("ConfigReader.ReadConfig_Editor: cannot read " + path + ": no such file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("ConfigReader.ReadConfig_Editor: cannot read " + path + ": " + std::strerror(errno));
-    const auto size = std::filesystem::file_size(file, ec);
-    std::string bytes;
-    if (!ec) bytes.resize(static_cast<size_t>(size));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (in.bad()) throw std::runtime_error("ConfigReader.ReadConfig_Editor: cannot read " + path);
+    std::string bytes = platform::ReadWholeFile(file, ec);
+    if (ec) throw std::runtime_error("ConfigReader.ReadConfig_Editor: cannot read " + path + ": " + ec.message());
     return bytes;
 }
 

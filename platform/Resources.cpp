@@ -1,9 +1,8 @@
 #include "platform/Resources.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "platform/Files.h"
 #include "platform/World.h"
 #include "platform/detail/WorldServices.h"
 
@@ -62,11 +61,9 @@ std::optional<std::string> Resources::ReadBytes(std::string_view projectPath) {
     if (!file) return std::nullopt;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(*file, ec)) return std::nullopt;
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return std::move(out).str();
+    std::string bytes = ReadWholeFile(*file, ec);
+    if (ec) return std::nullopt;
+    return bytes;
 }
 
 std::shared_ptr<Asset> Resources::Load(AssetKind kind, std::string_view projectPath) {

@@ -103,24 +103,19 @@ TEST(HelperCutting, AgreesWithAPlainCutForEveryLengthAndPlacement) {
     }
 }
 
-// Texts dense with separators, so that one cut outgrows the pieces held in the object, appended
-// after what the vector already holds.
-TEST(HelperCutting, SplitAppendsManyDensePieces) {
+// Texts dense with separators, so that one cut outgrows the pieces held in the object.
+TEST(HelperCutting, SplitGrowsPastThePiecesHeldInline) {
     std::mt19937 rng(5);
     for (size_t len : {63u, 64u, 127u, 128u, 129u, 300u, 1000u, 4099u}) {
         std::string text(len, '\t');
         for (char& c : text)
             if (rng() % 4 == 0) c = 'q';
-        std::vector<std::string_view> out = {"kept"};
-        Helper::Split(text, '\t', out);
-        ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.front(), "kept");
         std::vector<std::string> expected(1);
         for (char c : text) {
             if (c == '\t') expected.emplace_back();
             else expected.back() += c;
         }
-        EXPECT_EQ(strings(std::vector<std::string_view>(out.begin() + 1, out.end())), expected) << len;
+        EXPECT_EQ(strings(Helper::Split(text, '\t')), expected) << len;
     }
 }
 

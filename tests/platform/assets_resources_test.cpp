@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "platform/Assets.h"
 #include "platform/DataDirs.h"
+#include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/World.h"
 
@@ -142,6 +143,26 @@ TEST(Assets, MaterialPropertiesAndAudioLength) {
                       std::string("\x01\0\x08\0", 4) + "data" + std::string("\xa0\x0f\0\0", 4) + std::string(4000, '\x80');
     EXPECT_DOUBLE_EQ(AudioClip(wav).length(), 0.5);
     EXPECT_EQ(AudioClip("OggS....").length(), 0);
+}
+
+// Whole files: the bytes as they are, a file without a size that still has bytes (as the system's
+// own files are), and the system's reason when there is nothing to read.
+TEST(ReadWholeFile, ReadsEveryByteOrSaysWhyNot) {
+    TempDir dir;
+    std::string binary(100000, '\0');
+    for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 7);
+    std::error_code ec;
+    EXPECT_EQ(ReadWholeFile(dir.write("blob.bin", binary), ec), binary);
+    EXPECT_FALSE(ec);
+    EXPECT_EQ(ReadWholeFile(dir.write("empty.txt", ""), ec), "");
+    EXPECT_FALSE(ec);
+    const std::string status = ReadWholeFile("/proc/self/status", ec);
+    EXPECT_FALSE(ec);
+    EXPECT_NE(status.find("Name:"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(dir.path() / "missing.txt", ec), "");
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(ReadWholeFile(dir.path(), ec), "");
+    EXPECT_EQ(ec, std::errc::is_a_directory);
 }
 
 }  // namespace
