@@ -1,6 +1,7 @@
 // ConfigReader.ReadConfig of a 32 MB table stored scrambled in the packaged resources, as a device
-// reads it, against a memchr scan for the line ends of the same bytes; GetCell against a plain
-// array of strings; GetTextLanguage against copying the text it returns.
+// reads it, by one reader reading again and by a new reader each time, against a memchr scan for the
+// line ends of the same bytes; GetCell against a plain array of strings; GetTextLanguage against
+// copying the text it returns.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -118,6 +119,18 @@ void ReadConfigHost(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(setup().stored.size()));
 }
 
+// The same with a new reader for every read, as a game that reads each table once does: its blocks
+// are fresh memory, which the system hands out zeroed.
+void ReadConfigFirst(benchmark::State& state) {
+    setup();
+    for (auto _ : state) {
+        ConfigReader reader;
+        if (!reader.ReadConfig(kPath) || reader.LineCount() != kRows) state.SkipWithError("table not read");
+        benchmark::DoNotOptimize(reader.LineCount());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(setup().stored.size()));
+}
+
 // GetCell against reading the same cells of the same table out of a plain array of arrays of
 // strings, at the same random places.
 void GetCellBaseline(benchmark::State& state) {
@@ -163,6 +176,8 @@ void GetTextLanguageHost(benchmark::State& state) {
 
 BENCHMARK(ReadConfigBaseline)->Name("read_config/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadConfigHost)->Name("read_config/host")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadConfigBaseline)->Name("read_config_first/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadConfigFirst)->Name("read_config_first/host")->Unit(benchmark::kMillisecond);
 BENCHMARK(GetCellBaseline)->Name("get_cell/baseline");
 BENCHMARK(GetCellHost)->Name("get_cell/host");
 BENCHMARK(GetTextLanguageBaseline)->Name("get_text_language/baseline");
