@@ -474,7 +474,7 @@ Out startPass(Sinks& sinks, size_t n) {
     cut.rowEnds.reserve(n / 64 + kRun * kBlock);
     if (sinks.text != nullptr) {
         sinks.text->clear();
-        sinks.text->reserve(n + kTextSlack);
+        sinks.text->reserve(n + kBlock + kTextSlack);
     }
     Out o{};
     o = makeRoom(o, sinks, 1, 0);
@@ -613,7 +613,10 @@ template <class Block, Mode kMode, bool kKeepCrLf>
     Marked marked[kRun];
     size_t i = 0;
     for (bool last = false; !last;) {
-        if (!hasRoom(o, sinks, kRun)) o = makeRoom(o, sinks, kRun, 0);
+        // Room for the blocks this run can take, and no more: near the end, asking for a whole run
+        // would grow blocks that were sized for the text.
+        const size_t ahead = std::min(kRun, (n - i) / kBlock + 1);
+        if (!hasRoom(o, sinks, ahead)) o = makeRoom(o, sinks, ahead, 0);
         Step done = Step::Done;
         size_t count = kBlock;
         size_t blocks = 0;

@@ -119,5 +119,24 @@ TEST(TableText, CopyAndCutAgreeWithTheGeneralHelpers) {
     ResEncoder::Configure("", 0);
 }
 
+// A first read sizes the text's block from the stored text once; it does not grow it near the end
+// (which copied the whole text a second time).
+TEST(TableText, AFirstCopyFitsTheTextsBlock) {
+    std::mt19937 rng(11);
+    ResEncoder::Configure("k", 0);
+    for (CopyAndCut copyAndCut : {table::CopyAndCutText, table::CopyAndCutTextSse2}) {
+        for (size_t pieces : {1, 40, 700, 3000, 60000}) {
+            const std::string stored = ResEncoder::EncodeTxt(randomText(rng, pieces, 1000000, false));
+            SCOPED_TRACE(testing::Message() << stored.size() << " bytes");
+            table::Buffer<char> text;
+            table::Cut cut;
+            copyAndCut(stored, true, text, cut);
+            EXPECT_EQ(text.size(), stored.size());
+            EXPECT_LT(text.capacity(), stored.size() + 1024);
+        }
+    }
+    ResEncoder::Configure("", 0);
+}
+
 }  // namespace
 }  // namespace tavimoor
