@@ -4,11 +4,17 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "content/ResEncoder.h"
 
@@ -65,6 +71,13 @@ struct Out {
 struct Sinks {
     Buffer<char>* text;  // nullptr in Mode::Cut
     Cut& cut;
+    // For one part of a text passed in parts side by side (see passInParts): where the part starts
+    // in the text, and the flag that says a part gave up. The parts share the text, sized for all
+    // of them beforehand, and each has a cut of its own.
+    size_t at = 0;
+    std::atomic<bool>* gaveUp = nullptr;
+
+    bool inPart() const { return gaveUp != nullptr; }
 };
 
 // Makes room for `blocks` more blocks, or for `bytes` more bytes of text and as many cells and rows.
@@ -75,6 +88,8 @@ struct Sinks {
         buffer.resizeUninitialized(used);  // what the reserve keeps
         buffer.reserve(std::max(buffer.capacity() * 2, used + needed));
     };
+    // A part never gets here for its text: it writes as many bytes as it reads, and the text was
+    // sized for the whole before the parts began.
     if (sinks.text != nullptr) {
         if (o.w + bytes + blocks * kBlock + kTextSlack >= std::numeric_limits<uint32_t>::max())
             throw std::runtime_error("a table text of " + std::to_string(o.w + bytes) + " bytes is larger than 4 GiB");
@@ -461,26 +476,28 @@ struct Exact {
 
 // ---- The pass --------------------------------------------------------------------------------
 
+// Most tables hold cells of a few bytes and rows of dozens; what a reserve does not use costs only
+// address space.
+void reserveCut(Cut& cut, size_t bytes) {
+    cut.cellStarts.reserve(bytes / 4 + kRun * kCellsPerBlock);
+    cut.rowFirstCell.reserve(bytes / 64 + kRun * kBlock + 1);
+    cut.rowEnds.reserve(bytes / 64 + kRun * kBlock);
+}
+
 Out startPass(Sinks& sinks, size_t n) {
     Cut& cut = sinks.cut;
     cut.cellStarts.clear();
     cut.rowFirstCell.clear();
     cut.rowEnds.clear();
     cut.emptyLines.clear();
-    // Most tables hold cells of a few bytes and rows of dozens; what a reserve does not use costs
-    // only address space.
-    cut.cellStarts.reserve(n / 4 + kRun * kCellsPerBlock);
-    cut.rowFirstCell.reserve(n / 64 + kRun * kBlock + 1);
-    cut.rowEnds.reserve(n / 64 + kRun * kBlock);
-    if (sinks.text != nullptr) {
-        sinks.text->clear();
-        sinks.text->reserve(n + kBlock + kTextSlack);
-    }
+    reserveCut(cut, n);
     Out o{};
+    o.w = sinks.at;
+    o.lineStart = static_cast<uint32_t>(sinks.at);
     o = makeRoom(o, sinks, 1, 0);
     // The first row is open from the start.
     o.rowFirstCell[0] = 0;
-    o.cells[o.count++] = 0;
+    o.cells[o.count++] = static_cast<uint32_t>(sinks.at);
     return o;
 }
 
@@ -497,7 +514,7 @@ void finishPass(Out o, Sinks& sinks) {
     cut.cellStarts.resizeUninitialized(o.count);
     cut.rowEnds.resizeUninitialized(o.rows);
     cut.rowFirstCell.resizeUninitialized(o.rows + 1);
-    if (sinks.text != nullptr) sinks.text->resizeUninitialized(o.w);
+    if (sinks.text != nullptr && !sinks.inPart()) sinks.text->resizeUninitialized(o.w);
 }
 
 // What the first half of the pass leaves of a block for the second: its separators and line feeds
@@ -511,17 +528,18 @@ struct Marked {
     uint32_t first;  // its first cell, set by the second half
 };
 
-enum class Step { Done, Exact, Cr, LoneCr };
+// Stopped: a part gave up because another one did.
+enum class Step { Done, Exact, Cr, LoneCr, Stopped };
 
 // The first half for one block of `count` bytes (64 unless it is the last) at `src`, src[-2] and
-// src[-1] being the two bytes before it: the text, and the marks. `nextIsLineFeed`: the byte after
-// the block is a line feed.
+// src[-1] being the two bytes before it: the text, stored at `to` (in Mode::Cut, nowhere), and the
+// marks. `nextIsLineFeed`: the byte after the block is a line feed.
 //
 // With kKeepCrLf the text keeps the CR of every CR LF, which costs nothing: the cut ends each line
 // before it, so no cell holds it, and the bytes keep their places. A CR anywhere else ends this
 // way of reading the table (the pass starts again taking every CR out).
 template <class Block, Mode kMode, bool kKeepCrLf>
-[[gnu::always_inline]] inline Step copyBlock(Out& o, const char* src, size_t count, bool nextIsLineFeed,
+[[gnu::always_inline]] inline Step copyBlock(Out& o, char* to, const char* src, size_t count, bool nextIsLineFeed,
                                              const typename Block::Consts& consts, Marked& marked) {
     Block plain;
     if constexpr (kMode == Mode::Decode) {
@@ -543,18 +561,18 @@ template <class Block, Mode kMode, bool kKeepCrLf>
         const uint64_t crLf = m.crs & ((m.lineFeeds >> 1) | (uint64_t(nextIsLineFeed) << 63));
         if (crLf != m.crs) [[unlikely]]
             return Step::LoneCr;
-        plain.store(o.dst + o.w);
+        plain.store(to);
         marked.afterCr = m.lineFeeds & ((m.crs << 1) | o.crBefore);
         o.crBefore = m.crs >> 63;
     } else {
         // Every CR goes: the bits past one move down by one, to where their bytes land in the text.
         if ((m.crs & (m.crs - 1)) == 0) [[likely]] {
-            plain.storeWithoutOneCr(o.dst + o.w, m.crs);
+            plain.storeWithoutOneCr(to, m.crs);
             const uint64_t below = (m.crs & (0 - m.crs)) - 1;  // all bits without a CR
             m.separators = (m.separators & below) | ((m.separators >> 1) & ~below);
             m.lineFeeds = (m.lineFeeds & below) | ((m.lineFeeds >> 1) & ~below);
         } else {
-            plain.storeWithoutCrs(o.dst + o.w, m.crs);
+            plain.storeWithoutCrs(to, m.crs);
             m.separators = withoutCrs(m.separators, m.crs);
             m.lineFeeds = withoutCrs(m.lineFeeds, m.crs);
         }
@@ -598,7 +616,9 @@ template <class Block>
 // The whole pass over `s`, a run of blocks at a time: first the text and the marks of every block
 // of the run, then their cells and rows. Apart, each half keeps few values live, and the blocks of
 // a half do not wait for each other. Step::Cr in Mode::Cut at a CR, Step::LoneCr with kKeepCrLf at
-// a CR without a line feed after it; else Step::Done.
+// a CR without a line feed after it; else Step::Done. A part of a text passed in parts gives up
+// (Step::Exact) where the exact way would have to take over, and stops (Step::Stopped) as soon as
+// it sees that another part gave up.
 template <class Block, Mode kMode, bool kKeepCrLf>
 [[gnu::always_inline]] inline Step pass(std::string_view s, Keys keys, Sinks& sinks) {
     const char* const d = s.data();
@@ -608,11 +628,14 @@ template <class Block, Mode kMode, bool kKeepCrLf>
     const char storedLineFeed = static_cast<char>('\n' ^ keys.ascii);
     Out o = startPass(sinks, n);
     // The first and the last block are read from a copy with room around it: the two bytes before
-    // the text read as ASCII, the bytes past it as zeroes.
+    // the text read as ASCII, the bytes past it as zeroes. Their text goes through `tail`, so that
+    // nothing is written past the end of the text, where the next part of a text may be writing.
     alignas(64) char padded[2 + 2 * kBlock];
+    alignas(64) char tail[kBlock + kTextSlack];
     Marked marked[kRun];
     size_t i = 0;
     for (bool last = false; !last;) {
+        if (sinks.inPart() && sinks.gaveUp->load(std::memory_order_relaxed)) return Step::Stopped;
         // Room for the blocks this run can take, and no more: near the end, asking for a whole run
         // would grow blocks that were sized for the text.
         const size_t ahead = std::min(kRun, (n - i) / kBlock + 1);
@@ -624,7 +647,7 @@ template <class Block, Mode kMode, bool kKeepCrLf>
             const size_t run = std::min(kRun, (n - i) / kBlock);
             for (; blocks < run; ++blocks) {
                 const bool nextIsLineFeed = i + kBlock < n && d[i + kBlock] == storedLineFeed;
-                done = copyBlock<Block, kMode, kKeepCrLf>(o, d + i, kBlock, nextIsLineFeed, consts, marked[blocks]);
+                done = copyBlock<Block, kMode, kKeepCrLf>(o, o.dst + o.w, d + i, kBlock, nextIsLineFeed, consts, marked[blocks]);
                 if (done != Step::Done) break;
                 i += kBlock;
             }
@@ -635,7 +658,11 @@ template <class Block, Mode kMode, bool kKeepCrLf>
             if (i >= 2) padded[0] = d[i - 2];
             std::memcpy(padded + 2, d + i, count);
             const bool nextIsLineFeed = i + kBlock < n && d[i + kBlock] == storedLineFeed;
-            done = copyBlock<Block, kMode, kKeepCrLf>(o, padded + 2, count, nextIsLineFeed, consts, marked[0]);
+            const size_t from = o.w;
+            done = copyBlock<Block, kMode, kKeepCrLf>(o, tail, padded + 2, count, nextIsLineFeed, consts, marked[0]);
+            if constexpr (kMode != Mode::Cut) {
+                if (done == Step::Done) std::memcpy(o.dst + from, tail, o.w - from);
+            }
             if (done == Step::Done) {
                 blocks = 1;
                 i += count;
@@ -645,6 +672,7 @@ template <class Block, Mode kMode, bool kKeepCrLf>
         if (done == Step::Cr || done == Step::LoneCr) return done;
         cutBlocks<Block>(o, sinks, marked, blocks);
         if (done == Step::Exact) {
+            if (sinks.inPart()) return Step::Exact;
             // Back to the start of a sequence the block before left open: its bytes go again.
             size_t from = i;
             if (i >= 1 && static_cast<unsigned char>(d[i - 1]) >= 0xC0) {
@@ -665,25 +693,26 @@ template <class Block, Mode kMode, bool kKeepCrLf>
 }
 
 // A table saved with CR LF line ends keeps its CRs where they are; any other CR makes the pass
-// start again and take them all out.
+// start again and take them all out (not in a part: its CRs are left to a pass over the whole).
 template <class Block, Mode kMode>
-[[gnu::always_inline]] inline bool passAny(std::string_view s, Keys keys, Sinks& sinks) {
+[[gnu::always_inline]] inline Step passAny(std::string_view s, Keys keys, Sinks& sinks) {
     if constexpr (kMode == Mode::Cut) {
-        return pass<Block, kMode, false>(s, keys, sinks) == Step::Done;
+        return pass<Block, kMode, false>(s, keys, sinks);
     } else {
-        if (pass<Block, kMode, true>(s, keys, sinks) == Step::Done) return true;
+        const Step step = pass<Block, kMode, true>(s, keys, sinks);
+        if (step == Step::Done || sinks.inPart()) return step;
         pass<Block, kMode, false>(s, keys, sinks);
-        return true;
+        return Step::Done;
     }
 }
 
 template <Mode kMode>
-TAVIMOOR_AVX2 __attribute__((flatten)) bool passAvx2(std::string_view s, Keys keys, Sinks& sinks) {
+TAVIMOOR_AVX2 __attribute__((flatten)) Step passAvx2(std::string_view s, Keys keys, Sinks& sinks) {
     return passAny<Avx2Block, kMode>(s, keys, sinks);
 }
 
 template <Mode kMode>
-__attribute__((flatten)) bool passSse2(std::string_view s, Keys keys, Sinks& sinks) {
+__attribute__((flatten)) Step passSse2(std::string_view s, Keys keys, Sinks& sinks) {
     return passAny<Sse2Block, kMode>(s, keys, sinks);
 }
 
@@ -691,8 +720,126 @@ const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __
                                                 __builtin_cpu_supports("popcnt"));
 
 template <Mode kMode>
-bool runPass(bool wide, std::string_view s, Keys keys, Sinks& sinks) {
+Step runPass(bool wide, std::string_view s, Keys keys, Sinks& sinks) {
     return wide ? passAvx2<kMode>(s, keys, sinks) : passSse2<kMode>(s, keys, sinks);
+}
+
+// ---- Parts side by side -----------------------------------------------------------------------
+
+// A large table is cut in parts, one pass on its own thread for each: it is read at start-up, while
+// the other processors of the device have little to do. A part is at least kPartBytes long: a
+// thread costs tens of microseconds to start.
+constexpr size_t kPartBytes = size_t(4) << 20;
+constexpr size_t kMostParts = 4;
+
+size_t partsFor(size_t bytes) {
+    if (bytes < 2 * kPartBytes) return 1;
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({bytes / kPartBytes, processors, kMostParts});
+}
+
+// Passes `s` as up to `parts` parts side by side, each from a line start to the next part's. Every
+// part writes its text in place (a part writes as many bytes as it reads) and cuts into a cut of
+// its own, with offsets into the whole text; the first part's cut is `sinks.cut`, and each of the
+// others then copies its cells and rows there, after those of the parts before it. Gives
+// Step::Done, or the step of the part that gave up, with the cut to be made again by a pass over
+// the whole: a lone CR, text for the exact way, or in Mode::Cut any CR.
+template <Mode kMode>
+Step passInParts(bool wide, std::string_view s, Keys keys, Sinks& sinks, size_t parts) {
+    const char storedLineFeed = static_cast<char>('\n' ^ keys.ascii);
+    std::vector<size_t> starts{0};
+    for (size_t k = 1; k < parts; ++k) {
+        const size_t from = std::max(starts.back(), s.size() / parts * k);
+        const void* hit = std::memchr(s.data() + from, storedLineFeed, s.size() - from);
+        if (hit == nullptr) break;
+        const size_t start = static_cast<size_t>(static_cast<const char*>(hit) - s.data()) + 1;
+        if (start == s.size()) break;
+        starts.push_back(start);
+    }
+    const size_t count = starts.size();
+    if (count < 2) return Step::Stopped;
+    starts.push_back(s.size());
+
+    Cut& whole = sinks.cut;
+    // Room for the whole, as one pass would take it, so that the first part does not outgrow it.
+    reserveCut(whole, s.size());
+    std::vector<Cut> cuts(count - 1);
+    std::vector<Step> steps(count, Step::Stopped);
+    std::vector<std::exception_ptr> errors(count);
+    std::atomic<bool> gaveUp{false};
+    // Where the cells and the rows of each part go in the whole: known once every part is cut.
+    std::vector<size_t> firstCell(count), firstRow(count);
+    std::barrier phase(static_cast<std::ptrdiff_t>(count));
+    const auto run = [&](size_t k) {
+        Cut& own = k == 0 ? whole : cuts[k - 1];
+        try {
+            Sinks part{sinks.text, own, starts[k], &gaveUp};
+            steps[k] = runPass<kMode>(wide, s.substr(starts[k], starts[k + 1] - starts[k]), keys, part);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+        if (steps[k] != Step::Done) gaveUp.store(true, std::memory_order_relaxed);
+        phase.arrive_and_wait();
+        if (gaveUp.load(std::memory_order_relaxed)) return;
+        if (k == 0) {
+            try {
+                size_t cells = whole.cellStarts.size(), rows = whole.rowEnds.size();
+                for (size_t j = 1; j < count; ++j) {
+                    firstCell[j] = cells;
+                    firstRow[j] = rows;
+                    cells += cuts[j - 1].cellStarts.size();
+                    rows += cuts[j - 1].rowEnds.size();
+                }
+                whole.cellStarts.resizeUninitialized(cells);
+                whole.rowEnds.resizeUninitialized(rows);
+                whole.rowFirstCell.resizeUninitialized(rows + 1);
+            } catch (...) {
+                errors[0] = std::current_exception();
+                gaveUp.store(true, std::memory_order_relaxed);
+            }
+        }
+        phase.arrive_and_wait();
+        if (k == 0 || gaveUp.load(std::memory_order_relaxed)) return;
+        std::memcpy(whole.cellStarts.data() + firstCell[k], own.cellStarts.data(), own.cellStarts.size() * sizeof(uint32_t));
+        std::memcpy(whole.rowEnds.data() + firstRow[k], own.rowEnds.data(), own.rowEnds.size() * sizeof(uint32_t));
+        // Its row 0 starts where the rows before it end, which the part before has stored.
+        const auto shift = static_cast<uint32_t>(firstCell[k]);
+        uint32_t* rowFirstCell = whole.rowFirstCell.data() + firstRow[k];
+        for (size_t r = 1; r < own.rowFirstCell.size(); ++r) rowFirstCell[r] = own.rowFirstCell[r] + shift;
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(count - 1);
+    try {
+        for (size_t k = 1; k < count; ++k) threads.emplace_back(run, k);
+    } catch (const std::system_error&) {
+        // No thread to be had: the parts that started stop, and one pass takes the whole.
+        gaveUp.store(true, std::memory_order_relaxed);
+        for (size_t k = threads.size() + 1; k < count; ++k) phase.arrive_and_drop();
+    }
+    run(0);
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+    for (Step step : steps)
+        if (step != Step::Done && step != Step::Stopped) return step;
+    if (gaveUp.load(std::memory_order_relaxed)) return Step::Stopped;
+    for (size_t k = 1; k < count; ++k) {
+        const auto linesBefore = static_cast<uint32_t>(firstRow[k] + whole.emptyLines.size());
+        for (uint32_t line : cuts[k - 1].emptyLines) whole.emptyLines.push_back(line + linesBefore);
+    }
+    if (sinks.text != nullptr) sinks.text->resizeUninitialized(s.size());
+    return Step::Done;
+}
+
+// In parts when the text is large enough for more than one, else (or when the parts gave up) in
+// one pass.
+template <Mode kMode>
+Step passWhole(bool wide, size_t parts, std::string_view s, Keys keys, Sinks& sinks) {
+    if (parts >= 2) {
+        const Step step = passInParts<kMode>(wide, s, keys, sinks, parts);
+        if (step == Step::Done || (kMode == Mode::Cut && step == Step::Cr)) return step;
+    }
+    return runPass<kMode>(wide, s, keys, sinks);
 }
 
 void checkSize(std::string_view text) {
@@ -700,28 +847,29 @@ void checkSize(std::string_view text) {
         throw std::runtime_error("a table of " + std::to_string(text.size()) + " bytes is larger than 4 GiB");
 }
 
-void copyAndCut(bool wide, std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut) {
+void copyAndCut(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut, PassChoice how) {
     checkSize(stored);
-    Sinks sinks{&text, cut};
     const char16_t key = unscramble ? (ResEncoder::main.empty() ? u'\0' : ResEncoder::main[0]) : u'\0';
-    if (unscramble && key >= 0x80) {
-        // A key outside ASCII changes the length of ASCII characters: the general unscrambler first.
-        const std::string plain = ResEncoder::DecodeTxt(stored);
-        checkSize(plain);
-        runPass<Mode::Copy>(wide, plain, keysOf(0), sinks);
-        return;
-    }
-    if (unscramble) {
-        runPass<Mode::Decode>(wide, stored, keysOf(key), sinks);
+    // A key outside ASCII changes the length of ASCII characters: the general unscrambler first.
+    const bool decodeFirst = unscramble && key >= 0x80;
+    const std::string plain = decodeFirst ? ResEncoder::DecodeTxt(stored) : std::string();
+    const std::string_view source = decodeFirst ? std::string_view(plain) : stored;
+    checkSize(source);
+    text.clear();
+    text.reserve(source.size() + kBlock + kTextSlack);
+    Sinks sinks{&text, cut};
+    const bool wide = how.wide && hasAvx2;
+    if (unscramble && !decodeFirst) {
+        passWhole<Mode::Decode>(wide, how.parts, source, keysOf(key), sinks);
     } else {
-        runPass<Mode::Copy>(wide, stored, keysOf(0), sinks);
+        passWhole<Mode::Copy>(wide, how.parts, source, keysOf(0), sinks);
     }
 }
 
-bool cut(bool wide, std::string_view text, Cut& cut) {
+bool cut(std::string_view text, Cut& cut, PassChoice how) {
     checkSize(text);
     Sinks sinks{nullptr, cut};
-    if (runPass<Mode::Cut>(wide, text, keysOf(0), sinks)) return true;
+    if (passWhole<Mode::Cut>(how.wide && hasAvx2, how.parts, text, keysOf(0), sinks) == Step::Done) return true;
     cut.cellStarts.clear();
     cut.rowFirstCell.clear();
     cut.rowEnds.clear();
@@ -732,15 +880,15 @@ bool cut(bool wide, std::string_view text, Cut& cut) {
 }  // namespace
 
 void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut) {
-    copyAndCut(hasAvx2, stored, unscramble, text, cut);
+    copyAndCut(stored, unscramble, text, cut, {true, partsFor(stored.size())});
 }
 
-bool CutText(std::string_view text, Cut& c) { return cut(hasAvx2, text, c); }
+bool CutText(std::string_view text, Cut& c) { return cut(text, c, {true, partsFor(text.size())}); }
 
-void CopyAndCutTextSse2(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut) {
-    copyAndCut(false, stored, unscramble, text, cut);
+void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut, PassChoice how) {
+    copyAndCut(stored, unscramble, text, cut, how);
 }
 
-bool CutTextSse2(std::string_view text, Cut& c) { return cut(false, text, c); }
+bool CutText(std::string_view text, Cut& c, PassChoice how) { return cut(text, c, how); }
 
 }  // namespace tavimoor::table

@@ -4,7 +4,8 @@
 //
 // It gives exactly what the general helpers give — ResEncoder::DecodeTxt, then Helper::GetLines and
 // Helper::GetCells on every line — but sixty-four bytes at a time and without a string per piece: a
-// table of tens of megabytes is read at start-up on the main thread.
+// table of tens of megabytes is read at start-up on the main thread, and a large one is cut in
+// parts on a few threads at once.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -100,8 +101,14 @@ void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text
 // for a text of 4 GiB or more.
 bool CutText(std::string_view text, Cut& cut);
 
-// The narrower build of both, for the tests: they run on processors that would take the wider one.
-void CopyAndCutTextSse2(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut);
-bool CutTextSse2(std::string_view text, Cut& cut);
+// Both of them choose their build by the processor and, for a large text, cut it in parts side by
+// side, one thread each. The tests choose for themselves: the narrower build (`wide` false) on
+// processors that would take the wider one, and parts of texts of any size.
+struct PassChoice {
+    bool wide;     // the AVX2 build, where the processor has it
+    size_t parts;  // at most this many parts; 0 or 1: one pass
+};
+void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut, PassChoice how);
+bool CutText(std::string_view text, Cut& cut, PassChoice how);
 
 }  // namespace tavimoor::table

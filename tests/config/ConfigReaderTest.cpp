@@ -184,6 +184,42 @@ TEST_F(ConfigReaderTest, ReadingAgainAnswersTheNewTable) {
     }
 }
 
+// A table of several megabytes is cut in parts side by side where the machine has the processors
+// for it; it answers as a small one does, the empty lines numbered across the whole table.
+TEST_F(ConfigReaderTest, ALargeTableAnswersAsASmallOne) {
+    std::string text;
+    Rows rows;
+    std::vector<std::string> warnings;
+    int line = 0;
+    while (text.size() < (size_t(10) << 20)) {
+        ++line;
+        if (line % 4999 == 0) {
+            text += line % 2 == 0 ? "\n" : "\r\n";
+            warnings.push_back(emptyLine(line));
+            continue;
+        }
+        rows.push_back({std::to_string(line), "猫咪" + std::to_string(line % 13), "[1,2]", std::string(line % 90, 'x'), ""});
+        for (size_t c = 0; c < rows.back().size(); ++c) text += (c > 0 ? "\t" : "") + rows.back()[c];
+        text += "\r\n";
+    }
+    for (platform::PlatformKind kind : {platform::PlatformKind::Other, platform::PlatformKind::Android}) {
+        SCOPED_TRACE(std::string(platform::PlatformKindName(kind)));
+        platform::Device::SetPlatformKind(kind);
+        platform::Resources::UnloadAll();
+        WriteResource(kPath, text);
+        log.clear();
+        ConfigReader reader;
+        ASSERT_TRUE(reader.ReadConfig(kPath));
+        EXPECT_EQ(Warnings(), warnings);
+        ASSERT_EQ(reader.LineCount(), static_cast<int32_t>(rows.size()));
+        for (size_t r = 0; r < rows.size(); r += 101) {
+            SCOPED_TRACE(testing::Message() << "row " << r);
+            EXPECT_EQ(*reader.GetLine(static_cast<int32_t>(r)), rows[r]);
+        }
+        EXPECT_EQ(*reader.GetLine(reader.LineCount() - 1), rows.back());
+    }
+}
+
 TEST_F(ConfigReaderTest, EditorReadsTheProjectFolder) {
     WriteProjectFile(kPath, "x\ty\r\n");
     ConfigReader reader;

@@ -79,18 +79,18 @@ void expectCut(std::string_view text, const table::Cut& cut, std::string_view pl
     EXPECT_EQ(cut.emptyLines, emptyLines);
 }
 
-using CopyAndCut = void (*)(std::string_view, bool, table::Buffer<char>&, table::Cut&);
-using CutOnly = bool (*)(std::string_view, table::Cut&);
+struct Choice {
+    const char* name;
+    table::PassChoice how;
+};
+// The parts of these small texts are a few bytes long; a part that cannot be cut on its own (a lone
+// CR, a stray piece) sends the whole text through one pass.
+const Choice choices[] = {
+    {"avx2", {true, 1}}, {"sse2", {false, 1}}, {"avx2 in 3 parts", {true, 3}}, {"sse2 in 2 parts", {false, 2}}};
 
 TEST(TableText, CopyAndCutAgreeWithTheGeneralHelpers) {
-    struct Build {
-        const char* name;
-        CopyAndCut copyAndCut;
-        CutOnly cut;
-    };
-    const Build builds[] = {{"best", table::CopyAndCutText, table::CutText}, {"sse2", table::CopyAndCutTextSse2, table::CutTextSse2}};
     std::mt19937 rng(7);
-    for (const Build& build : builds) {
+    for (const Choice& build : choices) {
         for (const char* key : {"k", "", "\x7F", "\t", "é"}) {
             ResEncoder::Configure(key, 0);
             // Kept from round to round, as a reader keeps them from read to read.
@@ -100,19 +100,76 @@ TEST(TableText, CopyAndCutAgreeWithTheGeneralHelpers) {
                 const std::string stored = randomText(rng, 1 + round % 120, round % 2 == 0 ? 3 : 40, round % 3 != 0);
                 SCOPED_TRACE(testing::Message() << build.name << " key " << key << " round " << round);
                 const std::string plain = withoutCr(ResEncoder::DecodeTxt(stored));
-                build.copyAndCut(stored, true, text, cut);
+                table::CopyAndCutText(stored, true, text, cut, build.how);
                 const std::string decoded(text.data(), text.size());
                 ASSERT_EQ(withoutCr(decoded), plain);
                 expectCut(decoded, cut, plain);
-                build.copyAndCut(stored, false, text, cut);
+                table::CopyAndCutText(stored, false, text, cut, build.how);
                 const std::string copied(text.data(), text.size());
                 ASSERT_EQ(withoutCr(copied), withoutCr(stored));
                 expectCut(copied, cut, withoutCr(stored));
 
-                EXPECT_EQ(build.cut(stored, cut), stored.find('\r') == std::string::npos);
+                EXPECT_EQ(table::CutText(stored, cut, build.how), stored.find('\r') == std::string::npos);
                 const std::string copiedPlain = withoutCr(copied);
-                ASSERT_TRUE(build.cut(copiedPlain, cut));
+                ASSERT_TRUE(table::CutText(copiedPlain, cut, build.how));
                 expectCut(copiedPlain, cut, copiedPlain);
+            }
+        }
+    }
+    ResEncoder::Configure("", 0);
+}
+
+template <class T>
+std::vector<T> items(const table::Buffer<T>& b) {
+    return {b.data(), b.data() + b.size()};
+}
+
+// Everything a pass leaves, to compare one way of passing a text with another.
+struct Passed {
+    std::string text;
+    std::vector<uint32_t> cellStarts, rowFirstCell, rowEnds, emptyLines;
+    bool operator==(const Passed&) const = default;
+};
+
+Passed passed(std::string_view text, const table::Cut& cut) {
+    return {std::string(text), items(cut.cellStarts), items(cut.rowFirstCell), items(cut.rowEnds), cut.emptyLines};
+}
+
+Passed copiedInParts(std::string_view stored, bool unscramble, table::PassChoice how) {
+    table::Buffer<char> text;
+    table::Cut cut;
+    table::CopyAndCutText(stored, unscramble, text, cut, how);
+    return passed(std::string_view(text.data(), text.size()), cut);
+}
+
+// Cut in parts, a text gives exactly what one pass gives: the same text, the same offsets, the same
+// empty lines, whatever the number of parts and wherever their edges fall. A text the parts cannot
+// take on their own — a lone CR or a stray piece near its end, after the other parts are done — is
+// passed again whole.
+TEST(TableText, PartsGiveWhatOnePassGives) {
+    std::mt19937 rng(5);
+    ResEncoder::Configure("k", 0);
+    for (int round = 0; round < 60; ++round) {
+        std::string plain = randomText(rng, 20 + static_cast<size_t>(round) * 97, 1000000, false);
+        if (round % 4 == 1) plain += "\n\n";
+        if (round % 4 == 2) plain += "tail\r\n\n\r\n";
+        if (round % 5 == 3) plain += round % 2 == 0 ? "\rlone" : "\xF0\x9F\x98\xBA stray";
+        const std::string stored = ResEncoder::EncodeTxt(plain);
+        const std::string withoutCrs = withoutCr(plain);
+        for (bool wide : {true, false}) {
+            const Passed decoded = copiedInParts(stored, true, {wide, 1});
+            const Passed copied = copiedInParts(plain, false, {wide, 1});
+            table::Cut whole;
+            ASSERT_TRUE(table::CutText(withoutCrs, whole, {wide, 1}));
+            const Passed cutWhole = passed(withoutCrs, whole);
+            for (size_t parts = 2; parts <= 8; ++parts) {
+                SCOPED_TRACE(testing::Message() << "round " << round << (wide ? " avx2 " : " sse2 ") << parts << " parts");
+                EXPECT_EQ(copiedInParts(stored, true, {wide, parts}), decoded);
+                EXPECT_EQ(copiedInParts(plain, false, {wide, parts}), copied);
+                table::Cut cut;
+                ASSERT_TRUE(table::CutText(withoutCrs, cut, {wide, parts}));
+                EXPECT_EQ(passed(withoutCrs, cut), cutWhole);
+                EXPECT_EQ(table::CutText(plain, cut, {wide, parts}), plain.find('\r') == std::string::npos);
             }
         }
     }
@@ -124,13 +181,13 @@ TEST(TableText, CopyAndCutAgreeWithTheGeneralHelpers) {
 TEST(TableText, AFirstCopyFitsTheTextsBlock) {
     std::mt19937 rng(11);
     ResEncoder::Configure("k", 0);
-    for (CopyAndCut copyAndCut : {table::CopyAndCutText, table::CopyAndCutTextSse2}) {
+    for (const Choice& build : choices) {
         for (size_t pieces : {1, 40, 700, 3000, 60000}) {
             const std::string stored = ResEncoder::EncodeTxt(randomText(rng, pieces, 1000000, false));
-            SCOPED_TRACE(testing::Message() << stored.size() << " bytes");
+            SCOPED_TRACE(testing::Message() << build.name << ", " << stored.size() << " bytes");
             table::Buffer<char> text;
             table::Cut cut;
-            copyAndCut(stored, true, text, cut);
+            table::CopyAndCutText(stored, true, text, cut, build.how);
             EXPECT_EQ(text.size(), stored.size());
             EXPECT_LT(text.capacity(), stored.size() + 1024);
         }
