@@ -131,15 +131,11 @@ void ConfigReader::storeRows(std::string&& text, bool unscramble, std::shared_pt
         Logger::LogWarning("配置表读取 第 " + std::to_string(line) + " 行 数据为空：" + configPath);
 }
 
-int32_t ConfigReader::LineCount() const { return static_cast<int32_t>(lineCells.cut.rowEnds.size()); }
+int32_t ConfigReader::LineCount() const { return static_cast<int32_t>(lineCells.cut.rowCount()); }
 
 void ConfigReader::checkNotNegative(int32_t index, const char* what) {
     if (index < 0)
         throw std::out_of_range(std::string(what) + " must not be negative (it is " + std::to_string(index) + ")");
-}
-
-uint32_t ConfigReader::cellCount(size_t row) const {
-    return lineCells.cut.rowFirstCell[row + 1] - lineCells.cut.rowFirstCell[row];
 }
 
 std::shared_ptr<ConfigReader::Row> ConfigReader::GetLine(int32_t lineIdx) {
@@ -149,14 +145,14 @@ std::shared_ptr<ConfigReader::Row> ConfigReader::GetLine(int32_t lineIdx) {
         return nullptr;
     }
     LineCells& t = lineCells;
-    if (t.handedOut.empty()) t.handedOut.resize(t.cut.rowEnds.size());
+    if (t.handedOut.empty()) t.handedOut.resize(t.cut.rowCount());
     std::shared_ptr<Row>& row = t.handedOut[static_cast<size_t>(lineIdx)];
     if (row == nullptr) {
-        const auto r = static_cast<size_t>(lineIdx);
-        const uint32_t count = cellCount(r);
+        const table::Cut::Row stored = t.cut.row(static_cast<size_t>(lineIdx));
+        const uint32_t count = stored.cellCount();
         auto made = std::make_shared<Row>();
         made->reserve(count);
-        for (uint32_t c = 0; c < count; ++c) made->emplace_back(storedCell(r, c, count));
+        for (uint32_t c = 0; c < count; ++c) made->emplace_back(stored.cell(t.text, c, count));
         row = std::move(made);
     }
     return row;
@@ -173,24 +169,15 @@ std::string_view ConfigReader::GetCell(int32_t lineIdx, int32_t cellIdx) {
     const auto r = static_cast<size_t>(lineIdx);
     const auto c = static_cast<uint32_t>(cellIdx);
     const Row* handed = t.handedOut.empty() ? nullptr : t.handedOut[r].get();
-    const uint32_t count = handed ? static_cast<uint32_t>(std::min<size_t>(handed->size(), UINT32_MAX)) : cellCount(r);
+    const table::Cut::Row stored = t.cut.row(r);
+    const uint32_t count = handed ? static_cast<uint32_t>(std::min<size_t>(handed->size(), UINT32_MAX)) : stored.cellCount();
     if (c >= count) {
         Logger::LogWarning("配置表读取 获取Cell内容 cellIdx错误：path=" + configPath + " lineIdx=" + std::to_string(lineIdx) +
                            " cellIdx=" + std::to_string(cellIdx));
         return {};
     }
     if (handed) return (*handed)[c];
-    return storedCell(r, c, count);
-}
-
-std::string_view ConfigReader::storedCell(size_t row, uint32_t cell, uint32_t count) const {
-    const LineCells& t = lineCells;
-    const table::Cut& cut = t.cut;
-    const uint32_t k = cut.rowFirstCell[row] + cell;
-    const uint32_t begin = cut.cellStarts[k];
-    // A cell ends at the separator before the next cell, the last one at the end of its line.
-    const uint32_t end = cell + 1 < count ? cut.cellStarts[k + 1] - 1 : cut.rowEnds[row];
-    return t.text.substr(begin, end - begin);
+    return stored.cell(t.text, c, count);
 }
 
 std::vector<std::string> ConfigReader::GetCellInfoCombine1(std::string_view s) {

@@ -95,9 +95,6 @@ private:
     void storeRows(std::string&& text, bool unscramble, std::shared_ptr<const platform::TextAsset> asset, Blocks&& blocks);
     // Negative indices are misuse, raised before anything is looked up.
     static void checkNotNegative(int32_t index, const char* what);
-    uint32_t cellCount(size_t row) const;
-    // Cell `cell` of the row's `count` cells, as read from the text.
-    std::string_view storedCell(size_t row, uint32_t cell, uint32_t count) const;
 
     LineCells lineCells;
 };

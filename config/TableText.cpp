@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -70,10 +69,11 @@ struct Out {
 // The sinks behind Out, touched only when a block grows, a line is empty or the pass ends.
 struct Sinks {
     Buffer<char>* text;  // nullptr in Mode::Cut
-    Cut& cut;
+    Rows& rows;
+    std::vector<uint32_t>& emptyLines;
     // For one part of a text passed in parts side by side (see passInParts): where the part starts
     // in the text, and the flag that says a part gave up. The parts share the text, sized for all
-    // of them beforehand, and each has a cut of its own.
+    // of them beforehand; each has rows and empty lines of its own.
     size_t at = 0;
     std::atomic<bool>* gaveUp = nullptr;
 
@@ -82,7 +82,7 @@ struct Sinks {
 
 // Makes room for `blocks` more blocks, or for `bytes` more bytes of text and as many cells and rows.
 [[gnu::noinline]] Out makeRoom(Out o, Sinks& sinks, size_t blocks, size_t bytes) {
-    Cut& cut = sinks.cut;
+    Rows& rows = sinks.rows;
     const auto grow = [](auto& buffer, size_t used, size_t needed) {
         if (used + needed <= buffer.capacity()) return;
         buffer.resizeUninitialized(used);  // what the reserve keeps
@@ -96,20 +96,20 @@ struct Sinks {
         grow(*sinks.text, o.w, bytes + blocks * kBlock + kTextSlack);
         o.dst = sinks.text->data();
     }
-    grow(cut.cellStarts, o.count, bytes + blocks * kCellsPerBlock);
-    grow(cut.rowEnds, o.rows, bytes + blocks * kBlock);
-    grow(cut.rowFirstCell, o.rows + 1, bytes + blocks * kBlock + 1);
-    o.cells = cut.cellStarts.data();
-    o.rowEnds = cut.rowEnds.data();
-    o.rowFirstCell = cut.rowFirstCell.data();
+    grow(rows.cellStarts, o.count, bytes + blocks * kCellsPerBlock);
+    grow(rows.rowEnds, o.rows, bytes + blocks * kBlock);
+    grow(rows.rowFirstCell, o.rows + 1, bytes + blocks * kBlock + 1);
+    o.cells = rows.cellStarts.data();
+    o.rowEnds = rows.rowEnds.data();
+    o.rowFirstCell = rows.rowFirstCell.data();
     return o;
 }
 
 bool hasRoom(const Out& o, const Sinks& sinks, size_t blocks) {
-    const Cut& cut = sinks.cut;
+    const Rows& rows = sinks.rows;
     return (sinks.text == nullptr || o.w + blocks * kBlock + kTextSlack <= sinks.text->capacity()) &&
-           o.count + blocks * kCellsPerBlock <= cut.cellStarts.capacity() && o.rows + blocks * kBlock + 1 <= cut.rowEnds.capacity() &&
-           o.rows + blocks * kBlock + 2 <= cut.rowFirstCell.capacity();
+           o.count + blocks * kCellsPerBlock <= rows.cellStarts.capacity() && o.rows + blocks * kBlock + 1 <= rows.rowEnds.capacity() &&
+           o.rows + blocks * kBlock + 2 <= rows.rowFirstCell.capacity();
 }
 
 // Rows are opened ahead: the cell a line's row starts with is stored when the line before it ends,
@@ -121,7 +121,7 @@ bool hasRoom(const Out& o, const Sinks& sinks, size_t blocks) {
 // the next line and the cell stored for the empty line goes.
 [[gnu::always_inline]] inline void lineFeed(Out& o, Sinks& sinks, uint32_t end, uint32_t p, size_t at) {
     if (end == o.lineStart) [[unlikely]] {
-        sinks.cut.emptyLines.push_back(static_cast<uint32_t>(o.rows + sinks.cut.emptyLines.size() + 1));
+        sinks.emptyLines.push_back(static_cast<uint32_t>(o.rows + sinks.emptyLines.size() + 1));
         std::memmove(o.cells + at - 1, o.cells + at, (o.count - at) * sizeof(uint32_t));
         --o.count;
     } else {
@@ -476,21 +476,17 @@ struct Exact {
 
 // ---- The pass --------------------------------------------------------------------------------
 
-// Most tables hold cells of a few bytes and rows of dozens; what a reserve does not use costs only
-// address space.
-void reserveCut(Cut& cut, size_t bytes) {
-    cut.cellStarts.reserve(bytes / 4 + kRun * kCellsPerBlock);
-    cut.rowFirstCell.reserve(bytes / 64 + kRun * kBlock + 1);
-    cut.rowEnds.reserve(bytes / 64 + kRun * kBlock);
-}
-
 Out startPass(Sinks& sinks, size_t n) {
-    Cut& cut = sinks.cut;
-    cut.cellStarts.clear();
-    cut.rowFirstCell.clear();
-    cut.rowEnds.clear();
-    cut.emptyLines.clear();
-    reserveCut(cut, n);
+    Rows& rows = sinks.rows;
+    rows.cellStarts.clear();
+    rows.rowFirstCell.clear();
+    rows.rowEnds.clear();
+    sinks.emptyLines.clear();
+    // Most tables hold cells of a few bytes and rows of dozens; what a reserve does not use costs
+    // only address space.
+    rows.cellStarts.reserve(n / 4 + kRun * kCellsPerBlock);
+    rows.rowFirstCell.reserve(n / 64 + kRun * kBlock + 1);
+    rows.rowEnds.reserve(n / 64 + kRun * kBlock);
     Out o{};
     o.w = sinks.at;
     o.lineStart = static_cast<uint32_t>(sinks.at);
@@ -502,7 +498,7 @@ Out startPass(Sinks& sinks, size_t n) {
 }
 
 void finishPass(Out o, Sinks& sinks) {
-    Cut& cut = sinks.cut;
+    Rows& rows = sinks.rows;
     // The last piece is a row when it holds anything; after a final line feed it is empty and
     // silent, and its cell goes.
     if (o.w == o.lineStart) {
@@ -511,9 +507,9 @@ void finishPass(Out o, Sinks& sinks) {
         o.rowEnds[o.rows] = static_cast<uint32_t>(o.w);
         o.rowFirstCell[++o.rows] = static_cast<uint32_t>(o.count);
     }
-    cut.cellStarts.resizeUninitialized(o.count);
-    cut.rowEnds.resizeUninitialized(o.rows);
-    cut.rowFirstCell.resizeUninitialized(o.rows + 1);
+    rows.cellStarts.resizeUninitialized(o.count);
+    rows.rowEnds.resizeUninitialized(o.rows);
+    rows.rowFirstCell.resizeUninitialized(o.rows + 1);
     if (sinks.text != nullptr && !sinks.inPart()) sinks.text->resizeUninitialized(o.w);
 }
 
@@ -738,14 +734,13 @@ size_t partsFor(size_t bytes) {
     return std::min({bytes / kPartBytes, processors, kMostParts});
 }
 
-// Passes `s` as up to `parts` parts side by side, each from a line start to the next part's. Every
-// part writes its text in place (a part writes as many bytes as it reads) and cuts into a cut of
-// its own, with offsets into the whole text; the first part's cut is `sinks.cut`, and each of the
-// others then copies its cells and rows there, after those of the parts before it. Gives
-// Step::Done, or the step of the part that gave up, with the cut to be made again by a pass over
-// the whole: a lone CR, text for the exact way, or in Mode::Cut any CR.
+// Passes `s` as up to `parts` parts side by side, each from a line start to the next part's, into
+// one stretch of rows each. Every part writes its text in place (a part writes as many bytes as it
+// reads) and its rows with offsets into the whole text. Gives Step::Done, or the step of the part
+// that gave up, with the cut to be made again by a pass over the whole: a lone CR, text for the
+// exact way, or in Mode::Cut any CR.
 template <Mode kMode>
-Step passInParts(bool wide, std::string_view s, Keys keys, Sinks& sinks, size_t parts) {
+Step passInParts(bool wide, std::string_view s, Keys keys, Buffer<char>* text, Cut& cut, size_t parts) {
     const char storedLineFeed = static_cast<char>('\n' ^ keys.ascii);
     std::vector<size_t> starts{0};
     for (size_t k = 1; k < parts; ++k) {
@@ -760,61 +755,26 @@ Step passInParts(bool wide, std::string_view s, Keys keys, Sinks& sinks, size_t 
     if (count < 2) return Step::Stopped;
     starts.push_back(s.size());
 
-    Cut& whole = sinks.cut;
-    // Room for the whole, as one pass would take it, so that the first part does not outgrow it.
-    reserveCut(whole, s.size());
-    std::vector<Cut> cuts(count - 1);
+    cut.parts.resize(count);
+    std::vector<std::vector<uint32_t>> emptyLines(count - 1);  // those of the first part go to the cut
     std::vector<Step> steps(count, Step::Stopped);
     std::vector<std::exception_ptr> errors(count);
     std::atomic<bool> gaveUp{false};
-    // Where the cells and the rows of each part go in the whole: known once every part is cut.
-    std::vector<size_t> firstCell(count), firstRow(count);
-    std::barrier phase(static_cast<std::ptrdiff_t>(count));
     const auto run = [&](size_t k) {
-        Cut& own = k == 0 ? whole : cuts[k - 1];
         try {
-            Sinks part{sinks.text, own, starts[k], &gaveUp};
+            Sinks part{text, cut.parts[k], k == 0 ? cut.emptyLines : emptyLines[k - 1], starts[k], &gaveUp};
             steps[k] = runPass<kMode>(wide, s.substr(starts[k], starts[k + 1] - starts[k]), keys, part);
         } catch (...) {
             errors[k] = std::current_exception();
         }
         if (steps[k] != Step::Done) gaveUp.store(true, std::memory_order_relaxed);
-        phase.arrive_and_wait();
-        if (gaveUp.load(std::memory_order_relaxed)) return;
-        if (k == 0) {
-            try {
-                size_t cells = whole.cellStarts.size(), rows = whole.rowEnds.size();
-                for (size_t j = 1; j < count; ++j) {
-                    firstCell[j] = cells;
-                    firstRow[j] = rows;
-                    cells += cuts[j - 1].cellStarts.size();
-                    rows += cuts[j - 1].rowEnds.size();
-                }
-                whole.cellStarts.resizeUninitialized(cells);
-                whole.rowEnds.resizeUninitialized(rows);
-                whole.rowFirstCell.resizeUninitialized(rows + 1);
-            } catch (...) {
-                errors[0] = std::current_exception();
-                gaveUp.store(true, std::memory_order_relaxed);
-            }
-        }
-        phase.arrive_and_wait();
-        if (k == 0 || gaveUp.load(std::memory_order_relaxed)) return;
-        std::memcpy(whole.cellStarts.data() + firstCell[k], own.cellStarts.data(), own.cellStarts.size() * sizeof(uint32_t));
-        std::memcpy(whole.rowEnds.data() + firstRow[k], own.rowEnds.data(), own.rowEnds.size() * sizeof(uint32_t));
-        // Its row 0 starts where the rows before it end, which the part before has stored.
-        const auto shift = static_cast<uint32_t>(firstCell[k]);
-        uint32_t* rowFirstCell = whole.rowFirstCell.data() + firstRow[k];
-        for (size_t r = 1; r < own.rowFirstCell.size(); ++r) rowFirstCell[r] = own.rowFirstCell[r] + shift;
     };
     std::vector<std::thread> threads;
     threads.reserve(count - 1);
     try {
         for (size_t k = 1; k < count; ++k) threads.emplace_back(run, k);
     } catch (const std::system_error&) {
-        // No thread to be had: the parts that started stop, and one pass takes the whole.
-        gaveUp.store(true, std::memory_order_relaxed);
-        for (size_t k = threads.size() + 1; k < count; ++k) phase.arrive_and_drop();
+        gaveUp.store(true, std::memory_order_relaxed);  // no thread to be had: one pass takes the whole
     }
     run(0);
     for (std::thread& t : threads) t.join();
@@ -823,23 +783,34 @@ Step passInParts(bool wide, std::string_view s, Keys keys, Sinks& sinks, size_t 
     for (Step step : steps)
         if (step != Step::Done && step != Step::Stopped) return step;
     if (gaveUp.load(std::memory_order_relaxed)) return Step::Stopped;
-    for (size_t k = 1; k < count; ++k) {
-        const auto linesBefore = static_cast<uint32_t>(firstRow[k] + whole.emptyLines.size());
-        for (uint32_t line : cuts[k - 1].emptyLines) whole.emptyLines.push_back(line + linesBefore);
+
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t rowsBefore = cut.firstRows.back();
+        if (k > 0) {
+            const auto linesBefore = static_cast<uint32_t>(rowsBefore + cut.emptyLines.size());
+            for (uint32_t line : emptyLines[k - 1]) cut.emptyLines.push_back(line + linesBefore);
+        }
+        cut.firstRows.push_back(rowsBefore + static_cast<uint32_t>(cut.parts[k].rowEnds.size()));
     }
-    if (sinks.text != nullptr) sinks.text->resizeUninitialized(s.size());
+    if (text != nullptr) text->resizeUninitialized(s.size());
     return Step::Done;
 }
 
 // In parts when the text is large enough for more than one, else (or when the parts gave up) in
 // one pass.
 template <Mode kMode>
-Step passWhole(bool wide, size_t parts, std::string_view s, Keys keys, Sinks& sinks) {
+Step passWhole(bool wide, size_t parts, std::string_view s, Keys keys, Buffer<char>* text, Cut& cut) {
+    // No rows until a pass is through: a pass that throws leaves none behind.
+    cut.firstRows.assign(1, 0);
     if (parts >= 2) {
-        const Step step = passInParts<kMode>(wide, s, keys, sinks, parts);
+        const Step step = passInParts<kMode>(wide, s, keys, text, cut, parts);
         if (step == Step::Done || (kMode == Mode::Cut && step == Step::Cr)) return step;
     }
-    return runPass<kMode>(wide, s, keys, sinks);
+    cut.parts.resize(1);
+    Sinks sinks{text, cut.parts[0], cut.emptyLines};
+    const Step step = runPass<kMode>(wide, s, keys, sinks);
+    cut.firstRows.assign({0, static_cast<uint32_t>(cut.parts[0].rowEnds.size())});
+    return step;
 }
 
 void checkSize(std::string_view text) {
@@ -857,22 +828,23 @@ void copyAndCut(std::string_view stored, bool unscramble, Buffer<char>& text, Cu
     checkSize(source);
     text.clear();
     text.reserve(source.size() + kBlock + kTextSlack);
-    Sinks sinks{&text, cut};
     const bool wide = how.wide && hasAvx2;
     if (unscramble && !decodeFirst) {
-        passWhole<Mode::Decode>(wide, how.parts, source, keysOf(key), sinks);
+        passWhole<Mode::Decode>(wide, how.parts, source, keysOf(key), &text, cut);
     } else {
-        passWhole<Mode::Copy>(wide, how.parts, source, keysOf(0), sinks);
+        passWhole<Mode::Copy>(wide, how.parts, source, keysOf(0), &text, cut);
     }
 }
 
 bool cut(std::string_view text, Cut& cut, PassChoice how) {
     checkSize(text);
-    Sinks sinks{nullptr, cut};
-    if (passWhole<Mode::Cut>(how.wide && hasAvx2, how.parts, text, keysOf(0), sinks) == Step::Done) return true;
-    cut.cellStarts.clear();
-    cut.rowFirstCell.clear();
-    cut.rowEnds.clear();
+    if (passWhole<Mode::Cut>(how.wide && hasAvx2, how.parts, text, keysOf(0), nullptr, cut) == Step::Done) return true;
+    for (Rows& part : cut.parts) {
+        part.cellStarts.clear();
+        part.rowFirstCell.clear();
+        part.rowEnds.clear();
+    }
+    cut.firstRows.assign(1, 0);
     cut.emptyLines.clear();
     return false;
 }

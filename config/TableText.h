@@ -78,15 +78,45 @@ private:
     size_t capacity_ = 0;
 };
 
-// The cells of a text as offsets into it. Row r holds cells rowFirstCell[r] .. rowFirstCell[r+1]-1;
-// a cell ends one byte before the next cell of its row starts, the last one at rowEnds[r].
-// A new cut reuses the blocks of the one it replaces.
-struct Cut {
+// The cells of a stretch of rows as offsets into the text. Row r of the stretch holds cells
+// rowFirstCell[r] .. rowFirstCell[r+1]-1; a cell ends one byte before the next cell of its row
+// starts, the last one at rowEnds[r].
+struct Rows {
     Buffer<uint32_t> cellStarts;
     Buffer<uint32_t> rowFirstCell;  // one entry per row, and a last one
     Buffer<uint32_t> rowEnds;
+};
+
+// The cells of a text: its rows in one stretch, or, for a large text cut in parts side by side, in
+// one stretch per part, in order. A new cut reuses the blocks of the one it replaces.
+struct Cut {
+    std::vector<Rows> parts;
+    std::vector<uint32_t> firstRows{0};  // the first row of every part, then the number of rows
     // 1-based numbers of the empty lines, the piece after a final line feed not counted.
     std::vector<uint32_t> emptyLines;
+
+    size_t rowCount() const { return firstRows.back(); }
+
+    // A row of the text, found once for all its cells.
+    struct Row {
+        const Rows* rows;
+        size_t at;  // the row in its stretch
+
+        uint32_t cellCount() const { return rows->rowFirstCell[at + 1] - rows->rowFirstCell[at]; }
+        // Cell `cell` (below `count`, the row's cellCount) as it lies in `text`.
+        std::string_view cell(std::string_view text, uint32_t cell, uint32_t count) const {
+            const uint32_t k = rows->rowFirstCell[at] + cell;
+            const uint32_t begin = rows->cellStarts[k];
+            const uint32_t end = cell + 1 < count ? rows->cellStarts[k + 1] - 1 : rows->rowEnds[at];
+            return text.substr(begin, end - begin);
+        }
+    };
+    // Row `row`, below rowCount().
+    Row row(size_t row) const {
+        size_t part = 0;
+        while (row >= firstRows[part + 1]) ++part;
+        return {&parts[part], row - firstRows[part]};
+    }
 };
 
 // Copies `stored` into `text` — with `unscramble`, unscrambled as ResEncoder::DecodeTxt does it — and

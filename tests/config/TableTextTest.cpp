@@ -62,12 +62,10 @@ Rows helperRows(std::string_view text, std::vector<uint32_t>& emptyLines) {
 
 Rows cutRows(std::string_view text, const table::Cut& cut) {
     Rows rows;
-    for (size_t r = 0; r + 1 < cut.rowFirstCell.size(); ++r) {
+    for (size_t r = 0; r < cut.rowCount(); ++r) {
+        const table::Cut::Row row = cut.row(r);
         rows.emplace_back();
-        for (uint32_t k = cut.rowFirstCell[r]; k < cut.rowFirstCell[r + 1]; ++k) {
-            const uint32_t end = k + 1 < cut.rowFirstCell[r + 1] ? cut.cellStarts[k + 1] - 1 : cut.rowEnds[r];
-            rows.back().emplace_back(text.substr(cut.cellStarts[k], end - cut.cellStarts[k]));
-        }
+        for (uint32_t c = 0; c < row.cellCount(); ++c) rows.back().emplace_back(row.cell(text, c, row.cellCount()));
     }
     return rows;
 }
@@ -119,20 +117,26 @@ TEST(TableText, CopyAndCutAgreeWithTheGeneralHelpers) {
     ResEncoder::Configure("", 0);
 }
 
-template <class T>
-std::vector<T> items(const table::Buffer<T>& b) {
-    return {b.data(), b.data() + b.size()};
-}
-
-// Everything a pass leaves, to compare one way of passing a text with another.
+// Everything a pass leaves, to compare one way of passing a text with another: the text, where
+// every cell lies in it, and the empty lines.
 struct Passed {
     std::string text;
-    std::vector<uint32_t> cellStarts, rowFirstCell, rowEnds, emptyLines;
+    std::vector<std::vector<std::pair<size_t, size_t>>> cells;
+    std::vector<uint32_t> emptyLines;
     bool operator==(const Passed&) const = default;
 };
 
 Passed passed(std::string_view text, const table::Cut& cut) {
-    return {std::string(text), items(cut.cellStarts), items(cut.rowFirstCell), items(cut.rowEnds), cut.emptyLines};
+    Passed p{std::string(text), {}, cut.emptyLines};
+    for (size_t r = 0; r < cut.rowCount(); ++r) {
+        const table::Cut::Row row = cut.row(r);
+        p.cells.emplace_back();
+        for (uint32_t c = 0; c < row.cellCount(); ++c) {
+            const std::string_view cell = row.cell(text, c, row.cellCount());
+            p.cells.back().emplace_back(static_cast<size_t>(cell.data() - text.data()), cell.size());
+        }
+    }
+    return p;
 }
 
 Passed copiedInParts(std::string_view stored, bool unscramble, table::PassChoice how) {
