@@ -1,7 +1,8 @@
 // ConfigReader.ReadConfig of a 32 MB table stored scrambled in the packaged resources, as a device
 // reads it, by one reader reading again and by a new reader each time, against a memchr scan for the
-// line ends of the same bytes; GetCell against a plain array of strings; GetTextLanguage against
-// copying the text it returns.
+// line ends of the same bytes on one thread (the reader cuts a table this large in parts, on as many
+// threads as the machine has processors, four at most); GetCell against a plain array of strings;
+// GetTextLanguage against copying the text it returns.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
