@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/Cpu.h"
+
 namespace tavimoor {
 
 namespace {
@@ -254,21 +256,14 @@ bool CutCrlfLinesSse2(std::string_view s, std::vector<std::string_view>& out) {
     return true;
 }
 
-bool HasAvx2() {
-    // Processors with AVX2 have BMI1 and POPCNT too (a bit scan, clearing the lowest bit and a bit
-    // count in one instruction each).
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
-    return has;
-}
-
 // The builds are chosen once: lines of a table are cut by the hundred thousand.
 void CutPieces(std::string_view s, char separator, TextPieces& out) {
-    static const auto cut = HasAvx2() ? CutPiecesAvx2 : CutPiecesSse2;
+    static const auto cut = platform::HasAvx2() ? CutPiecesAvx2 : CutPiecesSse2;
     cut(s, separator, out);
 }
 
 bool CutCrlfLines(std::string_view s, std::vector<std::string_view>& out) {
-    static const auto cut = HasAvx2() ? CutCrlfLinesAvx2 : CutCrlfLinesSse2;
+    static const auto cut = platform::HasAvx2() ? CutCrlfLinesAvx2 : CutCrlfLinesSse2;
     return cut(s, out);
 }
 

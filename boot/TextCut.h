@@ -13,14 +13,12 @@ namespace tavimoor::textcut {
 // The pieces of `s` cut at `separator` into `out`, which is empty. Throws std::length_error for a
 // text of 4 GiB or more.
 void CutPiecesSse2(std::string_view s, char separator, TextPieces& out);
-void CutPiecesAvx2(std::string_view s, char separator, TextPieces& out);  // only where HasAvx2()
+void CutPiecesAvx2(std::string_view s, char separator, TextPieces& out);  // only where platform::HasAvx2()
 
 // The lines of `s` at LF, a CR right before an LF taken off its line, appended to `out`. False,
 // with `out` unspecified, when a CR is not followed by an LF.
 bool CutCrlfLinesSse2(std::string_view s, std::vector<std::string_view>& out);
-bool CutCrlfLinesAvx2(std::string_view s, std::vector<std::string_view>& out);  // only where HasAvx2()
-
-bool HasAvx2();
+bool CutCrlfLinesAvx2(std::string_view s, std::vector<std::string_view>& out);  // only where platform::HasAvx2()
 
 void CutPieces(std::string_view s, char separator, TextPieces& out);
 bool CutCrlfLines(std::string_view s, std::vector<std::string_view>& out);

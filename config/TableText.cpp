@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "content/ResEncoder.h"
+#include "platform/Cpu.h"
 
 namespace tavimoor::table {
 
@@ -712,9 +713,6 @@ __attribute__((flatten)) Step passSse2(std::string_view s, Keys keys, Sinks& sin
     return passAny<Sse2Block, kMode>(s, keys, sinks);
 }
 
-const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                                __builtin_cpu_supports("popcnt"));
-
 template <Mode kMode>
 Step runPass(bool wide, std::string_view s, Keys keys, Sinks& sinks) {
     return wide ? passAvx2<kMode>(s, keys, sinks) : passSse2<kMode>(s, keys, sinks);
@@ -828,7 +826,7 @@ void copyAndCut(std::string_view stored, bool unscramble, Buffer<char>& text, Cu
     checkSize(source);
     text.clear();
     text.reserve(source.size() + kBlock + kTextSlack);
-    const bool wide = how.wide && hasAvx2;
+    const bool wide = how.wide && platform::HasAvx2();
     if (unscramble && !decodeFirst) {
         passWhole<Mode::Decode>(wide, how.parts, source, keysOf(key), &text, cut);
     } else {
@@ -838,7 +836,7 @@ void copyAndCut(std::string_view stored, bool unscramble, Buffer<char>& text, Cu
 
 bool cut(std::string_view text, Cut& cut, PassChoice how) {
     checkSize(text);
-    if (passWhole<Mode::Cut>(how.wide && hasAvx2, how.parts, text, keysOf(0), nullptr, cut) == Step::Done) return true;
+    if (passWhole<Mode::Cut>(how.wide && platform::HasAvx2(), how.parts, text, keysOf(0), nullptr, cut) == Step::Done) return true;
     for (Rows& part : cut.parts) {
         part.cellStarts.clear();
         part.rowFirstCell.clear();

@@ -7,6 +7,8 @@
 
 #include <immintrin.h>
 
+#include "platform/Cpu.h"
+
 namespace tavimoor {
 
 namespace {
@@ -185,11 +187,9 @@ __attribute__((target("avx2"))) size_t countLineFeedsAvx2(const char* data, size
     return count;
 }
 
-const bool hasAvx2 = __builtin_cpu_supports("avx2");
-
 size_t countLineFeeds(std::string_view text) {
     const size_t whole = text.size() & ~size_t{31};
-    size_t count = hasAvx2 ? countLineFeedsAvx2(text.data(), whole) : countLineFeedsSse2(text.data(), whole);
+    size_t count = platform::HasAvx2() ? countLineFeedsAvx2(text.data(), whole) : countLineFeedsSse2(text.data(), whole);
     for (size_t i = whole; i < text.size(); ++i) count += text[i] == '\n';
     return count;
 }
@@ -223,11 +223,12 @@ template <class OnLine>
     };
     constexpr size_t kRun = 64;  // blocks: 4 KB of text, its masks on the stack
     uint64_t masks[kRun];
+    const bool wide = platform::HasAvx2();
     const size_t blocks = size / 64;
     for (size_t first = 0; first < blocks; first += kRun) {
         const size_t n = std::min(kRun, blocks - first);
         const char* run = data + first * 64;
-        if (hasAvx2) {
+        if (wide) {
             separatorMasksAvx2(run, n, masks);
         } else {
             separatorMasksSse2(run, n, masks);

@@ -1,5 +1,6 @@
 #include "boot/Helper.h"
 #include "boot/TextCut.h"
+#include "platform/Cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(HelperCutting, AgreesWithAPlainCutForEveryLengthAndPlacement) {
         bool (*cutLines)(std::string_view, std::vector<std::string_view>&);
     };
     std::vector<Build> builds = {{"SSE2", textcut::CutPiecesSse2, textcut::CutCrlfLinesSse2}};
-    if (textcut::HasAvx2()) builds.push_back({"AVX2", textcut::CutPiecesAvx2, textcut::CutCrlfLinesAvx2});
+    if (platform::HasAvx2()) builds.push_back({"AVX2", textcut::CutPiecesAvx2, textcut::CutCrlfLinesAvx2});
     const char alphabet[] = {'a', 'b', '\t', '\n', '\r', 'x'};
     for (size_t len = 0; len < 200; ++len) {
         for (int round = 0; round < 20; ++round) {
