@@ -59,33 +59,25 @@ TEST(ManifestNumbers, CrcAndSizeCellsFollowTheDecimalRules) {
         {"1+", std::nullopt, std::nullopt},
         {"\x01" "1", std::nullopt, std::nullopt},  // a control byte that is no white space
     };
+    // The cell as the CRC or the size of a line: read as `expected`, or refused with the error
+    // that names the line.
+    const auto expectCell = [](const std::string& line, const auto& expected, const auto field, const char* what) {
+        if (expected) {
+            const auto dic = ParseManifestText(kHeader + line);
+            ASSERT_EQ(dic.size(), 1u) << line;
+            EXPECT_EQ((*dic.find("n")).*field, *expected) << line;
+            return;
+        }
+        try {
+            ParseManifestText(kHeader + line);
+            ADD_FAILURE() << what << " accepted: " << line;
+        } catch (const ManifestFormatError& e) {
+            EXPECT_EQ(std::string(e.what()), "bundle manifest: bad " + std::string(what) + " in line \"" + line + "\"");
+        }
+    };
     for (const Case& c : cases) {
-        const std::string crcLine = "n\t" + kHash + "\t" + c.cell + "\ttrue\t1";
-        if (c.crc) {
-            const auto dic = ParseManifestText(kHeader + crcLine);
-            ASSERT_EQ(dic.size(), 1u) << c.cell;
-            EXPECT_EQ(dic.find("n")->CRC, *c.crc) << c.cell;
-        } else {
-            try {
-                ParseManifestText(kHeader + crcLine);
-                ADD_FAILURE() << "CRC accepted: " << c.cell;
-            } catch (const ManifestFormatError& e) {
-                EXPECT_EQ(std::string(e.what()), "bundle manifest: bad CRC in line \"" + crcLine + "\"");
-            }
-        }
-        const std::string sizeLine = "n\t" + kHash + "\t1\ttrue\t" + c.cell;
-        if (c.size) {
-            const auto dic = ParseManifestText(kHeader + sizeLine);
-            ASSERT_EQ(dic.size(), 1u) << c.cell;
-            EXPECT_EQ(dic.find("n")->Size, *c.size) << c.cell;
-        } else {
-            try {
-                ParseManifestText(kHeader + sizeLine);
-                ADD_FAILURE() << "size accepted: " << c.cell;
-            } catch (const ManifestFormatError& e) {
-                EXPECT_EQ(std::string(e.what()), "bundle manifest: bad size in line \"" + sizeLine + "\"");
-            }
-        }
+        expectCell("n\t" + kHash + "\t" + c.cell + "\ttrue\t1", c.crc, &BundleVersionEntry::CRC, "CRC");
+        expectCell("n\t" + kHash + "\t1\ttrue\t" + c.cell, c.size, &BundleVersionEntry::Size, "size");
     }
 }
 
