@@ -8,6 +8,7 @@ void RegisterAll(lua_State* L) {
     bind::Module host(L);
     RegisterEngine(host);
     RegisterPhysics(host);
+    RegisterSystem(host);
     RegisterBoot(host);
     RegisterContent(host);
     RegisterScript(host);

@@ -17,6 +17,10 @@ TEST(Surface, PhysicsFromScripts) {
     ExpectSuitePassed(LuaSuite("surface_physics", "PhysicsSurface").Run({"--dt", "0.02", "--frames", "400"}));
 }
 
+TEST(Surface, SystemValuesFromScripts) {
+    ExpectSuitePassed(LuaSuite("surface_system", "SystemSurface").Run({"--dt", "0.02", "--frames", "50"}));
+}
+
 TEST(Surface, BindingRulesFromScripts) {
     ExpectSuitePassed(LuaSuite("surface_binding", "BindingRules").Run({"--dt", "0.02", "--frames", "200"}));
 }
