@@ -10,6 +10,7 @@
 #include "platform/Grid.h"
 #include "platform/Text.h"
 #include "platform/physics/PhysicsFields.h"
+#include "platform/skeleton/SkeletonAnimation.h"
 
 namespace platform {
 
@@ -52,9 +53,11 @@ struct Registry {
     Registry() {
         types["Text"] = {[] { return std::make_shared<Text>(); }, setTextFields};
         types["Grid"] = {[] { return std::make_shared<Grid>(); }, setGridFields};
-        AddPhysicsComponentTypes([this](std::string name, ComponentFactory factory, FieldSetter setter) {
+        const auto add = [this](std::string name, ComponentFactory factory, FieldSetter setter) {
             types[std::move(name)] = {std::move(factory), std::move(setter)};
-        });
+        };
+        AddPhysicsComponentTypes(add);
+        AddSkeletonComponentTypes(add);
     }
 };
 
