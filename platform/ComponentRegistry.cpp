@@ -9,6 +9,7 @@
 #include "platform/Template.h"
 #include "platform/Grid.h"
 #include "platform/Text.h"
+#include "platform/VideoPlayer.h"
 #include "platform/physics/PhysicsFields.h"
 #include "platform/skeleton/SkeletonAnimation.h"
 
@@ -45,6 +46,25 @@ void setGridFields(Component& c, const nlohmann::json& f, const TemplateContext&
     }
 }
 
+void setVideoFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
+    auto& v = dynamic_cast<VideoPlayer&>(c);
+    if (auto it = f.find("url"); it != f.end()) {
+        if (!it->is_string()) throw std::runtime_error("VideoPlayer: \"url\" must be a text");
+        v.url = it->get<std::string>();
+        v.source = VideoSource::Url;
+    }
+    for (auto [name, flag] : {std::pair{"isLooping", &v.isLooping}, std::pair{"playOnAwake", &v.playOnAwake}}) {
+        auto it = f.find(name);
+        if (it == f.end()) continue;
+        if (!it->is_boolean()) throw std::runtime_error(std::string("VideoPlayer: \"") + name + "\" must be true or false");
+        *flag = it->get<bool>();
+    }
+    if (auto it = f.find("playbackSpeed"); it != f.end()) {
+        if (!it->is_number()) throw std::runtime_error("VideoPlayer: \"playbackSpeed\" must be a number");
+        v.playbackSpeed = it->get<float>();
+    }
+}
+
 // Registration may happen from static initialisers of any translation unit, hence the function-
 // local table; the lock makes registration from other threads harmless.
 struct Registry {
@@ -53,6 +73,7 @@ struct Registry {
     Registry() {
         types["Text"] = {[] { return std::make_shared<Text>(); }, setTextFields};
         types["Grid"] = {[] { return std::make_shared<Grid>(); }, setGridFields};
+        types["VideoPlayer"] = {[] { return std::make_shared<VideoPlayer>(); }, setVideoFields};
         const auto add = [this](std::string name, ComponentFactory factory, FieldSetter setter) {
             types[std::move(name)] = {std::move(factory), std::move(setter)};
         };

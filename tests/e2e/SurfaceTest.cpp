@@ -18,7 +18,7 @@ TEST(Surface, PhysicsFromScripts) {
 }
 
 TEST(Surface, SystemValuesFromScripts) {
-    ExpectSuitePassed(LuaSuite("surface_system", "SystemSurface").Run({"--dt", "0.02", "--frames", "50"}));
+    ExpectSuitePassed(LuaSuite("surface_system", "SystemSurface").Run({"--dt", "0.02", "--frames", "120"}));
 }
 
 TEST(Surface, SkeletonsFromScripts) {
