@@ -744,9 +744,10 @@ const uint8_t* SkipValue(Dec& d, uint32_t wire, uint32_t number, const uint8_t* 
       if (depth >= kMaxDepth) DecodeError(d, p, "groups nested too deep");
       while (p < end) {
         const uint8_t* at = p;
-        uint64_t tag;
-        p = ReadVarint(p, end, &tag);
+        uint32_t tag;
+        p = ReadTag(p, end, &tag);
         if (!p) DecodeError(d, at, "truncated tag");
+        if ((tag >> 3) == 0) DecodeError(d, at, "invalid field number");
         const uint32_t w = static_cast<uint32_t>(tag & 7);
         if (w == kEndGroup) {
           if ((tag >> 3) != number) DecodeError(d, at, "mismatched end of group");
@@ -821,12 +822,12 @@ const uint8_t* DecodeMapEntry(Dec& d, const Field& f, const uint8_t* p, const ui
   int valueIdx = 0;  // the value record's table, once one occurred
   while (q < qend) {
     const uint8_t* at = q;
-    uint64_t tag;
-    q = ReadVarint(q, qend, &tag);
+    uint32_t tag;
+    q = ReadTag(q, qend, &tag);
     if (!q) DecodeError(d, at, "truncated tag");
     const uint32_t number = static_cast<uint32_t>(tag >> 3);
     const uint32_t w = static_cast<uint32_t>(tag & 7);
-    if (number == 0 || tag > 0xffffffffull) DecodeError(d, at, "invalid field number");
+    if (number == 0) DecodeError(d, at, "invalid field number");
     if (w == kEndGroup) DecodeError(d, at, "end of group without a start");
     const Field* which = number == 1 ? kf : number == 2 ? vf : nullptr;
     if (which && !TakesWire(*which, w)) which = nullptr;
@@ -1013,12 +1014,12 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
 
   while (p < end) {
     const uint8_t* tagAt = p;
-    uint64_t tag;
-    p = ReadVarint(p, end, &tag);
+    uint32_t tag;
+    p = ReadTag(p, end, &tag);
     if (!p) DecodeError(d, tagAt, "truncated tag");
     const uint32_t number = static_cast<uint32_t>(tag >> 3);
     const uint32_t wire = static_cast<uint32_t>(tag & 7);
-    if (number == 0 || tag > 0xffffffffull) DecodeError(d, tagAt, "invalid field number");
+    if (number == 0) DecodeError(d, tagAt, "invalid field number");
     if (wire == kEndGroup) {
       if (groupNumber == number) {
         groupClosed = true;

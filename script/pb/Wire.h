@@ -27,6 +27,25 @@ inline const uint8_t* ReadVarint(const uint8_t* p, const uint8_t* end, uint64_t*
   return nullptr;
 }
 
+// Reads a field tag as libprotobuf does: at most five bytes, the value cut to 32 bits. Returns the
+// byte after it, or null when the tag is truncated or runs past five bytes.
+inline const uint8_t* ReadTag(const uint8_t* p, const uint8_t* end, uint32_t* out) {
+  if (p < end && *p < 0x80) {
+    *out = *p;
+    return p + 1;
+  }
+  uint32_t v = 0;
+  for (int shift = 0; shift < 35 && p < end; shift += 7) {
+    const uint8_t b = *p++;
+    v |= static_cast<uint32_t>(b & 0x7f) << shift;
+    if (b < 0x80) {
+      *out = v;
+      return p;
+    }
+  }
+  return nullptr;
+}
+
 inline int VarintSize(uint64_t v) {
   int n = 1;
   while (v >= 0x80) {
