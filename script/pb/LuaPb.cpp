@@ -741,7 +741,7 @@ const uint8_t* SkipValue(Dec& d, uint32_t wire, uint32_t number, const uint8_t* 
       return next + n;
     }
     case kStartGroup: {
-      if (depth >= kMaxDepth) DecodeError(d, p, "groups nested too deep");
+      if (depth >= kMaxDepth) DecodeError(d, p, "records nested too deep");
       while (p < end) {
         const uint8_t* at = p;
         uint32_t tag;

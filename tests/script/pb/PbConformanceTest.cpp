@@ -210,6 +210,12 @@ TEST_F(PbConformance, DecodedOneofHoldsOnlyTheLastMember) {
   EXPECT_EQ(env.Run("local t = {oneof_string = 'x'} pb.decode('pbtest3.TestAllTypesProto3', pb.fromhex('f8 06 01'), t)"
                     " return t.oneof_string, t.oneof_uint32"),
             "nil, 1");
+  // Options that fill absent fields leave a oneof alone, so the table encodes again.
+  EXPECT_EQ(env.Run("pb.option('use_default_values') pb.option('decode_default_message')"
+                    " local t = pb.decode('pbtest2.TestAllTypesProto2', '')"
+                    " return t.oneof_uint32, t.oneof_nested_message, t.optional_int32, t.default_string,"
+                    " pb.tohex(pb.encode('pbtest2.TestAllTypesProto2', t)):find('F8 06') ~= nil"),
+            "nil, nil, 0, Rosebud, false");
 }
 
 TEST_F(PbConformance, EncodeRefusesTwoMembersOfOneOneof) {
