@@ -13,6 +13,10 @@
 #include "platform/SoundKit.h"
 #include "platform/World.h"
 
+namespace platform {
+class PhysicsScene2D;
+}
+
 namespace platform::detail {
 
 struct BundleCacheState {
@@ -39,6 +43,7 @@ struct WorldServices {
     GestureKit gesture;
     BundleCacheState bundleCache;
     AssetLoader templateAssetLoader;  // unset: Resources::Load
+    std::shared_ptr<PhysicsScene2D> physics;  // made by the first 2D body or collider
 };
 
 }  // namespace platform::detail
