@@ -702,9 +702,9 @@ const uint8_t* ReadScalar(Dec& d, const Field& f, const uint8_t* p, const uint8_
       return p + 8;
     }
     case kTypeString: case kTypeBytes: {
-      uint64_t n;
-      const uint8_t* next = ReadVarint(p, end, &n);
-      if (!next) DecodeError(d, p, "truncated length");
+      uint32_t n;
+      const uint8_t* next = ReadSize(p, end, &n);
+      if (!next) DecodeError(d, p, "truncated or overlong length");
       if (n > static_cast<uint64_t>(end - next)) DecodeError(d, p, "length past the end");
       if (f.checkUtf8 && !IsValidUtf8(next, static_cast<std::size_t>(n)))
         luaL_error(L, "malformed data at offset %d: invalid UTF-8 in string field '%s'", static_cast<int>(p - d.base),
@@ -734,9 +734,9 @@ const uint8_t* SkipValue(Dec& d, uint32_t wire, uint32_t number, const uint8_t* 
       if (end - p < 4) DecodeError(d, p, "truncated fixed32");
       return p + 4;
     case kLengthDelimited: {
-      uint64_t n;
-      const uint8_t* next = ReadVarint(p, end, &n);
-      if (!next) DecodeError(d, p, "truncated length");
+      uint32_t n;
+      const uint8_t* next = ReadSize(p, end, &n);
+      if (!next) DecodeError(d, p, "truncated or overlong length");
       if (n > static_cast<uint64_t>(end - next)) DecodeError(d, p, "length past the end");
       return next + n;
     }
@@ -767,9 +767,9 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
 
 // Reads a length prefix at p for a nested range; returns its start and sets *subEnd.
 inline const uint8_t* ReadLength(Dec& d, const uint8_t* p, const uint8_t* end, const uint8_t** subEnd) {
-  uint64_t n;
-  const uint8_t* next = ReadVarint(p, end, &n);
-  if (!next) DecodeError(d, p, "truncated length");
+  uint32_t n;
+  const uint8_t* next = ReadSize(p, end, &n);
+  if (!next) DecodeError(d, p, "truncated or overlong length");
   if (n > static_cast<uint64_t>(end - next)) DecodeError(d, p, "length past the end");
   *subEnd = next + n;
   return next;

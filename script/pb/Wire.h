@@ -46,6 +46,26 @@ inline const uint8_t* ReadTag(const uint8_t* p, const uint8_t* end, uint32_t* ou
   return nullptr;
 }
 
+// Reads a length prefix as libprotobuf does: at most five bytes, the value below 2^31. Returns the
+// byte after it, or null when it is truncated, longer or larger.
+inline const uint8_t* ReadSize(const uint8_t* p, const uint8_t* end, uint32_t* out) {
+  if (p < end && *p < 0x80) {
+    *out = *p;
+    return p + 1;
+  }
+  uint32_t v = 0;
+  for (int shift = 0; shift < 35 && p < end; shift += 7) {
+    const uint8_t b = *p++;
+    if (shift == 28 && b >= 8) return nullptr;
+    v |= static_cast<uint32_t>(b & 0x7f) << shift;
+    if (b < 0x80) {
+      *out = v;
+      return p;
+    }
+  }
+  return nullptr;
+}
+
 inline int VarintSize(uint64_t v) {
   int n = 1;
   while (v >= 0x80) {

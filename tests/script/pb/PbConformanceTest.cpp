@@ -163,6 +163,9 @@ TEST_F(PbConformance, DecodeThenEncodeMatchesLibprotobuf) {
       {kP3, FromHex("73 05 01 00 00 00 74"), kRefused, "invalid field number"},  // inside a skipped group
       {kP3, FromHex("88 80 80 80 80 00 01"), kRefused, "truncated tag"},  // a tag runs five bytes at most
       {kP3, FromHex("88 80 80 80 70 01"), "08 01"},  // ... and is cut to 32 bits
+      {kP3, FromHex("72 81 80 80 80 00 61"), "72 01 61"},  // a length runs five bytes at most
+      {kP3, FromHex("72 81 80 80 80 80 00 61"), kRefused, "overlong length"},
+      {kP3, FromHex("fa 0f 80 80 80 80 08"), kRefused, "overlong length"},  // ... and stays below 2^31, unknown or not
       {kP3, FromHex("0c"), kRefused, "end of group without a start"},
       {kP3, FromHex("c2 03 02 0c 00"), kRefused, "end of group without a start"},
       // One nesting limit: 100 levels below the top, for records, groups and map entries alike.
