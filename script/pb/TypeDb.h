@@ -77,7 +77,7 @@ struct Type {
 
   std::vector<Field> fields;  // ascending field number
   std::vector<EnumValue> values;  // declaration order
-  std::vector<Oneof> oneofs;      // declaration order; proto3 `optional` fields make none
+  std::vector<Oneof> oneofs;      // in the order of their first members; proto3 `optional` makes none
 
   const Field* FindField(uint32_t number) const {
     if (number < byNumber.size()) {
