@@ -261,19 +261,19 @@ float TrackEntry::animationTime() const {
     return std::min(trackTime_, end);
 }
 
-AnimationState::AnimationState(std::shared_ptr<const SkeletonData> data) : data_(std::move(data)) {
-    if (!data_) throw std::invalid_argument("AnimationState: no skeleton data");
+SkeletonAnimationState::SkeletonAnimationState(std::shared_ptr<const SkeletonData> data) : data_(std::move(data)) {
+    if (!data_) throw std::invalid_argument("SkeletonAnimationState: no skeleton data");
 }
 
-AnimationState::Track& AnimationState::track(int32_t index) {
-    if (index < 0) throw std::runtime_error("AnimationState: track " + std::to_string(index) + " is negative");
+SkeletonAnimationState::Track& SkeletonAnimationState::track(int32_t index) {
+    if (index < 0) throw std::runtime_error("SkeletonAnimationState: track " + std::to_string(index) + " is negative");
     if (static_cast<size_t>(index) >= tracks_.size()) tracks_.resize(static_cast<size_t>(index) + 1);
     return tracks_[static_cast<size_t>(index)];
 }
 
-std::shared_ptr<TrackEntry> AnimationState::makeEntry(int32_t trackIndex, std::string_view name, bool loop) {
+std::shared_ptr<TrackEntry> SkeletonAnimationState::makeEntry(int32_t trackIndex, std::string_view name, bool loop) {
     const AnimationData* animation = data_->FindAnimation(name);
-    if (animation == nullptr) throw std::runtime_error("AnimationState: no animation named " + std::string(name));
+    if (animation == nullptr) throw std::runtime_error("SkeletonAnimationState: no animation named " + std::string(name));
     auto entry = std::make_shared<TrackEntry>();
     entry->animation_ = animation;
     entry->track_ = trackIndex;
@@ -282,7 +282,7 @@ std::shared_ptr<TrackEntry> AnimationState::makeEntry(int32_t trackIndex, std::s
     return entry;
 }
 
-std::shared_ptr<TrackEntry> AnimationState::SetAnimation(int32_t trackIndex, std::string_view name, bool loop) {
+std::shared_ptr<TrackEntry> SkeletonAnimationState::SetAnimation(int32_t trackIndex, std::string_view name, bool loop) {
     auto entry = makeEntry(trackIndex, name, loop);
     Track& t = track(trackIndex);
     std::vector<std::function<void()>> due;
@@ -298,7 +298,7 @@ std::shared_ptr<TrackEntry> AnimationState::SetAnimation(int32_t trackIndex, std
     return entry;
 }
 
-std::shared_ptr<TrackEntry> AnimationState::AddAnimation(int32_t trackIndex, std::string_view name, bool loop, float delay) {
+std::shared_ptr<TrackEntry> SkeletonAnimationState::AddAnimation(int32_t trackIndex, std::string_view name, bool loop, float delay) {
     auto entry = makeEntry(trackIndex, name, loop);
     entry->delay = delay;
     Track& t = track(trackIndex);
@@ -307,16 +307,16 @@ std::shared_ptr<TrackEntry> AnimationState::AddAnimation(int32_t trackIndex, std
     return entry;
 }
 
-std::shared_ptr<TrackEntry> AnimationState::GetCurrent(int32_t trackIndex) const {
+std::shared_ptr<TrackEntry> SkeletonAnimationState::GetCurrent(int32_t trackIndex) const {
     if (trackIndex < 0 || static_cast<size_t>(trackIndex) >= tracks_.size()) return nullptr;
     return tracks_[static_cast<size_t>(trackIndex)].current;
 }
 
-void AnimationState::end(std::shared_ptr<TrackEntry> entry, std::vector<std::function<void()>>& due) {
+void SkeletonAnimationState::end(std::shared_ptr<TrackEntry> entry, std::vector<std::function<void()>>& due) {
     if (entry && entry->End) due.push_back([entry] { entry->End(*entry); });
 }
 
-void AnimationState::ClearTrack(int32_t trackIndex) {
+void SkeletonAnimationState::ClearTrack(int32_t trackIndex) {
     if (trackIndex < 0 || static_cast<size_t>(trackIndex) >= tracks_.size()) return;
     Track& t = tracks_[static_cast<size_t>(trackIndex)];
     std::vector<std::function<void()>> due;
@@ -329,12 +329,12 @@ void AnimationState::ClearTrack(int32_t trackIndex) {
     for (auto& f : due) f();
 }
 
-void AnimationState::ClearTracks() {
+void SkeletonAnimationState::ClearTracks() {
     for (size_t i = 0; i < tracks_.size(); ++i) ClearTrack(static_cast<int32_t>(i));
     tracks_.clear();
 }
 
-void AnimationState::advance(const std::shared_ptr<TrackEntry>& entry, float dt, std::vector<std::function<void()>>& due) {
+void SkeletonAnimationState::advance(const std::shared_ptr<TrackEntry>& entry, float dt, std::vector<std::function<void()>>& due) {
     if (!entry->started_) {
         entry->started_ = true;
         if (entry->Start) due.push_back([entry] { entry->Start(*entry); });
@@ -383,7 +383,7 @@ void AnimationState::advance(const std::shared_ptr<TrackEntry>& entry, float dt,
     }
 }
 
-void AnimationState::Update(float dt) {
+void SkeletonAnimationState::Update(float dt) {
     std::vector<std::function<void()>> due;
     const float scaled = dt * timeScale;
     for (Track& t : tracks_) {
@@ -434,7 +434,7 @@ void AnimationState::Update(float dt) {
     }
 }
 
-void AnimationState::Apply(Skeleton& skeleton) const {
+void SkeletonAnimationState::Apply(Skeleton& skeleton) const {
     skeleton.SetToSetupPose();
     for (const Track& t : tracks_) {
         if (!t.current || t.current->delay > 0) continue;

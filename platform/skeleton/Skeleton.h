@@ -107,7 +107,7 @@ struct SkeletonEvent {
     float time = 0;
 };
 
-class AnimationState;
+class SkeletonAnimationState;
 
 // One animation playing on a track. The state owns entries; scripts hold them by shared handle.
 class TrackEntry : public std::enable_shared_from_this<TrackEntry> {
@@ -130,7 +130,7 @@ public:
     std::function<void(TrackEntry&, const SkeletonEvent&)> Event;
 
 private:
-    friend class AnimationState;
+    friend class SkeletonAnimationState;
     const AnimationData* animation_ = nullptr;
     int32_t track_ = 0;
     float trackTime_ = 0;
@@ -140,9 +140,9 @@ private:
     std::shared_ptr<TrackEntry> mixingFrom_;
 };
 
-class AnimationState : public std::enable_shared_from_this<AnimationState> {
+class SkeletonAnimationState : public std::enable_shared_from_this<SkeletonAnimationState> {
 public:
-    explicit AnimationState(std::shared_ptr<const SkeletonData> data);
+    explicit SkeletonAnimationState(std::shared_ptr<const SkeletonData> data);
 
     float timeScale = 1;
     // The mix duration new entries get.

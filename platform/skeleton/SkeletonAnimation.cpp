@@ -19,7 +19,7 @@ void SkeletonAnimation::SetSkeletonData(std::shared_ptr<const SkeletonData> data
         return;
     }
     skeleton_ = std::make_shared<Skeleton>(data);
-    state_ = std::make_shared<AnimationState>(data);
+    state_ = std::make_shared<SkeletonAnimationState>(data);
 }
 
 Skeleton& SkeletonAnimation::skeleton() {
@@ -27,7 +27,7 @@ Skeleton& SkeletonAnimation::skeleton() {
     return *skeleton_;
 }
 
-AnimationState& SkeletonAnimation::state() {
+SkeletonAnimationState& SkeletonAnimation::state() {
     if (!state_) throw std::logic_error(std::string(typeName()) + ": no skeleton data is set");
     return *state_;
 }

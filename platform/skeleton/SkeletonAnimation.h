@@ -23,10 +23,10 @@ public:
     bool valid() const { return skeleton_ != nullptr; }
     // Throw std::logic_error while no skeleton data is set.
     Skeleton& skeleton();
-    AnimationState& state();
+    SkeletonAnimationState& state();
     // The same, shared (nullptr while no data is set), for holders that outlive a data change.
     std::shared_ptr<Skeleton> sharedSkeleton() const { return skeleton_; }
-    std::shared_ptr<AnimationState> sharedState() const { return state_; }
+    std::shared_ptr<SkeletonAnimationState> sharedState() const { return state_; }
 
     // The first animation to set on track 0 when the component starts, and whether it loops.
     std::string startingAnimation;
@@ -43,7 +43,7 @@ protected:
 
 private:
     std::shared_ptr<Skeleton> skeleton_;
-    std::shared_ptr<AnimationState> state_;
+    std::shared_ptr<SkeletonAnimationState> state_;
 };
 
 class SkeletonGraphic : public SkeletonAnimation {

@@ -16,7 +16,17 @@ void RegisterSkeleton(bind::Module& host) {
         .Function("FindBone", [](const SkeletonData& d, const std::string& name) { return d.FindBone(name); })
         .Function("HasAnimation", [](const SkeletonData& d, const std::string& name) { return d.FindAnimation(name) != nullptr; });
 
-    host.Class<Bone>("Bone")
+    // Bones are handed out as copies of their pose at the call.
+    host.Class<Skeleton>("Skeleton")
+        .Function("FindBone", [](Skeleton& s, const std::string& name) -> std::optional<Bone> {
+            const Bone* b = s.FindBone(name);
+            return b ? std::optional<Bone>(*b) : std::nullopt;
+        })
+        .Property("boneCount", [](const Skeleton& s) { return static_cast<int32_t>(s.bones().size()); })
+        .Function("SetToSetupPose", &Skeleton::SetToSetupPose)
+        .Function("UpdateWorldTransform", &Skeleton::UpdateWorldTransform);
+
+    host.Class<Bone>("Skeleton.Bone")
         .Property("name", [](const Bone& b) { return b.data->name; })
         .Field("x", &Bone::x)
         .Field("y", &Bone::y)
@@ -28,24 +38,14 @@ void RegisterSkeleton(bind::Module& host) {
         .Property("worldRotation", &Bone::WorldRotation)
         .Function("LocalToWorld", &Bone::LocalToWorld);
 
-    // Bones are handed out as copies of their pose at the call.
-    host.Class<Skeleton>("Skeleton")
-        .Function("FindBone", [](Skeleton& s, const std::string& name) -> std::optional<Bone> {
-            const Bone* b = s.FindBone(name);
-            return b ? std::optional<Bone>(*b) : std::nullopt;
-        })
-        .Property("boneCount", [](const Skeleton& s) { return static_cast<int32_t>(s.bones().size()); })
-        .Function("SetToSetupPose", &Skeleton::SetToSetupPose)
-        .Function("UpdateWorldTransform", &Skeleton::UpdateWorldTransform);
-
-    host.Class<SkeletonEvent>("SkeletonEvent")
+    host.Class<SkeletonEvent>("Skeleton.Event")
         .ReadOnlyField("name", &SkeletonEvent::name)
         .ReadOnlyField("intValue", &SkeletonEvent::intValue)
         .ReadOnlyField("floatValue", &SkeletonEvent::floatValue)
         .ReadOnlyField("stringValue", &SkeletonEvent::stringValue)
         .ReadOnlyField("time", &SkeletonEvent::time);
 
-    host.Class<TrackEntry>("TrackEntry")
+    host.Class<TrackEntry>("Skeleton.TrackEntry")
         .Property("animationName", &TrackEntry::animationName)
         .Property("trackIndex", &TrackEntry::trackIndex)
         .Field("loop", &TrackEntry::loop)
@@ -61,19 +61,19 @@ void RegisterSkeleton(bind::Module& host) {
         .Field("Complete", &TrackEntry::Complete)
         .Field("Event", &TrackEntry::Event);
 
-    host.Class<AnimationState>("AnimationState")
-        .Field("timeScale", &AnimationState::timeScale)
-        .Field("defaultMix", &AnimationState::defaultMix)
-        .Function("SetAnimation", [](AnimationState& s, int32_t track, const std::string& name, bool loop) {
+    host.Class<SkeletonAnimationState>("Skeleton.AnimationState")
+        .Field("timeScale", &SkeletonAnimationState::timeScale)
+        .Field("defaultMix", &SkeletonAnimationState::defaultMix)
+        .Function("SetAnimation", [](SkeletonAnimationState& s, int32_t track, const std::string& name, bool loop) {
             return s.SetAnimation(track, name, loop);
         })
-        .Function("AddAnimation", [](AnimationState& s, int32_t track, const std::string& name, bool loop, float delay) {
+        .Function("AddAnimation", [](SkeletonAnimationState& s, int32_t track, const std::string& name, bool loop, float delay) {
             return s.AddAnimation(track, name, loop, delay);
         })
-        .Function("GetCurrent", &AnimationState::GetCurrent)
-        .Function("ClearTrack", &AnimationState::ClearTrack)
-        .Function("ClearTracks", &AnimationState::ClearTracks)
-        .Property("trackCount", &AnimationState::trackCount);
+        .Function("GetCurrent", &SkeletonAnimationState::GetCurrent)
+        .Function("ClearTrack", &SkeletonAnimationState::ClearTrack)
+        .Function("ClearTracks", &SkeletonAnimationState::ClearTracks)
+        .Property("trackCount", &SkeletonAnimationState::trackCount);
 
     host.Class<SkeletonAnimation>("SkeletonAnimation")
         .Base<Component>()

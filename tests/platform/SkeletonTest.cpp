@@ -40,7 +40,7 @@ std::shared_ptr<SkeletonData> armData() { return SkeletonData::Parse(kArm); }
 TEST(Skeleton, TwoBonesPosedHalfwayGiveTheComputedWorldTransforms) {
     auto data = armData();
     Skeleton skeleton(data);
-    AnimationState state(data);
+    SkeletonAnimationState state(data);
     state.SetAnimation(0, "wave", false);
     state.Update(0.5f);
     state.Apply(skeleton);
@@ -70,7 +70,7 @@ TEST(Skeleton, TwoBonesPosedHalfwayGiveTheComputedWorldTransforms) {
 TEST(Skeleton, TranslationsScalesSteppedKeysAndTheShortWayRound) {
     auto data = armData();
     Skeleton skeleton(data);
-    AnimationState state(data);
+    SkeletonAnimationState state(data);
     state.SetAnimation(0, "lift", true);
     state.Update(1);
     state.Apply(skeleton);
@@ -88,7 +88,7 @@ TEST(Skeleton, TranslationsScalesSteppedKeysAndTheShortWayRound) {
 
 TEST(Skeleton, CallbacksCompleteOnceForOneShotAndEachLoopWithEventsInOrder) {
     auto data = armData();
-    AnimationState state(data);
+    SkeletonAnimationState state(data);
     std::vector<std::string> log;
     auto once = state.SetAnimation(0, "wave", false);
     once->Start = [&](TrackEntry&) { log.push_back("start"); };
@@ -112,7 +112,7 @@ TEST(Skeleton, CallbacksCompleteOnceForOneShotAndEachLoopWithEventsInOrder) {
 TEST(Skeleton, QueuedEntriesFollowAndMixesBlend) {
     auto data = armData();
     Skeleton skeleton(data);
-    AnimationState state(data);
+    SkeletonAnimationState state(data);
     state.SetAnimation(0, "wave", false);
     auto next = state.AddAnimation(0, "turn", false, 0.5f);
     state.Update(1.2f);
