@@ -12,6 +12,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundKit.h"
 #include "platform/World.h"
+#include "platform/tween/TweenManager.h"
 
 namespace platform::detail {
 
@@ -39,6 +40,7 @@ struct WorldServices {
     GestureKit gesture;
     BundleCacheState bundleCache;
     AssetLoader templateAssetLoader;  // unset: Resources::Load
+    std::shared_ptr<tween::TweenManager> tweens = std::make_shared<tween::TweenManager>();
 };
 
 }  // namespace platform::detail
