@@ -44,6 +44,7 @@ Tween& Tween::SetDelay(float seconds) {
 Tween& Tween::SetDuration(float seconds) {
     checkTime(seconds, "duration");
     duration_ = seconds;
+    invalidatePass();
     return *this;
 }
 
@@ -65,6 +66,7 @@ Tween& Tween::SetLoops(LoopType type, int count, float delayBetweenLoops) {
     loopType_ = type;
     loopCount_ = count < 0 ? kInfiniteLoops : count;
     loopDelay_ = delayBetweenLoops;
+    invalidatePass();
     return *this;
 }
 
@@ -74,12 +76,16 @@ Tween& Tween::SetRelative(bool relative) {
 }
 
 Tween& Tween::SetOnComplete(Callback callback) {
-    onComplete_ = std::move(callback);
+    if (!hooks_ && !callback) return *this;
+    if (!hooks_) hooks_ = std::make_unique<Hooks>();
+    hooks_->onComplete = std::move(callback);
     return *this;
 }
 
 Tween& Tween::SetOnLoop(Callback callback) {
-    onLoop_ = std::move(callback);
+    if (!hooks_ && !callback) return *this;
+    if (!hooks_) hooks_ = std::make_unique<Hooks>();
+    hooks_->onLoop = std::move(callback);
     return *this;
 }
 
@@ -90,7 +96,9 @@ Tween& Tween::SetContext(const void* context) {
 
 Tween& Tween::SetNext(std::shared_ptr<Tween> next) {
     if (next.get() == this) throw std::invalid_argument("a tween cannot follow itself");
-    next_ = std::move(next);
+    if (!hooks_ && !next) return *this;
+    if (!hooks_) hooks_ = std::make_unique<Hooks>();
+    hooks_->next = std::move(next);
     return *this;
 }
 
@@ -155,6 +163,7 @@ void Tween::restartRun() {
     position_ = reversed_ && std::isfinite(total) ? total : 0;
     zeroPeriodPasses_ = 0;
     begun_ = false;
+    invalidatePass();
 }
 
 void Tween::Start() {
@@ -224,21 +233,27 @@ void Tween::JumpTo(float elapsed) {
     const double total = playDuration();
     position_ = std::clamp<double>(elapsed, 0.0, total);
     delayLeft_ = 0;
+    invalidatePass();
     if (state_ != TweenState::Running && state_ != TweenState::Paused) return;
     if (!ensureBegun()) return;
     if (!Apply(easeFn_(fractionAt(position_, nullptr)))) Finish(false);
 }
 
-void Tween::Reverse() { reversed_ = !reversed_; }
+void Tween::Reverse() {
+    reversed_ = !reversed_;
+    invalidatePass();
+}
 
 void Tween::Finish(bool completed) {
     state_ = TweenState::Finished;
+    invalidatePass();
     if (manager_) manager_->finished_ = true;
     if (!completed) return;
-    Call(onComplete_, "OnComplete");
+    if (!hooks_) return;
+    Call(hooks_->onComplete, "OnComplete");
     // The completion callback may have started this tween again: then it has not ended.
-    if (state_ != TweenState::Finished || !next_) return;
-    const std::shared_ptr<Tween> next = next_;
+    if (state_ != TweenState::Finished || !hooks_->next) return;
+    const std::shared_ptr<Tween> next = hooks_->next;
     try {
         next->Start();
     } catch (const std::exception& e) {
@@ -257,8 +272,7 @@ void Tween::Call(const Callback& callback, const char* what) {
     }
 }
 
-void Tween::tick(float deltaTime, float unscaledDeltaTime) {
-    double step = double(ignoreTimeScale_ ? unscaledDeltaTime : deltaTime) * timeScale_;
+void Tween::tickSlow(double step) {
     if (delayLeft_ > 0) {
         delayLeft_ -= step;
         if (delayLeft_ > kArrive) return;
@@ -267,6 +281,22 @@ void Tween::tick(float deltaTime, float unscaledDeltaTime) {
     }
     if (!ensureBegun()) return;
     Advance(step);
+}
+
+void Tween::cachePass(double total) {
+    invalidatePass();
+    const double per = period();
+    if (per <= 0 || duration_ <= 0) return;
+    const int n = passes();
+    long long k = static_cast<long long>(std::floor(position_ / per));
+    if (k < 0 || (n > 0 && k > n - 1)) return;
+    const double start = double(k) * per;
+    const double until = std::min(start + duration_, total) - kArrive;
+    if (position_ >= until) return;
+    passStart_ = start;
+    invDuration_ = 1.0 / duration_;
+    flip_ = loopType_ == LoopType::PingPong && (k & 1);
+    fastUntil_ = until;
 }
 
 void Tween::Advance(double dt) {
@@ -292,7 +322,7 @@ void Tween::Advance(double dt) {
                 Finish(true);
                 return;
             }
-            Call(onLoop_, "OnLoop");
+            if (hooks_) Call(hooks_->onLoop, "OnLoop");
             if (state_ == TweenState::Finished || state_ == TweenState::Idle || zeroPeriodPasses_ == 0) return;
         }
         return;
@@ -322,13 +352,14 @@ void Tween::Advance(double dt) {
         Finish(false);
         return;
     }
+    if (!done && !reversed_) cachePass(total);
     const int loopsAfter = done && !reversed_ ? n : (done ? 0 : completedAt(position_));
     // Loop ends crossed in either direction, except the end of the last pass.
     const int lastLoop = n > 0 ? n - 1 : std::numeric_limits<int>::max();
     int crossed = reversed_ ? std::min(loopsBefore, lastLoop) - loopsAfter : std::min(loopsAfter, lastLoop) - loopsBefore;
     const double runMark = position_;
     for (; crossed > 0; --crossed) {
-        Call(onLoop_, "OnLoop");
+        if (hooks_) Call(hooks_->onLoop, "OnLoop");
         // A callback that stopped, paused-and-jumped or restarted the tween decides what follows.
         if (state_ != TweenState::Running || position_ != runMark) return;
     }
@@ -350,16 +381,15 @@ void Tween::Reset() {
     loopCount_ = 1;
     loopDelay_ = 0;
     relative_ = false;
-    onComplete_ = nullptr;
-    onLoop_ = nullptr;
+    if (hooks_) *hooks_ = Hooks{};
     context_ = nullptr;
-    next_.reset();
     state_ = TweenState::Idle;
     delayLeft_ = 0;
     position_ = 0;
     zeroPeriodPasses_ = 0;
     reversed_ = false;
     begun_ = false;
+    invalidatePass();
 }
 
 }  // namespace platform::tween

@@ -109,7 +109,7 @@ public:
     bool relative() const { return relative_; }
     bool reversed() const { return reversed_; }
     const void* context() const { return context_; }
-    const std::shared_ptr<Tween>& next() const { return next_; }
+    std::shared_ptr<Tween> next() const { return hooks_ ? hooks_->next : nullptr; }
     // Seconds of play so far (see the timeline above).
     double elapsed() const { return position_; }
     // All passes with the loop delays between them; infinity for endless loops.
@@ -145,7 +145,11 @@ private:
     friend class TweenManager;
 
     void tick(float deltaTime, float unscaledDeltaTime);
+    void tickSlow(double step);
     void restartRun();
+    // Forgets the cached pass (after anything that moves the timeline other than an advance).
+    void invalidatePass() { fastUntil_ = -std::numeric_limits<double>::infinity(); }
+    void cachePass(double total);
     // The pass a timeline position falls in, and the (ping-pong adjusted) time fraction there.
     float fractionAt(double position, int* pass) const;
     int completedAt(double position) const;
@@ -153,28 +157,39 @@ private:
     double period() const;
     bool ensureBegun();
 
+    // What every advance reads comes first, so that it shares the object's first cache lines.
+    TweenState state_ = TweenState::Idle;
+    bool ignoreTimeScale_ = false;
+    // The pass being played, cached by Advance: until the timeline reaches fastUntil_ an advance
+    // is one multiply (see tick), with no loop boundary or end to look for.
+    bool flip_ = false;
+    bool reversed_ = false;
+    bool begun_ = false;
+    float timeScale_ = 1;
+    EaseFunction easeFn_;
+    double position_ = 0;
+    double fastUntil_ = -std::numeric_limits<double>::infinity();
+    double passStart_ = 0;
+    double invDuration_ = 0;
+    double delayLeft_ = 0;
+
     // Settings.
     EaseType easeType_ = EaseType::Linear;
-    EaseFunction easeFn_;
     float delay_ = 0;
     float duration_ = 1;
-    float timeScale_ = 1;
-    bool ignoreTimeScale_ = false;
     LoopType loopType_ = LoopType::None;
     int loopCount_ = 1;
     float loopDelay_ = 0;
     bool relative_ = false;
-    Callback onComplete_, onLoop_;
-    const void* context_ = nullptr;
-    std::shared_ptr<Tween> next_;
-
-    // Run state.
-    TweenState state_ = TweenState::Idle;
-    double delayLeft_ = 0;
-    double position_ = 0;
     int zeroPeriodPasses_ = 0;  // passes played by a timeline whose passes take no time
-    bool reversed_ = false;
-    bool begun_ = false;
+    const void* context_ = nullptr;
+    // Callbacks and the follow-up live apart from the per-frame state (made on first use, kept
+    // when the tween is recycled), which keeps a tween small for the manager's walk.
+    struct Hooks {
+        Callback onComplete, onLoop;
+        std::shared_ptr<Tween> next;
+    };
+    std::unique_ptr<Hooks> hooks_;
 
     // The manager holding this tween while it is started (cleared when it lets the tween go), the
     // manager that made it (for Start), and the pool it returns to (-1: none).
@@ -182,5 +197,18 @@ private:
     std::weak_ptr<TweenManager> home_;
     int poolSlot_ = -1;
 };
+
+// Inline for the manager's loop: most advances of a running tween stay inside one pass.
+inline void Tween::tick(float deltaTime, float unscaledDeltaTime) {
+    const double step = double(ignoreTimeScale_ ? unscaledDeltaTime : deltaTime) * timeScale_;
+    const double next = position_ + step;
+    if (next < fastUntil_ && delayLeft_ <= 0) {
+        position_ = next;
+        const float f = static_cast<float>((next - passStart_) * invDuration_);
+        if (!Apply(easeFn_(flip_ ? 1 - f : f))) Finish(false);
+        return;
+    }
+    tickSlow(step);
+}
 
 }  // namespace platform::tween
