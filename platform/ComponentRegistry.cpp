@@ -7,6 +7,7 @@
 
 #include "platform/Template.h"
 #include "platform/Text.h"
+#include "platform/physics/PhysicsFields.h"
 
 namespace platform {
 
@@ -37,6 +38,9 @@ struct Registry {
     std::map<std::string, Entry, std::less<>> types;
     Registry() {
         types["Text"] = {[] { return std::make_shared<Text>(); }, setTextFields};
+        AddPhysicsComponentTypes([this](std::string name, ComponentFactory factory, FieldSetter setter) {
+            types[std::move(name)] = {std::move(factory), std::move(setter)};
+        });
     }
 };
 

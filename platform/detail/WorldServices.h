@@ -14,6 +14,10 @@
 #include "platform/World.h"
 #include "platform/tween/TweenManager.h"
 
+namespace platform {
+class PhysicsScene2D;
+}
+
 namespace platform::detail {
 
 struct BundleCacheState {
@@ -40,6 +44,7 @@ struct WorldServices {
     GestureKit gesture;
     BundleCacheState bundleCache;
     AssetLoader templateAssetLoader;  // unset: Resources::Load
+    std::shared_ptr<PhysicsScene2D> physics;  // made by the first 2D body or collider
     std::shared_ptr<tween::TweenManager> tweens = std::make_shared<tween::TweenManager>();
 };
 
