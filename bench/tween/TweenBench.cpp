@@ -4,6 +4,7 @@
 //                      keeps the same elapsed times and calls the same ease functions;
 //   advance_quad/<N>   the same with one cheap ease (QuadOut) for all, the hardest case for the
 //                      manager's own overhead;
+//   scale_100k         one frame of 100,000 such tweens against ten frames of 10,000;
 //   recycle            one finished tween recycled and played again (take, set up, start, finish),
 //                      against the same with a new tween each time; "allocs" counts allocations
 //                      per cycle;
@@ -61,27 +62,51 @@ void advanceBaseline(benchmark::State& state, bool mixed) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void advanceHost(benchmark::State& state, bool mixed) {
-    const auto n = static_cast<size_t>(state.range(0));
-    auto manager = std::make_shared<TweenManager>();
-    auto floats = std::make_shared<Floats>();
-    floats->v.assign(n, 0.0f);
-    for (size_t i = 0; i < n; ++i) {
-        auto t = manager->TakeValueTween<float>();
-        t->Init(MakeProperty<float>(floats, [i](const Floats& f) { return f.v[i]; }, [i](Floats& f, float x) { f.v[i] = x; }),
-                10 + static_cast<float>(i % 5), durationOf(i))
-            .SetEase(easeOf(i, mixed))
-            .SetLoops(LoopType::RestartFromBeginning, Tween::kInfiniteLoops);
-        t->Start();
+// A standalone manager with n running float tweens.
+struct Running {
+    std::shared_ptr<TweenManager> manager = std::make_shared<TweenManager>();
+    std::shared_ptr<Floats> floats = std::make_shared<Floats>();
+
+    Running(size_t n, bool mixed) {
+        floats->v.assign(n, 0.0f);
+        for (size_t i = 0; i < n; ++i) {
+            auto t = manager->TakeValueTween<float>();
+            t->Init(MakeProperty<float>(floats, [i](const Floats& f) { return f.v[i]; },
+                                        [i](Floats& f, float x) { f.v[i] = x; }),
+                    10 + static_cast<float>(i % 5), durationOf(i))
+                .SetEase(easeOf(i, mixed))
+                .SetLoops(LoopType::RestartFromBeginning, Tween::kInfiniteLoops);
+            t->Start();
+        }
+        manager->Update(0, 0);  // every tween reads its start value once, outside the measurement
     }
-    manager->Update(0, 0);  // every tween reads its start value once, outside the measurement
-    for (auto _ : state) {
+    void frame() {
         manager->Update(kDt, kDt);
         benchmark::DoNotOptimize(floats->v.data());
         benchmark::ClobberMemory();
     }
-    if (manager->runningCount() != n) state.SkipWithError("tweens stopped running");
+};
+
+void advanceHost(benchmark::State& state, bool mixed) {
+    const auto n = static_cast<size_t>(state.range(0));
+    Running r(n, mixed);
+    for (auto _ : state) r.frame();
+    if (r.manager->runningCount() != n) state.SkipWithError("tweens stopped running");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+// Linear scaling: one frame of 100,000 tweens against ten frames of 10,000 (the same number of
+// tween advances); a ratio of 1 is exactly linear.
+void ScaleBaseline(benchmark::State& state) {
+    Running r(10000, true);
+    for (auto _ : state)
+        for (int i = 0; i < 10; ++i) r.frame();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 100000));
+}
+void ScaleHost(benchmark::State& state) {
+    Running r(100000, true);
+    for (auto _ : state) r.frame();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 100000));
 }
 
 void AdvanceBaseline(benchmark::State& s) { advanceBaseline(s, true); }
@@ -89,10 +114,17 @@ void AdvanceHost(benchmark::State& s) { advanceHost(s, true); }
 void AdvanceQuadBaseline(benchmark::State& s) { advanceBaseline(s, false); }
 void AdvanceQuadHost(benchmark::State& s) { advanceHost(s, false); }
 
-BENCHMARK(AdvanceBaseline)->Name("advance/baseline")->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(AdvanceHost)->Name("advance/host")->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(AdvanceQuadBaseline)->Name("advance_quad/baseline")->Arg(10000);
-BENCHMARK(AdvanceQuadHost)->Name("advance_quad/host")->Arg(10000);
+void registerAdvance() {
+    // Baseline and host of a case back to back, so that both see the same load on the machine.
+    for (int n : {1000, 10000, 100000}) {
+        benchmark::RegisterBenchmark("advance/baseline", AdvanceBaseline)->Arg(n);
+        benchmark::RegisterBenchmark("advance/host", AdvanceHost)->Arg(n);
+    }
+    benchmark::RegisterBenchmark("advance_quad/baseline", AdvanceQuadBaseline)->Arg(10000);
+    benchmark::RegisterBenchmark("advance_quad/host", AdvanceQuadHost)->Arg(10000);
+    benchmark::RegisterBenchmark("scale_100k/baseline", ScaleBaseline);
+    benchmark::RegisterBenchmark("scale_100k/host", ScaleHost);
+}
 
 // One play of a transform tween, from taking it to its finish.
 template <class Take>
@@ -158,6 +190,7 @@ BENCHMARK(IdleFrameHost)->Name("idle_frame/host");
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     platform::Log::SetConsoleEnabled(false);
+    registerAdvance();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
