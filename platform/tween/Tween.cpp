@@ -167,6 +167,7 @@ void Tween::restartRun() {
 }
 
 void Tween::Start() {
+    if (inPool_) throw std::logic_error("a recycled tween was started after its completion; take a new one");
     if (state_ == TweenState::Running) return;
     if (state_ == TweenState::Paused) {
         state_ = TweenState::Running;

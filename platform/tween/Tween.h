@@ -81,6 +81,7 @@ public:
     // ---- control ----
     // Starts from the beginning on the manager that made it (else the current World's). Starting a
     // running tween does nothing; starting a paused one resumes it; a finished one starts over.
+    // Starting a pooled tween that has gone back to its pool throws std::logic_error.
     void Start();
     void Pause();
     void Resume();
@@ -196,6 +197,7 @@ private:
     TweenManager* manager_ = nullptr;
     std::weak_ptr<TweenManager> home_;
     int poolSlot_ = -1;
+    bool inPool_ = false;  // waiting in its pool: a holder that starts it misuses a recycled tween
 };
 
 // Inline for the manager's loop: most advances of a running tween stay inside one pass.

@@ -69,6 +69,7 @@ void TweenManager::release() {
         const bool recycle = slot >= 0 && (slot == kTransformPool || recycle_);
         if (recycle) {
             t->Reset();
+            t->inPool_ = true;
             pools_[static_cast<size_t>(slot)].push_back(std::move(t));
         } else {
             t.reset();
@@ -82,6 +83,7 @@ std::shared_ptr<Tween> TweenManager::takePooled(int slot) {
     if (pool.empty()) return nullptr;
     std::shared_ptr<Tween> t = std::move(pool.back());
     pool.pop_back();
+    t->inPool_ = false;
     return t;
 }
 

@@ -310,7 +310,13 @@ TEST(Tween, FinishedPooledTweensAreReusedWithoutAllocating) {
         f.frames(1);
         return raw;
     };
+    auto kept = f.manager.TakeTransformTween();
+    kept->Init(f.tr, TransformProperty::LocalPosition, {1, 0, 0}, 0.25f).Start();
+    f.frames(2);  // finished and back in its pool
+    EXPECT_THROW(kept->Start(), std::logic_error) << "a holder that kept a recycled tween must hear of it";
     Tween* first = cycle();
+    EXPECT_EQ(first, kept.get());
+    kept.reset();
     f.frames(1);  // the finished tween goes back to its pool
     EXPECT_EQ(f.manager.pooledCount(), 1u);
     long allocations;
