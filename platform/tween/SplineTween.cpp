@@ -48,8 +48,8 @@ bool SplineTween::Apply(float fraction) {
     if (local_) raw_->localPosition = p;
     else raw_->SetPosition(p);
     if (orientation_ == SplineOrientation::None) return true;
-    // The direction of travel: backwards while a ping-pong pass or a reversed tween runs back
-    // would turn the object round, so it keeps facing the path's own direction.
+    // The path's own direction at this point (from its first node to its last), also while a
+    // ping-pong pass or a reversed tween runs back along it: the object does not turn round.
     const Vector3 d = spline_->GetDirection(t);
     if (Length(d) <= 0) return true;
     Quaternion q;

@@ -6,6 +6,7 @@
 //   SplineOrientation::TwoDimensional    about z only, so that the transform's x axis points along
 //                                        the path as seen in the x-y plane;
 //   SplineOrientation::ThreeDimensional  the transform's z axis points along the path, y up.
+// The facing follows the path's own direction (first node to last), also on a pass that runs back.
 // In relative mode the path is moved so that its first node lies where the transform was when the
 // tween began. The spline is shared: changing it (closing, reversing) changes the tween's path.
 #include <cstdint>
