@@ -27,7 +27,7 @@ struct Curve {
     std::function<double(double)> closedForm;
 };
 
-// Penner's curves (amplitude 1; elastic period 0.3, 0.45 for in-out; back overshoot 1.70158) and
+// The standard closed forms (amplitude 1; elastic period 0.3, 0.45 for in-out; back overshoot 1.70158) and
 // the punch 2^(-10t) sin(2 pi t / 0.3), in double precision.
 const Curve kCurves[] = {
     {0, "Linear", [](double t) { return t; }},
