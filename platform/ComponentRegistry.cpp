@@ -1,13 +1,16 @@
 #include "platform/ComponentRegistry.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Template.h"
+#include "platform/Grid.h"
 #include "platform/Text.h"
 #include "platform/physics/PhysicsFields.h"
+#include "platform/skeleton/SkeletonAnimation.h"
 
 namespace platform {
 
@@ -31,6 +34,17 @@ void setTextFields(Component& c, const nlohmann::json& f, const TemplateContext&
     }
 }
 
+void setGridFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
+    auto& g = dynamic_cast<Grid&>(c);
+    for (const char* name : {"cellSize", "cellGap"}) {
+        auto it = f.find(name);
+        if (it == f.end()) continue;
+        if (!it->is_array() || it->size() != 3 || !std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_number(); }))
+            throw std::runtime_error(std::string("Grid: \"") + name + "\" must be three numbers [x, y, z]");
+        (std::string_view(name) == "cellSize" ? g.cellSize : g.cellGap) = TemplateContext::ToVector3(*it);
+    }
+}
+
 // Registration may happen from static initialisers of any translation unit, hence the function-
 // local table; the lock makes registration from other threads harmless.
 struct Registry {
@@ -38,9 +52,12 @@ struct Registry {
     std::map<std::string, Entry, std::less<>> types;
     Registry() {
         types["Text"] = {[] { return std::make_shared<Text>(); }, setTextFields};
-        AddPhysicsComponentTypes([this](std::string name, ComponentFactory factory, FieldSetter setter) {
+        types["Grid"] = {[] { return std::make_shared<Grid>(); }, setGridFields};
+        const auto add = [this](std::string name, ComponentFactory factory, FieldSetter setter) {
             types[std::move(name)] = {std::move(factory), std::move(setter)};
-        });
+        };
+        AddPhysicsComponentTypes(add);
+        AddSkeletonComponentTypes(add);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/Behaviour.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Grid.h"
 #include "platform/SettingsStore.h"
 #include "platform/Time.h"
 #include "platform/Transform.h"
@@ -87,6 +88,16 @@ void RegisterEngine(bind::Module& host) {
         .Field("localScale", &Transform::localScale)
         .Property("position", [](const Transform& t) { return t.position(); },
                   [](Transform& t, const Vector3& v) { t.SetPosition(v); });
+
+    host.Class<Grid>("Grid")
+        .Base<Component>()
+        .Field("cellSize", &Grid::cellSize)
+        .Field("cellGap", &Grid::cellGap)
+        .Function("CellToWorld", &Grid::CellToWorld)
+        .Function("WorldToCell", &Grid::WorldToCell)
+        .Function("GetCellCenterWorld", &Grid::GetCellCenterWorld)
+        .Function("CellToLocal", &Grid::CellToLocal)
+        .Function("LocalToCell", &Grid::LocalToCell);
 
     host.Class<Asset>("Asset").Base<Object>();
     host.Class<TextAsset>("TextAsset")
