@@ -475,6 +475,9 @@ void World::DontDestroyOnLoad(GameObject* object) {
 
 namespace platform::detail {
 
-void TickServices(World& world) { world.services().sound.Tick(world.loop().unscaledDeltaTime); }
+void TickServices(World& world) {
+    world.services().sound.Tick(world.loop().unscaledDeltaTime);
+    world.services().tweens->Update(world.loop().deltaTime, world.loop().unscaledDeltaTime);
+}
 
 }  // namespace platform::detail
