@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Template.h"
-#include "platform/Text.h"
+#include "platform/ui/TemplateFields.h"
 
 namespace platform {
 
@@ -17,26 +17,13 @@ struct Entry {
     FieldSetter setter;
 };
 
-void setTextFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
-    auto& t = dynamic_cast<Text&>(c);
-    if (auto it = f.find("text"); it != f.end()) {
-        if (!it->is_string()) throw std::runtime_error("Text: \"text\" must be a text");
-        t.text = it->get<std::string>();
-    }
-    if (auto it = f.find("color"); it != f.end()) t.color = TemplateContext::ToColor(*it);
-    if (auto it = f.find("fontSize"); it != f.end()) {
-        if (!it->is_number_integer()) throw std::runtime_error("Text: \"fontSize\" must be an integer");
-        t.fontSize = it->get<int>();
-    }
-}
-
 // Registration may happen from static initialisers of any translation unit, hence the function-
 // local table; the lock makes registration from other threads harmless.
 struct Registry {
     std::mutex mutex;
     std::map<std::string, Entry, std::less<>> types;
     Registry() {
-        types["Text"] = {[] { return std::make_shared<Text>(); }, setTextFields};
+        for (auto& [name, factory, setter] : detail::UiComponentKinds()) types[name] = {std::move(factory), std::move(setter)};
     }
 };
 

@@ -212,6 +212,7 @@ std::shared_ptr<GameObject> Lifecycle::Detach(GameObject* go) {
     } else if (Transform* parent = go->transform_->parent_) {
         take(parent->children_);
         go->transform_->parent_ = nullptr;
+        parent->OnChildrenChanged();
     }
     return owner;
 }
@@ -401,7 +402,9 @@ void World::RunFrame() {
     L.deltaTime = static_cast<float>(dt * L.timeScale);
     L.time += dt * L.timeScale;
 
-    // Input: nothing to read headless. Work handed over by other threads comes next.
+    // Input: the queued pointer, touch and text events reach the UI. Work handed over by other
+    // threads comes next.
+    detail::TickUiInput(*this);
     L.queue->Drain();
 
     Lifecycle::RunStarts(L);
@@ -419,6 +422,7 @@ void World::RunFrame() {
     if (!L.tasks.empty()) runTasks(L);
     L.lists[2].run([](Component* c) { detail::GuardedCall(c, "LateUpdate", [c] { c->LateUpdate(); }); });
     detail::TickServices(*this);
+    detail::TickUiLayout(*this);
 
     if (!L.destroyQueue.empty()) processDestroys(L);
     if (!L.sceneQueue.empty()) detail::ProcessSceneQueue(L);

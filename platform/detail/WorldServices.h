@@ -15,6 +15,8 @@
 
 namespace platform::detail {
 
+struct UiState;  // platform/ui/UiState.h
+
 struct BundleCacheState {
     std::set<std::string> entries;
     int clearCount = 0;
@@ -39,6 +41,7 @@ struct WorldServices {
     GestureKit gesture;
     BundleCacheState bundleCache;
     AssetLoader templateAssetLoader;  // unset: Resources::Load
+    std::shared_ptr<UiState> ui;      // made on first use (detail::Ui())
 };
 
 }  // namespace platform::detail

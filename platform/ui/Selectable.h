@@ -1,0 +1,79 @@
+#pragma once
+// Selectables: widgets the player interacts with. A selectable tracks whether the pointer is over
+// it, pressed on it and whether it is selected, and derives the state a renderer shows. It reacts
+// only while interactable, here and in every group alpha above.
+#include "platform/Behaviour.h"
+#include "platform/Object.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/PointerEvents.h"
+
+namespace platform {
+
+class Graphic;
+
+class Selectable : public Behaviour, public PressHandler, public HoverHandler, public SelectHandler {
+public:
+    enum class State : int { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
+
+    std::string_view typeName() const override { return "Selectable"; }
+    std::shared_ptr<Component> Clone() const override { return std::make_shared<Selectable>(*this); }
+    void RemapReferences(const CloneMap& map) override;
+
+    bool interactable = true;
+    Ref<Graphic> targetGraphic;  // what a renderer tints by state
+
+    bool IsInteractable() const;
+    State currentState() const;
+    bool isPointerInside() const { return pointerInside_; }
+    bool isPointerDown() const { return pointerDown_; }
+    bool hasSelection() const { return selected_; }
+
+    void OnPointerDown(PointerEventData& data) override;
+    void OnPointerUp(PointerEventData& data) override;
+    void OnPointerEnter(PointerEventData& data) override;
+    void OnPointerExit(PointerEventData& data) override;
+    void OnSelect() override;
+    void OnDeselect() override;
+
+protected:
+    void OnDisable() override;
+
+    bool pointerInside_ = false;
+    bool pointerDown_ = false;
+    bool selected_ = false;
+};
+
+// A button raises onClick when a press and a release on it make a click.
+class Button : public Selectable, public ClickHandler {
+public:
+    std::string_view typeName() const override { return "Button"; }
+    std::shared_ptr<Component> Clone() const override { return std::make_shared<Button>(*this); }
+
+    Event<> onClick;
+
+    void OnPointerClick(PointerEventData& data) override;
+    // A click from code, with the same conditions as a pointer click.
+    void Press();
+};
+
+// A toggle flips isOn on a click and raises onValueChanged(isOn) when the value changes.
+class Toggle : public Selectable, public ClickHandler {
+public:
+    std::string_view typeName() const override { return "Toggle"; }
+    std::shared_ptr<Component> Clone() const override { return std::make_shared<Toggle>(*this); }
+    void RemapReferences(const CloneMap& map) override;
+
+    Event<bool> onValueChanged;
+    Ref<Graphic> graphic;  // the check mark a renderer shows while isOn
+
+    bool isOn() const { return isOn_; }
+    void SetIsOn(bool on);
+    void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
+
+    void OnPointerClick(PointerEventData& data) override;
+
+private:
+    bool isOn_ = true;
+};
+
+}  // namespace platform
