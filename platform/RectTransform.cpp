@@ -81,6 +81,7 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
     ensureLaidOut();
     localPosition.x = anchorPoint_.x + v.x;
     localPosition.y = anchorPoint_.y + v.y;
+    notifyParentGroup();  // a group decides where its children go
 }
 
 Vector3 RectTransform::anchoredPosition3D() const {

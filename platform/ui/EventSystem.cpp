@@ -180,6 +180,7 @@ void EventSystem::move(PointerEventData& p, Vector2 position) {
     if (pastThreshold) p.pointerLongPress = nullptr;
     if (p.pointerDrag && !p.dragging && pastThreshold) {
         p.dragging = true;
+        p.eligibleForClick = false;
         execute<DragHandler>(p.pointerDrag.get(), [&p](DragHandler& h) { h.OnBeginDrag(p); });
         if (p.pointerPress && p.pointerPress.get() != p.pointerDrag.get()) {
             execute<PressHandler>(p.pointerPress.get(), [&p](PressHandler& h) { h.OnPointerUp(p); });

@@ -7,8 +7,8 @@
 //            OnInitializePotentialDrag to the drag receiver; the selection moves to the first
 //            object with a SelectHandler at or above the hit (none: nothing is selected);
 //   move     once the pointer is pixelDragThreshold pixels from the press: OnBeginDrag, then
-//            OnDrag on every move; a drag receiver other than the press receiver takes the
-//            pointer over (the press receiver gets OnPointerUp and no click);
+//            OnDrag on every move; a dragged pointer does not click, and a drag receiver other
+//            than the press receiver takes the pointer over (the press receiver gets OnPointerUp);
 //   held     longPressDuration seconds (unscaled) without moving past the threshold and without a
 //            drag: OnLongPress; a long-pressed pointer does not click;
 //   release  OnPointerUp, then OnPointerClick when the release hits the press receiver's object
