@@ -118,6 +118,11 @@ void InputField::endEdit() {
     onEndEdit.Invoke(text_);
 }
 
+void InputField::OnPointerDown(PointerEventData& data) {
+    Selectable::OnPointerDown(data);
+    ActivateInputField();  // a field still selected after Submit starts editing again
+}
+
 void InputField::OnSelect() {
     Selectable::OnSelect();
     ActivateInputField();

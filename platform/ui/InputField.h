@@ -49,6 +49,7 @@ public:
     // Whether ch (one UTF-8 character) may be inserted at character position pos of text.
     static bool Accepts(ContentType type, const std::string& text, size_t pos, const std::string& ch);
 
+    void OnPointerDown(PointerEventData& data) override;
     void OnPointerClick(PointerEventData& data) override {}
     void OnSelect() override;
     void OnDeselect() override;

@@ -38,7 +38,7 @@ float springTo(float current, float target, float& speed, float smoothTime, floa
     float out = target + (change + temp) * decay;
     if ((target - current > 0) == (out > target)) {  // no overshoot
         out = target;
-        speed = dt > 0 ? (out - target) / dt : 0;
+        speed = 0;
     }
     return out;
 }
@@ -234,8 +234,13 @@ void ScrollView::LateUpdate() {
         for (int a = 0; a < 2; ++a) {
             float& speed = at(velocity_, a);
             if (movementType == MovementType::Elastic && at(offset, a) != 0) {
-                at(position, a) = springTo(at(position, a), at(position, a) + at(offset, a), speed, elasticity, dt);
-                if (std::fabs(speed) < 1) speed = 0;
+                const float target = at(position, a) + at(offset, a);
+                at(position, a) = springTo(at(position, a), target, speed, elasticity, dt);
+                // The spring only approaches its target: the last tenth of a pixel is snapped.
+                if (std::fabs(target - at(position, a)) < 0.1f) {
+                    at(position, a) = target;
+                    speed = 0;
+                }
             } else if (inertia) {
                 speed *= std::pow(decelerationRate, dt);
                 if (std::fabs(speed) < 1) speed = 0;
