@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "app/Scenes.h"
-#include "boot/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "config/TextLanguage.h"
 #include "content/ResEncoder.h"
 #include "platform/Application.h"

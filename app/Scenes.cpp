@@ -28,8 +28,8 @@ void RegisterScenes(const BuildSettings& settings) {
         main->AddComponent<LuaManager>();
         main->AddComponent<ConfigManager>();
         GameMain* game = main->AddComponent<GameMain>();
-        game->HotUpdateURL = settings.HotUpdateURL;
-        game->bUseEditorHotUpdateTest = settings.bUseEditorHotUpdateTest;
+        game->SetHotUpdateURL(settings.HotUpdateURL);
+        game->SetbUseEditorHotUpdateTest(settings.bUseEditorHotUpdateTest);
     });
     platform::SceneManager::RegisterBuiltinScene("InitData", [] {
         platform::GameObject::Create("InitData")->AddComponent<InitData>();

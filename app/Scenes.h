@@ -1,6 +1,6 @@
 #pragma once
 // The scenes the host supplies when the content has none of its own.
-#include "boot/BuildSettings.h"
+#include "base/BuildSettings.h"
 
 namespace tavimoor::app {
 

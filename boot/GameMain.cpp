@@ -1,7 +1,9 @@
 #include "boot/GameMain.h"
 
+#include "base/Logger.h"
+#include "base/SettingsKeys.h"
 #include "boot/GameVersion.h"
-#include "boot/Logger.h"
+#include "config/LocalizedText.h"
 #include "content/BundleLoader.h"
 #include "content/BundleVersion.h"
 #include "platform/Application.h"
@@ -18,14 +20,7 @@ using platform::SettingsStore;
 
 namespace {
 
-constexpr const char* kRunGameFirstTime = "RunGameFirstTime";
-constexpr const char* kLanguage = "Language";
-constexpr const char* kOpenBGM = "OpenBGM";
-constexpr const char* kOpenSE = "OpenSE";
-constexpr const char* kDebugShow = "DebugShow";
-constexpr const char* kUseEditorResDecodeTest = "UseEditorResDecodeTest";
-constexpr const char* kApplicationVersion = "ApplicationVersion";
-constexpr const char* kUpgradeGameFirstTime = "UpgradeGameFirstTime";
+using namespace keys;
 
 void storeBool(const char* key, bool value) {
     SettingsStore::SetInt(key, value ? 1 : 0);
@@ -37,22 +32,24 @@ void storeBool(const char* key, bool value) {
 GameMain::GameMain() {
     // Neither switch is restored: every run starts with both off.
     debugShow_ = false;
-    useEditorResDecodeTest_ = false;
+    RunSettings::SetUseEditorResDecodeTest(false);
+    // The editor's default source; elsewhere the load type reads as Auto anyway.
+    RunSettings::SetResLoadType(eResLoadType::Resource);
 }
 
 GameMain::~GameMain() {
-    if (instance_ == this) instance_ = nullptr;
+    if (instance_ != this) return;
+    instance_ = nullptr;
+    // Without a boot component the device rule applies again, and there is no hot-update address.
+    RunSettings::SetResLoadType(eResLoadType::Auto);
+    RunSettings::HotUpdateURL.clear();
+    RunSettings::bUseEditorHotUpdateTest = false;
 }
 
 void GameMain::SetLanguage(ELanguage language) {
-    language_ = language;
+    RunSettings::SetLanguage(static_cast<int32_t>(language));
     SettingsStore::SetInt(kLanguage, static_cast<int32_t>(language));
     SettingsStore::Save();
-}
-
-GameMain::eResLoadType GameMain::ResLoadType() {
-    if (!platform::IsEditor(platform::Device::platformKind())) resLoadType_ = eResLoadType::Auto;
-    return resLoadType_;
 }
 
 GameMain::eEditorMode GameMain::EditorMode() {
@@ -82,7 +79,7 @@ void GameMain::SetDebugShow(bool on) {
 }
 
 void GameMain::SetUseEditorResDecodeTest(bool on) {
-    useEditorResDecodeTest_ = on;
+    RunSettings::SetUseEditorResDecodeTest(on);
     storeBool(kUseEditorResDecodeTest, on);
 }
 
@@ -102,22 +99,18 @@ ELanguage GameMain::LanguageForDevice(platform::SystemLanguage language) {
     }
 }
 
-bool GameMain::ReadsScrambledContent() {
-    const platform::PlatformKind kind = platform::Device::platformKind();
-    return platform::IsDevicePlatform(kind) ||
-           (kind == platform::PlatformKind::EditorWindows && useEditorResDecodeTest_);
-}
-
 void GameMain::Awake() {
     platform::Application::SetTargetFrameRate(60);
     gameObject()->DontDestroyOnLoad();
     instance_ = this;
+    // Helper.TimeShow1's day word, and any other localized text asked for below the boot sequence.
+    RunSettings::SetLocalizedTextSource(&LocalizedText);
 
     if (!SettingsStore::HasKey(kRunGameFirstTime)) firstRunInitialisation();
 
     openBGM_ = SettingsStore::GetInt(kOpenBGM, 0) == 1;
     openSE_ = SettingsStore::GetInt(kOpenSE, 0) == 1;
-    language_ = static_cast<ELanguage>(SettingsStore::GetInt(kLanguage, 0));
+    RunSettings::SetLanguage(SettingsStore::GetInt(kLanguage, 0));
 }
 
 void GameMain::firstRunInitialisation() {

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "boot/IPConfig.h"
+#include "base/IPConfig.h"
+#include "base/RunSettings.h"
 #include "platform/Component.h"
 #include "platform/Device.h"
 #include "proto/pb_game.pb.h"
@@ -18,7 +19,7 @@ using ELanguage = pb_game::ELanguage;
 
 class GameMain : public platform::Component {
 public:
-    enum class eResLoadType : int32_t { Resource = 1, Bundle = 2, Auto = 3 };
+    using eResLoadType = RunSettings::eResLoadType;
     enum class eEditorMode : int32_t { Close = 1 };
 
     GameMain();
@@ -30,17 +31,20 @@ public:
     std::shared_ptr<IPConfig> IpCfg = std::make_shared<IPConfig>();
     int32_t IpIndex = 0;
     std::string LoginId;
-    std::string HotUpdateURL;
-    bool bUseEditorHotUpdateTest = false;
+    // The hot-update address and switch live in RunSettings, where the content module reads them.
+    const std::string& HotUpdateURL() const { return RunSettings::HotUpdateURL; }
+    void SetHotUpdateURL(std::string url) { RunSettings::HotUpdateURL = std::move(url); }
+    bool bUseEditorHotUpdateTest() const { return RunSettings::bUseEditorHotUpdateTest; }
+    void SetbUseEditorHotUpdateTest(bool on) { RunSettings::bUseEditorHotUpdateTest = on; }
 
-    static ELanguage Language() { return language_; }
+    static ELanguage Language() { return static_cast<ELanguage>(RunSettings::Language()); }
     static void SetLanguage(ELanguage language);
-    static bool CompareLanguage(int32_t l) { return l == static_cast<int32_t>(language_); }
-    int32_t GetLanguageByInt() const { return static_cast<int32_t>(language_); }
+    static bool CompareLanguage(int32_t l) { return l == RunSettings::Language(); }
+    int32_t GetLanguageByInt() const { return RunSettings::Language(); }
 
     // Anywhere but in the authoring editor, reading first resets these to Auto / Close.
-    eResLoadType ResLoadType();
-    void SetResLoadType(eResLoadType type) { resLoadType_ = type; }
+    eResLoadType ResLoadType() { return RunSettings::ResLoadType(); }
+    void SetResLoadType(eResLoadType type) { RunSettings::SetResLoadType(type); }
     eEditorMode EditorMode();
     void SetEditorMode(eEditorMode mode) { editorMode_ = mode; }
 
@@ -51,7 +55,7 @@ public:
 
     static bool DebugShow() { return debugShow_; }
     static void SetDebugShow(bool on);
-    static bool UseEditorResDecodeTest() { return useEditorResDecodeTest_; }
+    static bool UseEditorResDecodeTest() { return RunSettings::UseEditorResDecodeTest(); }
     static void SetUseEditorResDecodeTest(bool on);
 
     // Lets the scripts restart; when they do not handle it, runs the start steps again.
@@ -59,8 +63,7 @@ public:
 
     // The device language's game language (anything unlisted is ChineseSimplified).
     static ELanguage LanguageForDevice(platform::SystemLanguage language);
-    // Whether scripts and texts are read in their scrambled device form on this platform.
-    static bool ReadsScrambledContent();
+    static bool ReadsScrambledContent() { return RunSettings::ReadsScrambledContent(); }
 
 protected:
     void Awake() override;
@@ -71,11 +74,8 @@ private:
     void startSteps();
 
     static inline GameMain* instance_ = nullptr;
-    static inline ELanguage language_ = pb_game::ChineseSimplified;
     static inline bool debugShow_ = false;
-    static inline bool useEditorResDecodeTest_ = false;
 
-    eResLoadType resLoadType_ = eResLoadType::Resource;
     eEditorMode editorMode_ = eEditorMode::Close;
     bool openBGM_ = true;
     bool openSE_ = true;

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "boot/Helper.h"
+#include "base/Helper.h"
+#include "base/SettingsKeys.h"
 #include "content/HotUpdate.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -11,15 +12,20 @@
 
 namespace tavimoor {
 
-GameVersion::GameVersion(int32_t buildVersion) : version_(buildVersion) { instance_ = this; }
+GameVersion::GameVersion(int32_t buildVersion) {
+    instance_ = this;
+    RunSettings::ContentVersion = buildVersion;
+}
 
 GameVersion::~GameVersion() {
-    if (instance_ == this) instance_ = nullptr;
+    if (instance_ != this) return;
+    instance_ = nullptr;
+    RunSettings::ContentVersion = 1;
 }
 
 void GameVersion::SetVersion(int32_t version) {
-    version_ = version;
-    platform::SettingsStore::SetInt("GameVersion", version);
+    RunSettings::ContentVersion = version;
+    platform::SettingsStore::SetInt(keys::kGameVersion, version);
 }
 
 bool GameVersion::CheckNeedUpgrade() {
@@ -41,8 +47,8 @@ bool GameVersion::CheckNeedUpgrade() {
     if (text->empty()) throw std::runtime_error("CheckNeedUpgrade: the content version text is empty");
     // Helper::Parse throws on anything but one decimal integer with white space around it.
     const int32_t remote = Helper::Parse(*text);
-    if (remote == version_) return false;
-    platform::SettingsStore::SetString("UpgradeGameFirstTime", "OK");
+    if (remote == Version()) return false;
+    platform::SettingsStore::SetString(keys::kUpgradeGameFirstTime, "OK");
     platform::SettingsStore::Save();
     return true;
 }

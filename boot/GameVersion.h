@@ -2,6 +2,7 @@
 // The content version of this build, and whether the hot-update location has moved on.
 #include <cstdint>
 
+#include "base/RunSettings.h"
 #include "platform/Component.h"
 
 namespace tavimoor {
@@ -15,7 +16,8 @@ public:
 
     static GameVersion* Instance() { return instance_; }
 
-    int32_t Version() const { return version_; }
+    // The version lives in RunSettings, where the hot-update addresses read it.
+    int32_t Version() const { return RunSettings::ContentVersion; }
     // Also writes "GameVersion" to the settings store; the caller saves.
     void SetVersion(int32_t version);
 
@@ -30,7 +32,6 @@ public:
 
 private:
     static inline GameVersion* instance_ = nullptr;
-    int32_t version_ = 1;
 };
 
 }  // namespace tavimoor

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "boot/GameMain.h"
-#include "boot/Logger.h"
+#include "base/Logger.h"
+#include "base/RunSettings.h"
 #include "config/ConfigReader.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -112,7 +112,7 @@ void ConfigManager::LoadTextLanguageCfg() {
                                                                            : reader.ReadConfig(path);
     if (!read) return;
     textLanguageCfgDic.clear();
-    const int32_t column = static_cast<int32_t>(GameMain::Language()) + 1;
+    const int32_t column = RunSettings::Language() + 1;
     // Row 0 is the header.
     for (text_readLine = 1; text_readLine < reader.LineCount(); ++text_readLine) {
         pb_game::CfgTextLanguage record;

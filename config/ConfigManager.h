@@ -42,7 +42,7 @@ public:
     // Loads the tables once: returns at once when CurLoadIndex already equals MaxLoadCount. A failed
     // load is logged, not raised; afterwards CurLoadIndex is MaxLoadCount either way.
     void LoadAllConfig();
-    // (Re)loads textLanguageCfgDic for GameMain::Language from the localized text table. A missing or
+    // (Re)loads textLanguageCfgDic for the current language from the localized text table. A missing or
     // empty table leaves the map as it was. A repeated id throws std::runtime_error after the rows
     // before it were stored.
     static void LoadTextLanguageCfg();

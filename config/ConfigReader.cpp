@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "boot/GameMain.h"
-#include "boot/Helper.h"
-#include "boot/Logger.h"
+#include "base/Helper.h"
+#include "base/Logger.h"
+#include "base/RunSettings.h"
 #include "config/TableText.h"
 #include "content/ResourceManager.h"
 #include "platform/Assets.h"
@@ -92,7 +92,7 @@ bool ConfigReader::ReadConfig(const std::string& path) {
         Logger::LogWarning("配置表读取 内容为空：" + path);
         return false;
     }
-    storeRows({}, GameMain::ReadsScrambledContent(), std::move(asset), std::move(blocks));
+    storeRows({}, RunSettings::ReadsScrambledContent(), std::move(asset), std::move(blocks));
     return true;
 }
 
@@ -104,7 +104,7 @@ bool ConfigReader::ReadConfig_Editor(const std::string& path) {
         Logger::LogWarning("配置表读取 内容为空：" + path);
         return false;
     }
-    storeRows(std::move(text), GameMain::UseEditorResDecodeTest(), nullptr, std::move(blocks));
+    storeRows(std::move(text), RunSettings::UseEditorResDecodeTest(), nullptr, std::move(blocks));
     return true;
 }
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "boot/FileHelper.h"
-#include "boot/Logger.h"
+#include "base/FileHelper.h"
+#include "base/Logger.h"
 #include "content/BundleDownloader.h"
 #include "content/BundleLoader.h"
 #include "content/HotUpdate.h"

@@ -9,8 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "boot/GameMain.h"
-#include "boot/GameVersion.h"
+#include "base/RunSettings.h"
 #include "content/ResEncoder.h"
 #include "platform/DataDirs.h"
 #include "platform/Device.h"
@@ -23,20 +22,11 @@ using platform::PlatformKind;
 
 namespace {
 
-std::string hotUpdateUrl() {
-    GameMain* main = GameMain::Instance();
-    return main != nullptr ? main->HotUpdateURL : std::string();
-}
+const std::string& hotUpdateUrl() { return RunSettings::HotUpdateURL; }
 
-bool editorHotUpdateTest() {
-    GameMain* main = GameMain::Instance();
-    return main != nullptr && main->bUseEditorHotUpdateTest;
-}
+bool editorHotUpdateTest() { return RunSettings::bUseEditorHotUpdateTest; }
 
-std::string versionText() {
-    GameVersion* version = GameVersion::Instance();
-    return std::to_string(version != nullptr ? version->Version() : 1);
-}
+std::string versionText() { return std::to_string(RunSettings::ContentVersion); }
 
 // "file:///" followed by an absolute POSIX path would give four slashes; the path's own leading
 // slash is the third one.
@@ -86,7 +76,7 @@ std::string GameVersionAddress() {
 std::optional<uint64_t> BundleOffset() {
     const PlatformKind kind = platform::Device::platformKind();
     if (platform::IsDevicePlatform(kind)) return ResEncoder::maingame;
-    if (kind == PlatformKind::EditorWindows) return GameMain::UseEditorResDecodeTest() ? ResEncoder::maingame : 0;
+    if (kind == PlatformKind::EditorWindows) return RunSettings::UseEditorResDecodeTest() ? ResEncoder::maingame : 0;
     return std::nullopt;
 }
 

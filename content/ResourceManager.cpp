@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "boot/GameMain.h"
+#include "base/RunSettings.h"
 #include "content/BundleLoader.h"
 #include "content/ResEncoder.h"
 #include "platform/Resources.h"
@@ -32,14 +32,12 @@ std::shared_ptr<platform::Asset> ResourceManager::LoadFromResource(platform::Ass
 }
 
 std::shared_ptr<platform::Asset> ResourceManager::Load(platform::AssetKind kind, std::string_view path) {
-    // Before the boot component exists (tools, tests) the device rule applies: bundles, then resources.
-    GameMain* main = GameMain::Instance();
-    switch (main != nullptr ? main->ResLoadType() : GameMain::eResLoadType::Auto) {
-        case GameMain::eResLoadType::Auto:
+    switch (RunSettings::ResLoadType()) {
+        case RunSettings::eResLoadType::Auto:
             if (auto asset = LoadFromBundle(kind, path)) return asset;
             return LoadFromResource(kind, path);
-        case GameMain::eResLoadType::Bundle: return LoadFromBundle(kind, path);
-        case GameMain::eResLoadType::Resource: return LoadFromResource(kind, path);
+        case RunSettings::eResLoadType::Bundle: return LoadFromBundle(kind, path);
+        case RunSettings::eResLoadType::Resource: return LoadFromResource(kind, path);
     }
     return nullptr;
 }
@@ -50,7 +48,7 @@ std::shared_ptr<platform::TemplateAsset> ResourceManager::LoadTemplate(std::stri
 
 std::shared_ptr<platform::TextAsset> ResourceManager::LoadText(std::string_view path) {
     auto asset = loadAs<platform::TextAsset>(platform::AssetKind::Text, path);
-    if (!GameMain::ReadsScrambledContent()) return asset;
+    if (!RunSettings::ReadsScrambledContent()) return asset;
     if (asset == nullptr)
         throw std::runtime_error("ResourceManager.LoadText: no text asset at " + std::string(path));
     return std::make_shared<platform::TextAsset>(ResEncoder::DecodeTxt(asset->text()), asset->name(), asset->path());

@@ -10,7 +10,7 @@ namespace tavimoor {
 
 class ResourceManager {
 public:
-    // The source follows GameMain.ResLoadType: Auto tries the bundles, then the packaged resources.
+    // The source follows the run's load type (GameMain.ResLoadType): Auto tries the bundles, then the packaged resources.
     static std::shared_ptr<platform::Asset> Load(platform::AssetKind kind, std::string_view path);
 
     static std::shared_ptr<platform::TemplateAsset> LoadTemplate(std::string_view path);

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "boot/Logger.h"
+#include "base/Logger.h"
 
 namespace tavimoor {
 

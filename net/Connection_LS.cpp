@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "boot/Logger.h"
+#include "base/Logger.h"
 
 namespace tavimoor {
 

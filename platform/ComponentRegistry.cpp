@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Template.h"
+#include "platform/physics/PhysicsFields.h"
 #include "platform/ui/TemplateFields.h"
 
 namespace platform {
@@ -24,6 +25,9 @@ struct Registry {
     std::map<std::string, Entry, std::less<>> types;
     Registry() {
         for (auto& [name, factory, setter] : detail::UiComponentKinds()) types[name] = {std::move(factory), std::move(setter)};
+        AddPhysicsComponentTypes([this](std::string name, ComponentFactory factory, FieldSetter setter) {
+            types[std::move(name)] = {std::move(factory), std::move(setter)};
+        });
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "boot/GameMain.h"
+#include "base/RunSettings.h"
 #include "content/BundleLoader.h"
 #include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
@@ -110,7 +110,7 @@ std::string LuaManager::LoadLuaScript(const std::string& path) {
     const std::string assetPath = std::string(kScriptFolder) + path + kScriptSuffix;
     auto asset = std::dynamic_pointer_cast<platform::TextAsset>(ResourceManager::Load(platform::AssetKind::Text, assetPath));
     if (asset == nullptr) throw std::runtime_error("module '" + path + "' not found: no script asset " + assetPath);
-    if (GameMain::ReadsScrambledContent()) return ResEncoder::DecodeTxt(asset->text());
+    if (RunSettings::ReadsScrambledContent()) return ResEncoder::DecodeTxt(asset->text());
     return asset->bytes();
 }
 

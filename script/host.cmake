@@ -14,4 +14,4 @@ add_library(script
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaSocket.cpp
 )
 target_include_directories(script PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
-target_link_libraries(script PUBLIC platform boot content script_bind PkgConfig::LUA ${LUASOCKET_LIB})
+target_link_libraries(script PUBLIC platform base content script_bind PkgConfig::LUA ${LUASOCKET_LIB})

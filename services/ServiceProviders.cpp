@@ -1,6 +1,6 @@
 #include "services/ServiceProviders.h"
 
-#include "boot/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "platform/GameObject.h"
 #include "services/ads/AdmobScript.h"
 #include "services/ads/FacebookAudienceNetwork.h"

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "boot/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "content/BundleVersion.h"
 #include "content/HotUpdate.h"
 #include "content/ResEncoder.h"

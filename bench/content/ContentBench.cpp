@@ -15,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../../tests/content/ContentTestSupport.h"
-#include "boot/Helper.h"
+#include "base/Helper.h"
 #include "content/BundleVersion.h"
 #include "content/ManifestText.h"
 #include "platform/Bundle.h"

@@ -13,6 +13,10 @@
 #include "platform/SoundKit.h"
 #include "platform/World.h"
 
+namespace platform {
+class PhysicsScene2D;
+}
+
 namespace platform::detail {
 
 struct UiState;  // platform/ui/UiState.h
@@ -41,7 +45,8 @@ struct WorldServices {
     GestureKit gesture;
     BundleCacheState bundleCache;
     AssetLoader templateAssetLoader;  // unset: Resources::Load
-    std::shared_ptr<UiState> ui;      // made on first use (detail::Ui())
+    std::shared_ptr<PhysicsScene2D> physics;  // made by the first 2D body or collider
+    std::shared_ptr<UiState> ui;              // made on first use (detail::Ui())
 };
 
 }  // namespace platform::detail

@@ -5,6 +5,7 @@
 namespace tavimoor::surface {
 
 void RegisterEngine(bind::Module& host);
+void RegisterPhysics(bind::Module& host);
 void RegisterBoot(bind::Module& host);
 void RegisterContent(bind::Module& host);
 void RegisterScript(bind::Module& host);

@@ -7,6 +7,7 @@ namespace tavimoor::surface {
 void RegisterAll(lua_State* L) {
     bind::Module host(L);
     RegisterEngine(host);
+    RegisterPhysics(host);
     RegisterBoot(host);
     RegisterContent(host);
     RegisterScript(host);

@@ -1,11 +1,11 @@
 // Start-up, files and helpers: GameMain, GameVersion, FileHelper, Helper, Logger, and the endpoint
 // list they hand out.
-#include "boot/FileHelper.h"
+#include "base/FileHelper.h"
 #include "boot/GameMain.h"
 #include "boot/GameVersion.h"
-#include "boot/Helper.h"
-#include "boot/IPConfig.h"
-#include "boot/Logger.h"
+#include "base/Helper.h"
+#include "base/IPConfig.h"
+#include "base/Logger.h"
 #include "script/surface/Registrations.h"
 
 namespace tavimoor::surface {
@@ -52,8 +52,8 @@ void RegisterBoot(bind::Module& host) {
         .Property("OpenSE", &Main::OpenSE, &Main::SetOpenSE)
         .Field("IpCfg", &Main::IpCfg)
         .Field("IpIndex", &Main::IpIndex)
-        .Field("HotUpdateURL", &Main::HotUpdateURL)
-        .Field("bUseEditorHotUpdateTest", &Main::bUseEditorHotUpdateTest);
+        .Property("HotUpdateURL", &Main::HotUpdateURL, &Main::SetHotUpdateURL)
+        .Property("bUseEditorHotUpdateTest", &Main::bUseEditorHotUpdateTest, &Main::SetbUseEditorHotUpdateTest);
     host.Enum<Main::eEditorMode>("GameMain.eEditorMode", {{"Close", Main::eEditorMode::Close}});
     host.Enum<Main::eResLoadType>("GameMain.eResLoadType", {{"Resource", Main::eResLoadType::Resource},
                                                            {"Bundle", Main::eResLoadType::Bundle},

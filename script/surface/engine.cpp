@@ -2,6 +2,7 @@
 // objects and components, and text assets.
 #include "platform/Application.h"
 #include "platform/Assets.h"
+#include "platform/Behaviour.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/SettingsStore.h"
@@ -57,12 +58,23 @@ void RegisterEngine(bind::Module& host) {
         .Function("SetActive", &GameObject::SetActive)
         .Field("layer", &GameObject::layer)
         .Property("transform", [](const GameObject& g) -> Transform* { return &g.transform(); })
-        .Function("GetComponent", [](const GameObject& g, const std::string& type) { return g.GetComponent(type); });
+        .Function("GetComponent", [](const GameObject& g, const std::string& type) { return g.GetComponent(type); })
+        // By the type name templates use; an unknown name is an error, not a silent nil.
+        .Function("AddComponent", [](GameObject& g, const std::string& type) {
+            Component* c = g.AddComponent(type);
+            if (c == nullptr) throw std::runtime_error("GameObject.AddComponent: no component type named " + type);
+            return c;
+        });
 
     host.Class<Component>("Component")
         .Base<Object>()
         .Property("gameObject", &Component::gameObject)
         .Property("transform", [](const Component& c) -> Transform* { return &c.transform(); });
+
+    host.Class<Behaviour>("Behaviour")
+        .Base<Component>()
+        .Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled)
+        .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled);
 
     host.Class<Transform>("Transform")
         .Base<Component>()

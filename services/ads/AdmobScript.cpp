@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "boot/Logger.h"
+#include "base/Logger.h"
 #include "platform/GameObject.h"
 #include "services/analytics/Pallino.h"
 

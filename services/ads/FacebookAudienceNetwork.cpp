@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "boot/Logger.h"
+#include "base/Logger.h"
 #include "platform/GameObject.h"
 
 namespace tavimoor {

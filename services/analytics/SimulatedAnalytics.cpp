@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "boot/FileHelper.h"
+#include "base/FileHelper.h"
 #include "platform/Log.h"
 #include "services/analytics/Pallino.h"
 

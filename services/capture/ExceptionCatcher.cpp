@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "boot/FileHelper.h"
-#include "boot/Logger.h"
+#include "base/FileHelper.h"
+#include "base/Logger.h"
 #include "content/BundleDownloader.h"
 #include "content/BundleVersion.h"
 #include "platform/Application.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "boot/GameMain.h"
+#include "base/RunSettings.h"
 #include "config/ConfigManager.h"
 #include "content/ResEncoder.h"
 #include "platform/DataDirs.h"
@@ -38,7 +38,7 @@ protected:
         platform::Device::SetPlatformKind(platform::PlatformKind::Other);
         platform::DataDirs::SetProjectPath(root / "project");
         ResEncoder::Configure("k", 0);
-        GameMain::SetUseEditorResDecodeTest(false);
+        RunSettings::Reset();
         ConfigManager::textLanguageCfgDic.clear();
         platform::Log::SetConsoleEnabled(false);
         token = platform::Log::AddListener([this](std::string_view text, std::string_view, platform::LogType type) {
@@ -61,7 +61,7 @@ protected:
     // A packaged resource, stored scrambled when the platform reads scrambled texts.
     void WriteResource(const std::string& projectPath, const std::string& text) const {
         WriteFile(root / "content" / "resources" / projectPath,
-                  GameMain::ReadsScrambledContent() ? ResEncoder::EncodeTxt(text) : text);
+                  RunSettings::ReadsScrambledContent() ? ResEncoder::EncodeTxt(text) : text);
     }
     void WriteProjectFile(const std::string& projectPath, const std::string& bytes) const {
         WriteFile(root / "project" / projectPath, bytes);

@@ -15,7 +15,7 @@ class ConfigManagerTest : public ConfigFixture {
 protected:
     void SetUp() override {
         ConfigFixture::SetUp();
-        GameMain::SetLanguage(pb_game::English);
+        RunSettings::SetLanguage(pb_game::English);
         manager = platform::GameObject::Create("Config")->AddComponent<ConfigManager>();
     }
 
@@ -40,7 +40,7 @@ TEST_F(ConfigManagerTest, LoadsTheCurrentLanguageOnce) {
 
     // Loaded: a second call reads and logs nothing, even after the language changed.
     log.clear();
-    GameMain::SetLanguage(pb_game::ChineseSimplified);
+    RunSettings::SetLanguage(pb_game::ChineseSimplified);
     manager->LoadAllConfig();
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(ConfigManager::GetTextLanguage("hello"), "Hello");

@@ -227,11 +227,11 @@ TEST_F(ConfigReaderTest, EditorReadsTheProjectFolder) {
     EXPECT_EQ(rowsOf(reader), (Rows{{"x", "y"}}));
 
     // The development switch reads the scrambled form devices read.
-    GameMain::SetUseEditorResDecodeTest(true);
+    RunSettings::SetUseEditorResDecodeTest(true);
     WriteProjectFile("Assets/Scrambled.txt", ResEncoder::EncodeTxt("s\tt\n"));
     ASSERT_TRUE(reader.ReadConfig_Editor("Assets/Scrambled.txt"));
     EXPECT_EQ(rowsOf(reader), (Rows{{"s", "t"}}));
-    GameMain::SetUseEditorResDecodeTest(false);
+    RunSettings::SetUseEditorResDecodeTest(false);
 
     log.clear();
     WriteProjectFile("Assets/Empty.txt", "");

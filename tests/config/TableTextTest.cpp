@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <random>
 
-#include "boot/Helper.h"
+#include "base/Helper.h"
 #include "content/ResEncoder.h"
 
 namespace tavimoor {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "ConfigFixture.h"
-#include "boot/Helper.h"
+#include "base/Helper.h"
 #include "config/LocalizedText.h"
 #include "platform/GameObject.h"
 #include "platform/Template.h"
@@ -26,7 +26,9 @@ class TextSourceTest : public ConfigFixture {
 protected:
     void SetUp() override {
         ConfigFixture::SetUp();
-        GameMain::SetLanguage(pb_game::English);
+        RunSettings::SetLanguage(pb_game::English);
+        // As the boot sequence does at start.
+        RunSettings::SetLocalizedTextSource(&LocalizedText);
         WriteProjectFile(kTable, kTableText);
     }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentTestSupport.h"
-#include "boot/GameMain.h"
+#include "base/RunSettings.h"
 #include "content/AtlasLoader.h"
 #include "content/BundleLoader.h"
 #include "content/BundleVersion.h"
@@ -152,10 +152,10 @@ TEST_F(Loader, PlatformKindsDecideTheOffsetAndWhetherBundlesAreRead) {
                                            {PlatformKind::EditorMacOS, false, std::nullopt},
                                            {PlatformKind::Other, false, std::nullopt}}) {
         platform::Device::SetPlatformKind(c.kind);
-        GameMain::SetUseEditorResDecodeTest(c.decodeTest);
+        RunSettings::SetUseEditorResDecodeTest(c.decodeTest);
         EXPECT_EQ(hotupdate::BundleOffset(), c.offset) << platform::PlatformKindName(c.kind) << c.decodeTest;
     }
-    GameMain::SetUseEditorResDecodeTest(false);
+    RunSettings::SetUseEditorResDecodeTest(false);
     // The editor without the decode test reads from offset 0: prefixed bundles do not open there.
     Boot(PlatformKind::EditorWindows);
     EXPECT_FALSE(BundleLoader::Load(AssetKind::Text, "Assets/UI/Label.txt", ""));

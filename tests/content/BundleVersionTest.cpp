@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ContentTestSupport.h"
-#include "boot/FileHelper.h"
+#include "base/FileHelper.h"
 #include "content/BundleVersion.h"
 #include "platform/BundleCache.h"
 #include "platform/Checksums.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "boot/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "boot/GameMain.h"
 #include "boot/GameVersion.h"
 #include "content/BundleDownloader.h"
@@ -124,7 +124,7 @@ Booted::Booted(const fs::path& content, const fs::path& data, platform::Platform
     main->AddComponent<BundleVersion>()->HotUpdatePublicKey = publicKey;
     main->AddComponent<BundleDownloader>();
     GameMain* game = main->AddComponent<GameMain>();
-    game->HotUpdateURL = hotUpdateUrl;
+    game->SetHotUpdateURL(hotUpdateUrl);
     BundleVersion::UpgradingVersion = false;
     BundleVersion::IsUpgradeVersionError = false;
     world->RunFrame();

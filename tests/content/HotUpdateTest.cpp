@@ -168,7 +168,7 @@ TEST_F(HotUpdate, AnUpgradeAfterAFailureClearsTheErrorFlag) {
         ASSERT_TRUE(BundleVersion::IsUpgradeVersionError);
     }
     Nginx nginx(served());
-    GameMain::Instance()->HotUpdateURL = nginx.Url();
+    GameMain::Instance()->SetHotUpdateURL(nginx.Url());
     ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
     EXPECT_FALSE(BundleVersion::IsUpgradeVersionError);
     boot->UntilUpgradeEnds();

@@ -13,6 +13,10 @@ TEST(Surface, BootTypesFromScripts) {
     EXPECT_TRUE(r.Has("Warning: careful"));
 }
 
+TEST(Surface, PhysicsFromScripts) {
+    ExpectSuitePassed(LuaSuite("surface_physics", "PhysicsSurface").Run({"--dt", "0.02", "--frames", "400"}));
+}
+
 TEST(Surface, BindingRulesFromScripts) {
     ExpectSuitePassed(LuaSuite("surface_binding", "BindingRules").Run({"--dt", "0.02", "--frames", "200"}));
 }

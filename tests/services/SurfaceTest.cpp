@@ -5,7 +5,7 @@
 #include <fstream>
 #include <lua.hpp>
 
-#include "boot/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "script/bind/Module.h"
 #include "services/ServiceProviders.h"
 #include "services/analytics/SimulatedAnalytics.h"

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "boot/GameMain.h"
 #include "content/ResEncoder.h"
 #include "platform/Device.h"
 #include "platform/GameObject.h"

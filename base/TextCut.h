@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boot/Helper.h"
+#include "base/Helper.h"
 
 namespace tavimoor::textcut {
 

@@ -1,4 +1,4 @@
-#include "boot/IPConfig.h"
+#include "base/IPConfig.h"
 
 #include <stdexcept>
 

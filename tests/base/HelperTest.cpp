@@ -1,5 +1,5 @@
-#include "boot/Helper.h"
-#include "boot/TextCut.h"
+#include "base/Helper.h"
+#include "base/TextCut.h"
 #include "platform/Cpu.h"
 
 #include <gtest/gtest.h>

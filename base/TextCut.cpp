@@ -1,4 +1,4 @@
-#include "boot/TextCut.h"
+#include "base/TextCut.h"
 
 #include <immintrin.h>
 

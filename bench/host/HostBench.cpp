@@ -12,7 +12,7 @@
 #include <fstream>
 #include <random>
 
-#include "boot/Helper.h"
+#include "base/Helper.h"
 #include "platform/Device.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"

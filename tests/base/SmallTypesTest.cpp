@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "boot/BuildSettings.h"
-#include "boot/IPConfig.h"
-#include "boot/MultiKeyDictionary.h"
+#include "base/BuildSettings.h"
+#include "base/IPConfig.h"
+#include "base/MultiKeyDictionary.h"
 
 namespace tavimoor {
 namespace {

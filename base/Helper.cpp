@@ -1,4 +1,4 @@
-#include "boot/Helper.h"
+#include "base/Helper.h"
 
 #include <cerrno>
 #include <charconv>
@@ -7,11 +7,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "boot/TextCut.h"
+#include "base/TextCut.h"
 #include "platform/Device.h"
 #include "platform/Files.h"
 #include "platform/Object.h"
-#include "config/LocalizedText.h"
+#include "base/RunSettings.h"
 
 namespace tavimoor {
 
@@ -133,9 +133,10 @@ void appendTwoDigits(std::string& out, int64_t v) {
 
 std::string Helper::TimeShow1(int32_t seconds) {
     if (seconds < daySeconds) return TimeShow1(seconds, {});
-    // The day word comes from the scripts' text function, or from the configuration manager's table
-    // in the editor preview; without either the text cannot be made (LocalizedText throws).
-    return TimeShow1(seconds, LocalizedText(std::string(kDayWordId)));
+    // The day word is a localized text: from the scripts' text function, or from the configuration
+    // manager's table in the editor preview (the rule the boot sequence installs). Without a source
+    // the text cannot be made, and RunSettings throws.
+    return TimeShow1(seconds, RunSettings::LocalizedText(std::string(kDayWordId)));
 }
 
 std::string Helper::TimeShow1(int32_t seconds, std::string_view dayWord) {

@@ -1,8 +1,8 @@
-#include "boot/FileHelper.h"
+#include "base/FileHelper.h"
 
 #include <filesystem>
 
-#include "boot/Helper.h"
+#include "base/Helper.h"
 #include "platform/DataDirs.h"
 
 namespace tavimoor {

@@ -1,0 +1,51 @@
+#pragma once
+// The values of this run that the boot sequence owns and the modules below it read: the language,
+// where assets come from, whether content is read in its scrambled form, the hot-update address and
+// the content version, and where localized texts come from. GameMain and GameVersion present them to
+// scripts; content, script and config read them here, so none of them needs the boot sequence.
+// Main thread only. Reset() restores the values a process starts with (for tests).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tavimoor {
+
+class RunSettings {
+public:
+    enum class eResLoadType : int32_t { Resource = 1, Bundle = 2, Auto = 3 };
+
+    // The game language as its schema number (ELanguage).
+    static int32_t Language() { return language_; }
+    static void SetLanguage(int32_t language) { language_ = language; }
+
+    // Anywhere but in the authoring editor the load type reads as Auto, whatever was set. Before the
+    // boot sequence sets one (tools, tests) it is Auto as well: bundles first, then resources.
+    static eResLoadType ResLoadType();
+    static void SetResLoadType(eResLoadType type) { resLoadType_ = type; }
+
+    static bool UseEditorResDecodeTest() { return useEditorResDecodeTest_; }
+    static void SetUseEditorResDecodeTest(bool on) { useEditorResDecodeTest_ = on; }
+    // Whether scripts, texts and bundles are read in their scrambled device form on this platform:
+    // on the device platforms always, in the editor on Windows when UseEditorResDecodeTest is on.
+    static bool ReadsScrambledContent();
+
+    static std::string HotUpdateURL;
+    static bool bUseEditorHotUpdateTest;
+    // The content version the hot-update addresses are made for; the build's until GameVersion sets it.
+    static int32_t ContentVersion;
+
+    // The text of a localized-text identifier, from whoever owns the texts (the boot sequence
+    // installs the configuration module's rule). Throws std::runtime_error while none is installed.
+    static std::string LocalizedText(const std::string& id);
+    static void SetLocalizedTextSource(std::function<std::string(const std::string&)> source);
+
+    static void Reset();
+
+private:
+    static inline int32_t language_ = 0;
+    static inline eResLoadType resLoadType_ = eResLoadType::Auto;
+    static inline bool useEditorResDecodeTest_ = false;
+    static inline std::function<std::string(const std::string&)> localizedText_;
+};
+
+}  // namespace tavimoor
