@@ -15,6 +15,9 @@ class Selectable : public Behaviour, public PressHandler, public HoverHandler, p
 public:
     enum class State : int { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
 
+    Selectable() = default;
+    // A copy starts with no pointer over it, none pressed on it and no selection.
+    Selectable(const Selectable& other) : Behaviour(other), interactable(other.interactable), targetGraphic(other.targetGraphic) {}
     std::string_view typeName() const override { return "Selectable"; }
     std::shared_ptr<Component> Clone() const override { return std::make_shared<Selectable>(*this); }
     void RemapReferences(const CloneMap& map) override;
