@@ -425,10 +425,11 @@ void World::RunFrame() {
     if (!L.tasks.empty()) runTasks(L);
     L.lists[2].run([](Component* c) { detail::GuardedCall(c, "LateUpdate", [c] { c->LateUpdate(); }); });
     detail::TickServices(*this);
-    detail::TickUiLayout(*this);
 
     if (!L.destroyQueue.empty()) processDestroys(L);
     if (!L.sceneQueue.empty()) detail::ProcessSceneQueue(L);
+    // Last, so that what is drawn after the frame is laid out without the objects destroyed in it.
+    detail::TickUiLayout(*this);
     L.graveyard.clear();
 
     if (!L.simulatedDt) {

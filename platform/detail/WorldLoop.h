@@ -136,7 +136,7 @@ void ProcessSceneQueue(WorldLoop& loop);
 void TickServices(World& world);
 // At the input phase: the UI input queue goes to the event system (platform/ui).
 void TickUiInput(World& world);
-// After LateUpdate: root canvases follow the screen, then the layout of what changed (platform/ui).
+// At the end of the frame: root canvases follow the screen, then the layout of what changed (platform/ui).
 void TickUiLayout(World& world);
 
 }  // namespace detail

@@ -1,6 +1,8 @@
 #pragma once
-// The layout pass of the user interface: once per frame after LateUpdate, only over rectangles
-// that changed (see RectTransform.h), after root canvases have followed the screen size.
+// The layout pass of the user interface: once per frame at its end (after LateUpdate, the
+// destructions and a scene load), only over rectangles that changed (see RectTransform.h), after
+// root canvases have followed the screen size. The input phase runs it too when there is input,
+// so that hits see the current layout.
 #include <cstddef>
 #include <cstdint>
 

@@ -87,6 +87,12 @@ TEST(LayoutGroups, AChildSwitchedOffResizedOrAddedLaysTheGroupOutAgain) {
     auto late = RectChild(*row.group, "late", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {30, 30});
     ui.Frames();
     EXPECT_EQ(Placed(*row.group, *late).x, 170);
+
+    // Destroyed at the end of a frame, and laid out without it in that same frame.
+    World::Destroy(row.kids[2].get());
+    ui.Frames();
+    EXPECT_EQ(Placed(*row.group, *row.kids[1]).x, 0);
+    EXPECT_EQ(Placed(*row.group, *late).x, 120);
 }
 
 struct GridCase {
