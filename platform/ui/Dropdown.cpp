@@ -21,10 +21,10 @@ namespace {
 class DropdownItem : public Selectable, public ClickHandler {
 public:
     std::string_view typeName() const override { return "DropdownItem"; }
-    Dropdown* owner = nullptr;
+    Ref<Dropdown> owner;
     int index = 0;
     void OnPointerClick(PointerEventData&) override {
-        if (owner != nullptr && IsInteractable()) owner->ChooseItem(index);
+        if (Dropdown* d = owner.get(); d != nullptr && IsInteractable()) d->ChooseItem(index);
     }
 };
 
@@ -130,7 +130,7 @@ void Dropdown::Show() {
         auto* le = item->AddComponent<LayoutElement>();
         le->preferredHeight = itemHeight;
         auto* handler = item->AddComponent<DropdownItem>();
-        handler->owner = this;
+        handler->owner = detail::RefOf(this);
         handler->index = static_cast<int>(i);
         if (auto* toggle = item->GetComponent<Toggle>()) toggle->SetIsOnWithoutNotify(static_cast<int>(i) == value_);
     }

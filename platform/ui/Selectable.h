@@ -2,6 +2,8 @@
 // Selectables: widgets the player interacts with. A selectable tracks whether the pointer is over
 // it, pressed on it and whether it is selected, and derives the state a renderer shows. It reacts
 // only while interactable, here and in every group alpha above.
+#include <vector>
+
 #include "platform/Behaviour.h"
 #include "platform/Object.h"
 #include "platform/ui/Event.h"
@@ -59,7 +61,11 @@ public:
     void Press();
 };
 
-// A toggle flips isOn on a click and raises onValueChanged(isOn) when the value changes.
+class ToggleGroup;
+
+// A toggle flips isOn on a click and raises onValueChanged(isOn) when the value changes. In a
+// toggle group, turning one on turns the others off, and unless the group allows it the last one
+// on cannot be turned off.
 class Toggle : public Selectable, public ClickHandler {
 public:
     std::string_view typeName() const override { return "Toggle"; }
@@ -72,11 +78,37 @@ public:
     bool isOn() const { return isOn_; }
     void SetIsOn(bool on);
     void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
+    ToggleGroup* group() const { return group_.get(); }
+    void SetGroup(ToggleGroup* group);
 
     void OnPointerClick(PointerEventData& data) override;
 
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     bool isOn_ = true;
+    Ref<ToggleGroup> group_;
+};
+
+class ToggleGroup : public Behaviour {
+public:
+    std::string_view typeName() const override { return "ToggleGroup"; }
+    std::shared_ptr<Component> Clone() const override;
+
+    bool allowSwitchOff = false;
+
+    // The enabled toggles of the group that are on.
+    std::vector<Toggle*> ActiveToggles() const;
+    bool AnyTogglesOn() const { return !ActiveToggles().empty(); }
+    // Turns every toggle off (with their events), whatever allowSwitchOff says.
+    void SetAllTogglesOff();
+
+private:
+    friend class Toggle;
+    std::vector<Toggle*> toggles_;  // the enabled toggles naming this group
+    bool switchingOff_ = false;
 };
 
 }  // namespace platform

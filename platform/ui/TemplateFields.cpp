@@ -269,7 +269,11 @@ void setToggle(Toggle& t, FieldReader& r) {
     bool on = t.isOn();
     if (r.boolean("isOn", on)) t.SetIsOnWithoutNotify(on);
     r.ref("graphic", t.graphic);
+    Ref<ToggleGroup> group;
+    if (r.ref("group", group)) t.SetGroup(group.get());
 }
+
+void setToggleGroup(ToggleGroup& g, FieldReader& r) { r.boolean("allowSwitchOff", g.allowSwitchOff); }
 
 void setSlider(Slider& s, FieldReader& r) {
     selectableFields(s, r);
@@ -456,6 +460,7 @@ std::vector<UiKind> UiComponentKinds() {
         kind<Selectable>("Selectable", &setSelectable),
         kind<Button>("Button", &setButton),
         kind<Toggle>("Toggle", &setToggle),
+        kind<ToggleGroup>("ToggleGroup", &setToggleGroup),
         kind<Slider>("Slider", &setSlider),
         kind<Dropdown>("Dropdown", &setDropdown),
         kind<InputField>("InputField", &setInputField),

@@ -37,7 +37,8 @@ std::string PngHeader(uint32_t w, uint32_t h) {
 
 const char* kWindow = R"({
   "name": "Window", "transform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-  "components": [{"type": "GroupAlpha", "fields": {"alpha": 0.5, "interactable": false, "ignoreParentGroups": true}}],
+  "components": [{"type": "GroupAlpha", "fields": {"alpha": 0.5, "interactable": false, "ignoreParentGroups": true}},
+                 {"type": "ToggleGroup", "fields": {"allowSwitchOff": true}}],
   "children": [
     {"name": "Icon", "transform": {"sizeDelta": [10, 10]},
      "components": [{"type": "Image", "fields": {"sprite": {"asset": "Assets/UI/coin.png"}, "nativeSize": true,
@@ -53,7 +54,7 @@ const char* kWindow = R"({
                     {"type": "Button", "fields": {"interactable": false, "targetGraphic": {"ref": "Window/Ok"}}}],
      "children": [{"name": "Label", "transform": {"rect": true},
                    "components": [{"type": "Text", "fields": {"text": "OK", "fontSize": 24, "alignment": "MiddleCenter"}}]}]},
-    {"name": "Sound", "transform": {"rect": true}, "components": [{"type": "Toggle", "fields": {"isOn": false}}]},
+    {"name": "Sound", "transform": {"rect": true}, "components": [{"type": "Toggle", "fields": {"isOn": false, "group": {"ref": "Window"}}}]},
     {"name": "Volume", "transform": {"rect": true},
      "components": [{"type": "Slider", "fields": {"minValue": 0, "maxValue": 10, "wholeNumbers": true, "value": 7.4,
                      "direction": "BottomToTop", "fillRect": {"ref": "Window/Volume/Fill"}}}],
@@ -142,6 +143,8 @@ void ExpectWindow(GameObject& w) {
     EXPECT_EQ(label.fontSize, 24);
     EXPECT_EQ(label.alignment, Alignment::MiddleCenter);
     EXPECT_FALSE(Part<Toggle>(w, "Sound").isOn());
+    EXPECT_EQ(Part<Toggle>(w, "Sound").group(), w.GetComponent<ToggleGroup>()) << "a copy's toggle joins the copy's group";
+    EXPECT_TRUE(w.GetComponent<ToggleGroup>()->allowSwitchOff);
 
     auto& volume = Part<Slider>(w, "Volume");
     EXPECT_EQ(volume.maxValue(), 10);

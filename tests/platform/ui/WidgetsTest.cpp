@@ -82,6 +82,37 @@ TEST(Widgets, ToggleFlipsOnClickAndReportsTheNewValue) {
     EXPECT_FALSE(toggle->isOn());
 }
 
+TEST(Widgets, AToggleGroupKeepsOneToggleOn) {
+    UiWorld ui;
+    auto canvas = ui.Canvas();
+    auto* group = canvas->AddComponent<ToggleGroup>();
+    std::vector<Toggle*> tabs;
+    std::vector<std::string> events;
+    for (int i = 0; i < 3; ++i) {
+        auto go = Box(*canvas, "Tab" + std::to_string(i), {-200.0f + 200 * i, 0}, {100, 50});
+        go->AddComponent<Image>();
+        auto* t = go->AddComponent<Toggle>();
+        t->SetIsOnWithoutNotify(i == 0);
+        t->SetGroup(group);
+        t->onValueChanged.AddListener([&events, i](bool on) { events.push_back(std::to_string(i) + (on ? "+" : "-")); });
+        tabs.push_back(t);
+    }
+    ui.Frames();
+    auto tap = [&](int i) {
+        Input::PushMouseDown(kCenter + Vector2{-200.0f + 200 * i, 0});
+        Input::PushMouseUp(kCenter + Vector2{-200.0f + 200 * i, 0});
+        ui.Frames();
+    };
+    tap(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"0-", "2+"}));
+    tap(2);
+    EXPECT_TRUE(tabs[2]->isOn()) << "the last one on stays on";
+    EXPECT_EQ(group->ActiveToggles(), (std::vector<Toggle*>{tabs[2]}));
+    group->allowSwitchOff = true;
+    tap(2);
+    EXPECT_FALSE(group->AnyTogglesOn());
+}
+
 TEST(Widgets, DropdownOpensAListAndAnItemChoosesItsOption) {
     UiWorld ui;
     auto canvas = ui.Canvas();
