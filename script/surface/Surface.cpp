@@ -8,6 +8,8 @@ void RegisterAll(lua_State* L) {
     bind::Module host(L);
     RegisterEngine(host);
     RegisterPhysics(host);
+    RegisterSystem(host);
+    RegisterSkeleton(host);
     RegisterBoot(host);
     RegisterContent(host);
     RegisterScript(host);
