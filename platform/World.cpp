@@ -213,6 +213,7 @@ std::shared_ptr<GameObject> Lifecycle::Detach(GameObject* go) {
     } else if (Transform* parent = go->transform_->parent_) {
         take(parent->children_);
         go->transform_->parent_ = nullptr;
+        parent->OnChildrenChanged();
     }
     return owner;
 }
@@ -402,7 +403,9 @@ void World::RunFrame() {
     L.deltaTime = static_cast<float>(dt * L.timeScale);
     L.time += dt * L.timeScale;
 
-    // Input: nothing to read headless. Work handed over by other threads comes next.
+    // Input: the queued pointer, touch and text events reach the UI. Work handed over by other
+    // threads comes next.
+    detail::TickUiInput(*this);
     L.queue->Drain();
 
     Lifecycle::RunStarts(L);
@@ -425,6 +428,8 @@ void World::RunFrame() {
 
     if (!L.destroyQueue.empty()) processDestroys(L);
     if (!L.sceneQueue.empty()) detail::ProcessSceneQueue(L);
+    // Last, so that what is drawn after the frame is laid out without the objects destroyed in it.
+    detail::TickUiLayout(*this);
     L.graveyard.clear();
 
     if (!L.simulatedDt) {
