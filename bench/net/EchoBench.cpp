@@ -185,6 +185,7 @@ void Echo1kHost(benchmark::State& state) {
             benchmark::DoNotOptimize(body.data());
             received.fetch_add(1);
             received.notify_one();
+            return true;
         });
     connector.StartConnect();
     working.wait(false);
