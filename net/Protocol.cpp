@@ -52,7 +52,7 @@ bool Protocol::ReceiveProtocol(std::span<const uint8_t> data) {
 
 void Protocol::ProcessMsg() {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + m_Limits.dispatchMaxTime;
+    Clock::time_point deadline;  // read once there is something to deliver: an idle call costs no clock
     for (int32_t delivered = 0;;) {
         ProtocolMsg msg;
         {
@@ -68,6 +68,7 @@ void Protocol::ProcessMsg() {
                 m_Room = true;
             }
         }
+        if (delivered == 0) deadline = Clock::now() + m_Limits.dispatchMaxTime;
         // Handlers exist for every queued method: ReceiveProtocol queues nothing else.
         mProtocolHandlers.at(msg.method)(*msg.msg);
         if (++delivered >= m_Limits.dispatchMaxMessages || Clock::now() >= deadline) return;
