@@ -9,6 +9,10 @@
 //                    queue that the benchmark thread drains. host: NetWork::SendRPC → echo server →
 //                    Protocol::ReceiveProtocol → NetWork::Update (with its dispatch budget and the
 //                    bounded queue) → the handler.
+//   dispatch_1k      the same records without sockets, on one thread: kWindow bodies decoded and
+//                    queued, then delivered. baseline: the decode into a locked queue and its
+//                    drain as above. host: Protocol::ReceiveProtocol, then ProcessMsg with its
+//                    budget checks.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "net/Connector.h"
@@ -293,8 +298,62 @@ void EchoSessionHost(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWindow);
 }
 
+std::vector<uint8_t> RecordBody() {
+    pb_game::Server_Request envelope;
+    envelope.set_method("pb_game.Server_ResponseError");
+    envelope.set_serializedrequest(Record().SerializeAsString());
+    const std::string body = envelope.SerializeAsString();
+    return std::vector<uint8_t>(body.begin(), body.end());
+}
+
+void DispatchBaseline(benchmark::State& state) {
+    const std::vector<uint8_t> body = RecordBody();
+    std::mutex lock;
+    std::deque<std::unique_ptr<pb_game::Server_ResponseError>> queue;
+    uint64_t handled = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kWindow; ++i) {
+            pb_game::Server_Request envelope;
+            if (!envelope.ParseFromArray(body.data(), static_cast<int>(body.size()))) continue;
+            auto record = std::make_unique<pb_game::Server_ResponseError>();
+            if (!record->ParseFromString(envelope.serializedrequest())) continue;
+            std::lock_guard l(lock);
+            queue.push_back(std::move(record));
+        }
+        for (;;) {
+            std::unique_ptr<pb_game::Server_ResponseError> r;
+            {
+                std::lock_guard l(lock);
+                if (queue.empty()) break;
+                r = std::move(queue.front());
+                queue.pop_front();
+            }
+            handled += r->text().size();
+        }
+    }
+    benchmark::DoNotOptimize(handled);
+    state.SetItemsProcessed(state.iterations() * kWindow);
+}
+
+void DispatchHost(benchmark::State& state) {
+    const std::vector<uint8_t> body = RecordBody();
+    tavimoor::Protocol protocol;
+    uint64_t handled = 0;
+    protocol.RegisterMsg("pb_game.Server_ResponseError", [&](const google::protobuf::Message& m) {
+        handled += static_cast<const pb_game::Server_ResponseError&>(m).text().size();
+    });
+    for (auto _ : state) {
+        for (int i = 0; i < kWindow; ++i) protocol.ReceiveProtocol(body);
+        protocol.ProcessMsg();
+    }
+    benchmark::DoNotOptimize(handled);
+    state.SetItemsProcessed(state.iterations() * kWindow);
+}
+
 }  // namespace
 
+BENCHMARK(DispatchBaseline)->Name("dispatch_1k/baseline");
+BENCHMARK(DispatchHost)->Name("dispatch_1k/host");
 BENCHMARK(EchoSessionBaseline)->Name("echo_1k_session/baseline")->UseRealTime();
 BENCHMARK(EchoSessionHost)->Name("echo_1k_session/host")->UseRealTime();
 BENCHMARK(Echo1kBaseline)->Name("echo_1k/baseline")->UseRealTime();
