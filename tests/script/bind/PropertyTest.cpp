@@ -34,6 +34,7 @@ protected:
             .StaticField("DebugShow", &Settings::debugShow)
             .Constant("Tag", std::string("settings"))
             .StaticFunction("Double", &Settings::Twice)
+            .RawStaticFunction("Log", [](lua_State*) { return 0; })
             .Function("Reset", &Settings::Reset)
             .Property("OpenBGM", &Settings::GetOpenBGM, &Settings::SetOpenBGM)
             .Property("Count", &Settings::Count)
@@ -101,12 +102,14 @@ TEST_F(PropertyTest, StaticMethodsAndNestedTypesCannotBeReplacedOrDeleted) {
     const Case cases[] = {
         {"Host.Settings.Double = nil", "cannot assign to method Settings.Double"},
         {"Host.Settings.Double = function() return 0 end", "cannot assign to method Settings.Double"},
+        {"Host.Settings.Log = nil", "cannot assign to method Settings.Log"},
         {"Host.Settings.eMode = nil", "cannot assign to type Settings.eMode"},
         {"Host.Settings.sInfo = {}", "cannot assign to type Settings.sInfo"},
         {"Host.Settings.sInfo.New = nil", "Settings.sInfo has no static member named 'New'"},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.code), c.error) << c.code;
     EXPECT_EQ(Eval("Host.Settings.Double(21)"), "42");
+    EXPECT_EQ(Eval("type(Host.Settings.Log)"), "function");
     EXPECT_EQ(Eval("Host.Settings.eMode.On"), "1");
     EXPECT_EQ(Eval("type(Host.Settings.sInfo)"), "table");
 
@@ -115,7 +118,7 @@ TEST_F(PropertyTest, StaticMethodsAndNestedTypesCannotBeReplacedOrDeleted) {
     EXPECT_EQ(Eval("Host.Settings.Tag"), "other");
     EXPECT_EQ(Eval("(function() local n = {} for k in pairs(Host.Settings) do n[#n + 1] = k end "
                    "table.sort(n) return table.concat(n, ',') end)()"),
-              "Double,Tag,eMode,sInfo");
+              "Double,Log,Tag,eMode,sInfo");
 }
 
 TEST_F(PropertyTest, ReadingAnUnknownMemberGivesNil) {
