@@ -11,6 +11,7 @@
 #include "base/BuildSettings.h"
 #include "config/TextLanguage.h"
 #include "content/ResEncoder.h"
+#include "net/Protocol.h"
 #include "platform/Application.h"
 #include "platform/DataDirs.h"
 #include "platform/Log.h"
@@ -39,6 +40,16 @@ void checkContent(const fs::path& content) {
         throw UsageError("content directory " + content.string() + " has no resources/ folder (make one with tavimoor pack)");
 }
 
+// The robustness limits of build.json, handed to the modules that enforce them.
+void ConfigureLimits(const BuildSettings& settings) {
+    ProtocolLimits& net = ProtocolLimits::Defaults();
+    net.dispatchMaxMessages = settings.NetDispatchMaxMessagesPerFrame;
+    net.dispatchMaxTime = std::chrono::milliseconds(settings.NetDispatchMaxMillisecondsPerFrame);
+    net.queueMaxMessages = static_cast<std::size_t>(settings.NetReceiveQueueMaxMessages);
+    net.queueMaxBytes = static_cast<std::size_t>(settings.NetReceiveQueueMaxMB) << 20;
+    LuaEnv::SetMemoryLimit(static_cast<std::size_t>(settings.ScriptMemoryLimitMB) << 20);
+}
+
 fs::path defaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') return fs::path(xdg) / "tavimoor";
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
@@ -60,6 +71,7 @@ int Run(const RunOptions& options) {
     try {
         settings = BuildSettings::Load(content / "build.json");
         ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
+        ConfigureLimits(settings);
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
