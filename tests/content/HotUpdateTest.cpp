@@ -12,6 +12,7 @@
 #include "content/BundleLoader.h"
 #include "content/BundleVersion.h"
 #include "content/ResourceManager.h"
+#include "content/UpgradeCommit.h"
 #include "platform/Bundle.h"
 #include "platform/DataDirs.h"
 #include "platform/SettingsStore.h"
@@ -238,10 +239,14 @@ TEST_F(HotUpdate, UnsafeNamesInTheRemoteManifestEndTheUpgrade) {
 
 TEST_F(HotUpdate, ADownloadDirectoryThatCannotBeWrittenFailsCleanly) {
     Nginx nginx(served());
-    // A folder where the bundle's file would go: the rename into place fails.
-    fs::create_directories(data() / "AssetBundles/ui.ab/blocker");
+    // A file where the staging folder would go, put there once the downloads started: no bundle
+    // can be staged.
     Boot(nginx.Url());
+    UpgradeCommit::StepHookForTesting = [this](std::string_view step) {
+        if (step == "downloading") WriteFile(data() / "AssetBundles.staging", "a file");
+    };
     ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+    UpgradeCommit::StepHookForTesting = nullptr;
     boot->UntilUpgradeEnds();
     EXPECT_TRUE(BundleVersion::IsUpgradeVersionError);
     EXPECT_TRUE(log.Contains(platform::LogType::Error, "could not be stored"));
