@@ -198,7 +198,7 @@ platform::Task BundleDownloader::completion(BundleVersion::VersionDic server,
             d.staging = pool->Submit([bytes = d.request->takeBytes(), expected = *server.find(d.name),
                                       file = staging + "/" + d.name, offset]() -> std::string {
                 if (std::string why = verify(bytes, expected, offset); !why.empty()) return "refused: " + why;
-                if (std::string error = UpgradeCommit::WriteDurably(file, bytes); !error.empty())
+                if (std::string error = UpgradeCommit::StageFile(file, bytes); !error.empty())
                     return "could not be stored: " + error;
                 return {};
             });
@@ -221,6 +221,20 @@ platform::Task BundleDownloader::completion(BundleVersion::VersionDic server,
         WaitCompleteCount = unfinished;
         if (unfinished == 0) break;
         co_await platform::NextFrame{};
+    }
+    // Every bundle on the disk before the commit names it; the workers wait for the disk side by
+    // side, and the frames go on meanwhile.
+    std::vector<std::future<std::string>> flushes;
+    for (const Pending& d : *requests)
+        flushes.push_back(pool->Submit([file = staging + "/" + d.name] { return UpgradeCommit::FlushFile(file); }));
+    for (std::future<std::string>& f : flushes) {
+        while (f.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await platform::NextFrame{};
+        if (const std::string error = f.get(); !error.empty()) {
+            platform::Log::Error("UpgradeVersion: a staged bundle could not be stored: " + error);
+            pool.reset();
+            fail(*requests);
+            co_return;
+        }
     }
     pool.reset();
     BundleVersion::UpgradeVersionComplete(server);

@@ -1,5 +1,8 @@
 #include "content/UpgradeCommit.h"
 
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // sync_file_range
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -68,6 +71,36 @@ std::string UpgradeCommit::WriteDurably(const std::string& path, std::string_vie
     return hotupdate::WriteFileAtomically(path, bytes, true);
 }
 
+std::string UpgradeCommit::StageFile(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return "cannot create " + path + ": " + std::strerror(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const std::string error = "cannot write " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return error;
+        }
+        done += static_cast<size_t>(n);
+    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    if (::close(fd) != 0) return "cannot write " + path + ": " + std::strerror(errno);
+    return {};
+}
+
+std::string UpgradeCommit::FlushFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
+    const int rc = ::fdatasync(fd);
+    const int err = errno;
+    ::close(fd);
+    return rc == 0 ? std::string() : "cannot flush " + path + ": " + std::strerror(err);
+}
+
 std::string UpgradeCommit::Commit(const std::vector<std::string>& bundles, std::string_view manifestText, int32_t revision) {
     const std::string staging = StagingDirectory();
     std::error_code ec;
@@ -79,6 +112,8 @@ std::string UpgradeCommit::Commit(const std::vector<std::string>& bundles, std::
     for (const std::string& name : bundles) {
         if (!hotupdate::IsSafeBundleName(name)) return "not a bundle name: " + name;
         if (!isFile(staging + "/" + name)) return "the bundle " + name + " is not staged";
+        // Usually flushed already, by the downloader's workers; then this waits for nothing.
+        if (std::string e = FlushFile(staging + "/" + name); !e.empty()) return e;
         // A folder where the bundle goes would make the roll forward fail after the commit.
         const std::string to = downloads + "/" + name;
         if (fs::exists(fs::symlink_status(to, ec)) && !isFile(to)) {

@@ -25,6 +25,10 @@ public:
     // Writes bytes to path and flushes them to the disk (through path.partial renamed into place).
     // Answers an error text, empty on success. Safe on any thread.
     static std::string WriteDurably(const std::string& path, std::string_view bytes);
+    // Writes a bundle into staging and starts its way to the disk without waiting for it, so that
+    // the disk works while later bundles arrive; FlushFile then waits for it. Safe on any thread.
+    static std::string StageFile(const std::string& path, std::string_view bytes);
+    static std::string FlushFile(const std::string& path);
 
     // Makes the upgrade happen: writes the manifest text and the revision into staging, checks that
     // every named bundle is staged, flushes the staging folder, writes the commit record and rolls
