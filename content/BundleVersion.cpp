@@ -257,11 +257,8 @@ std::optional<std::string> BundleVersion::fetchRemoteManifest() {
         }
     } else if (!platform::IsEditor(platform::Device::platformKind()) && !AllowUnsignedHotUpdate) {
         // Unsigned remote content is code from anyone on the path to the server.
-        if (!warnedUnsigned_) {
-            warnedUnsigned_ = true;
-            platform::Log::Error("CheckVersion: no HotUpdatePublicKey is set, so the remote content cannot be checked and is "
-                                 "refused (build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
-        }
+        platform::Log::Error("CheckVersion: no HotUpdatePublicKey is set, so the remote content cannot be checked and is "
+                             "refused (build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
         return std::nullopt;
     } else if (!warnedUnsigned_) {
         warnedUnsigned_ = true;
