@@ -206,8 +206,8 @@ struct PlainBlock : blocks::PlainBytes {
     static bool decode(const char* src, const Consts& k, PlainBlock& out) { return unscramble::Plain::decode(src, k, out); }
 
     Marks marks() const {
-        const uint64_t lineFeeds = eq('\n');
-        return {eq('\t') | lineFeeds, lineFeeds, eq('\r')};
+        const blocks::EitherAndFirst m = eqEitherAndFirst('\n', '\t');
+        return {m.either, m.first, eq('\r')};
     }
     static uint64_t lowBit(uint64_t m) { return static_cast<uint64_t>(std::countr_zero(m)); }
     static size_t popcount(uint64_t m) { return static_cast<size_t>(std::popcount(m)); }
@@ -236,8 +236,8 @@ struct Sse2Block : blocks::Sse2Bytes {
     }
 
     Marks marks() const {
-        const uint64_t lineFeeds = eq('\n');
-        return {eq('\t') | lineFeeds, lineFeeds, eq('\r')};
+        const blocks::EitherAndFirst m = eqEitherAndFirst('\n', '\t');
+        return {m.either, m.first, eq('\r')};
     }
     static uint64_t lowBit(uint64_t m) { return static_cast<uint64_t>(__builtin_ctzll(m | (uint64_t(1) << 63))); }
     // Without the POPCNT instruction the compiler calls a library function for a count of bits.
@@ -278,8 +278,8 @@ struct Avx2Block : blocks::Avx2Bytes {
     TAVIMOOR_AVX2 static bool decode(const char* src, const Consts& k, Avx2Block& out) { return unscramble::Avx2::decode(src, k, out); }
 
     TAVIMOOR_AVX2 Marks marks() const {
-        const uint64_t lineFeeds = eq('\n');
-        return {eq('\t') | lineFeeds, lineFeeds, eq('\r')};
+        const blocks::EitherAndFirst m = eqEitherAndFirst('\n', '\t');
+        return {m.either, m.first, eq('\r')};
     }
     TAVIMOOR_AVX2 static uint64_t lowBit(uint64_t m) { return _tzcnt_u64(m); }
     TAVIMOOR_AVX2 static size_t popcount(uint64_t m) { return static_cast<size_t>(__builtin_popcountll(m)); }

@@ -22,6 +22,12 @@ namespace platform::blocks {
 
 static_assert(std::endian::native == std::endian::little, "the masks put byte k of a word at bit k");
 
+// What eqEitherAndFirst gives: the bytes equal to either value, and those equal to the first.
+struct EitherAndFirst {
+    uint64_t either;
+    uint64_t first;
+};
+
 // ---- Plain C++ -----------------------------------------------------------------------------------
 
 // The bytes of `word` equal to `c`, as the high bit of each byte: a zero byte of word ^ c is the
@@ -69,6 +75,15 @@ struct PlainBytes {
         for (int k = 0; k < 8; ++k) m |= gatherHighBits(equalHighBits(w[k], a) | equalHighBits(w[k], b)) << (8 * k);
         return m;
     }
+    [[gnu::always_inline]] EitherAndFirst eqEitherAndFirst(char a, char b) const {
+        EitherAndFirst m{0, 0};
+        for (int k = 0; k < 8; ++k) {
+            const uint64_t first = equalHighBits(w[k], a);
+            m.either |= gatherHighBits(first | equalHighBits(w[k], b)) << (8 * k);
+            m.first |= gatherHighBits(first) << (8 * k);
+        }
+        return m;
+    }
 };
 
 #if defined(TAVIMOOR_SIMD_X86)
@@ -111,6 +126,16 @@ struct Sse2Bytes {
         const auto e = [&](__m128i c) { return _mm_or_si128(_mm_cmpeq_epi8(c, x), _mm_cmpeq_epi8(c, y)); };
         return bits(e(v[0]), e(v[1]), e(v[2]), e(v[3]));
     }
+    // The compares with `a` serve both masks, and the two are joined before their bits are taken.
+    [[gnu::always_inline]] EitherAndFirst eqEitherAndFirst(char a, char b) const {
+        const __m128i x = _mm_set1_epi8(a), y = _mm_set1_epi8(b);
+        __m128i first[4], either[4];
+        for (int q = 0; q < 4; ++q) {
+            first[q] = _mm_cmpeq_epi8(v[q], x);
+            either[q] = _mm_or_si128(first[q], _mm_cmpeq_epi8(v[q], y));
+        }
+        return {bits(either[0], either[1], either[2], either[3]), bits(first[0], first[1], first[2], first[3])};
+    }
 };
 
 // ---- AVX2: half the instructions for a block ------------------------------------------------
@@ -142,6 +167,12 @@ struct Avx2Bytes {
         const __m256i x = _mm256_set1_epi8(a), y = _mm256_set1_epi8(b);
         return bits(_mm256_or_si256(_mm256_cmpeq_epi8(v[0], x), _mm256_cmpeq_epi8(v[0], y)),
                     _mm256_or_si256(_mm256_cmpeq_epi8(v[1], x), _mm256_cmpeq_epi8(v[1], y)));
+    }
+    TAVIMOOR_AVX2_INLINE EitherAndFirst eqEitherAndFirst(char a, char b) const {
+        const __m256i x = _mm256_set1_epi8(a), y = _mm256_set1_epi8(b);
+        const __m256i first0 = _mm256_cmpeq_epi8(v[0], x), first1 = _mm256_cmpeq_epi8(v[1], x);
+        return {bits(_mm256_or_si256(first0, _mm256_cmpeq_epi8(v[0], y)), _mm256_or_si256(first1, _mm256_cmpeq_epi8(v[1], y))),
+                bits(first0, first1)};
     }
 };
 
