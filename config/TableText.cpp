@@ -191,7 +191,7 @@ constexpr BitPositions makeBitPositions() {
 
 constexpr BitPositions kBitPositions = makeBitPositions();
 
-// putCells of both builds stores a cell for every bit of `m`, starting at `first` + the bit. A byte
+// putCells of the SSE2 and AVX2 builds stores a cell for every bit of `m`, starting at `first` + the bit. A byte
 // of the mask at a time, its cells are looked up and stored eight wide whatever their number: no
 // loop whose length the processor cannot predict, no chain of bit scans. Stores past the last cell
 // are overwritten by the next byte or lie past the end. The place of the next store is a count,

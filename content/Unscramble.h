@@ -114,7 +114,6 @@ struct Sse2 {
         }
         return _mm_movemask_epi8(err) == 0;
     }
-
 };
 
 // ---- Thirty-two bytes at a time: processors with AVX2 ------------------------------------------
