@@ -291,28 +291,6 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
 
 bool IsScrambledText(const fs::path& projectPath) { return projectPath.extension() == ".txt"; }
 
-bool GlobMatch(std::string_view pattern, std::string_view path) {
-    if (pattern.empty()) return path.empty();
-    if (pattern.starts_with("**")) {
-        std::string_view rest = pattern.substr(2);
-        // "dir/**/x" also matches "dir/x".
-        if (rest.starts_with("/") && GlobMatch(rest.substr(1), path)) return true;
-        for (size_t i = 0; i <= path.size(); ++i)
-            if (GlobMatch(rest, path.substr(i))) return true;
-        return false;
-    }
-    if (pattern.front() == '*') {
-        for (size_t i = 0; i <= path.size(); ++i) {
-            if (GlobMatch(pattern.substr(1), path.substr(i))) return true;
-            if (i < path.size() && path[i] == '/') break;
-        }
-        return false;
-    }
-    if (path.empty()) return false;
-    if (pattern.front() == '?') return path.front() != '/' && GlobMatch(pattern.substr(1), path.substr(1));
-    return pattern.front() == path.front() && GlobMatch(pattern.substr(1), path.substr(1));
-}
-
 void Pack(const PackRequest& request) {
     std::error_code ec;
     if (!fs::is_directory(request.src, ec)) throw std::runtime_error("pack: no source folder " + request.src.string());

@@ -1,6 +1,9 @@
 // The content build step: layout, bundle format, tables, signatures, and identical re-packs.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 #include "ContentTestSupport.h"
 #include "content/BundleVersion.h"
 #include "content/NameTable.h"
@@ -167,6 +170,52 @@ TEST(Glob, Patterns) {
                                            {"Assets/?.txt", "Assets/ab.txt", false},
                                            {"Assets/UI/a.png", "Assets/UI/a.png", true}})
         EXPECT_EQ(tools::GlobMatch(c.pattern, c.path), c.match) << c.pattern << " " << c.path;
+}
+
+// The matcher as it was first written, by backtracking: the reference for what the patterns mean.
+bool referenceGlob(std::string_view pattern, std::string_view path) {
+    if (pattern.empty()) return path.empty();
+    if (pattern.starts_with("**")) {
+        std::string_view rest = pattern.substr(2);
+        if (rest.starts_with("/") && referenceGlob(rest.substr(1), path)) return true;
+        for (size_t i = 0; i <= path.size(); ++i)
+            if (referenceGlob(rest, path.substr(i))) return true;
+        return false;
+    }
+    if (pattern.front() == '*') {
+        for (size_t i = 0; i <= path.size(); ++i) {
+            if (referenceGlob(pattern.substr(1), path.substr(i))) return true;
+            if (i < path.size() && path[i] == '/') break;
+        }
+        return false;
+    }
+    if (path.empty()) return false;
+    if (pattern.front() == '?') return path.front() != '/' && referenceGlob(pattern.substr(1), path.substr(1));
+    return pattern.front() == path.front() && referenceGlob(pattern.substr(1), path.substr(1));
+}
+
+TEST(Glob, AgreesWithTheBacktrackingReferenceOnEveryShortPattern) {
+    std::mt19937 rng(7);
+    auto word = [&](const char* alphabet, size_t maxLength) {
+        std::string w(rng() % (maxLength + 1), ' ');
+        for (char& c : w) c = alphabet[rng() % std::strlen(alphabet)];
+        return w;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const std::string pattern = word("a/*?", 8), path = word("ab/", 8);
+        ASSERT_EQ(tools::GlobMatch(pattern, path), referenceGlob(pattern, path)) << pattern << " " << path;
+    }
+}
+
+TEST(Glob, ManyDoubleStarsStayCheap) {
+    // Backtracking tries every way to share the path among the stars: (path length)^(stars) ways,
+    // which would not end in the life of this test.
+    std::string pattern;
+    for (int i = 0; i < 200; ++i) pattern += "**";
+    const std::string path = "Assets/" + std::string(2000, 'a') + "/y";
+    EXPECT_FALSE(tools::GlobMatch(pattern + "x", path));
+    EXPECT_TRUE(tools::GlobMatch(pattern + "y", path));
+    EXPECT_TRUE(tools::GlobMatch("Assets/" + pattern + "/**/y", path));
 }
 
 }  // namespace
