@@ -21,6 +21,7 @@
 #include "platform/Bundle.h"
 #include "platform/Checksums.h"
 #include "tools/Signing.h"
+#include "tools/SourceText.h"
 #include "tools/ZipWriter.h"
 
 namespace tavimoor::tools {
@@ -52,14 +53,55 @@ json readJson(const fs::path& file) {
     return doc;
 }
 
+// A JSON object whose keys must be unique (a parser keeps only the last of equal keys, which
+// would drop a whole entry without a word).
+json readJsonUniqueKeys(const fs::path& file, const std::string& shownName) {
+    std::set<std::string> keys;
+    std::string repeated;
+    const json::parser_callback_t noteKeys = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (depth == 1 && event == json::parse_event_t::key && !keys.insert(parsed.get<std::string>()).second &&
+            repeated.empty())
+            repeated = parsed.get<std::string>();
+        return true;
+    };
+    json doc = json::parse(readAll(file), noteKeys, false);
+    if (doc.is_discarded()) throw std::runtime_error("pack: " + file.string() + " is not valid JSON");
+    if (!repeated.empty())
+        throw std::runtime_error("pack: " + shownName + ": \"" + Printable(repeated) + "\" is named twice");
+    return doc;
+}
+
+// An asset path that the name tables can hold as one cell of one line.
+void checkAssetName(const std::string& path, const std::string& where) {
+    const std::string problem = NameProblem(path);
+    if (!problem.empty())
+        throw std::runtime_error("pack: " + where + "\"" + Printable(path) + "\" " + problem +
+                                 "; asset paths must be UTF-8 without control characters");
+}
+
+// An asset's bytes as stored: texts scrambled, after making sure they are UTF-8, since scrambling
+// reads them as text and would turn any other bytes into U+FFFD for good.
+std::string assetBytes(const fs::path& src, const std::string& projectPath) {
+    std::string bytes = readAll(src / projectPath);
+    if (!IsScrambledText(projectPath)) return bytes;
+    const size_t bad = FirstInvalidUtf8(bytes);
+    if (bad != std::string::npos)
+        throw std::runtime_error("pack: " + Printable(projectPath) + " is not UTF-8 text (byte " + std::to_string(bad) +
+                                 "); .txt assets are stored as scrambled text, so name a binary asset .bytes");
+    return ResEncoder::EncodeTxt(bytes);
+}
+
 // Every regular file below SRC/Assets, as project paths, sorted so that a re-pack writes the same
 // files in the same order.
 std::vector<std::string> projectFiles(const fs::path& src) {
     std::vector<std::string> files;
     const fs::path assets = src / "Assets";
     if (!fs::is_directory(assets)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(assets))
-        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), src).generic_string());
+    for (const auto& entry : fs::recursive_directory_iterator(assets)) {
+        if (!entry.is_regular_file()) continue;
+        files.push_back(fs::relative(entry.path(), src).generic_string());
+        checkAssetName(files.back(), "the file ");
+    }
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -86,7 +128,7 @@ struct Plan {
 
 Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
     Plan plan;
-    const json doc = readJson(src / "bundles.json");
+    const json doc = readJsonUniqueKeys(src / "bundles.json", "bundles.json");
     if (!doc.is_object()) throw std::runtime_error("pack: bundles.json must be an object from bundle name to globs");
     for (const auto& [name, globs] : doc.items()) {
         if (!hotupdate::IsSafeBundleName(name) || isReservedName(name))
@@ -95,6 +137,9 @@ Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         if (lower != name) throw std::runtime_error("pack: bundles.json: bundle names are lower case: \"" + name + "\"");
         if (!globs.is_array()) throw std::runtime_error("pack: bundles.json: \"" + name + "\" needs a list of globs");
+        if (globs.empty())
+            throw std::runtime_error("pack: bundles.json: \"" + name +
+                                     "\" has an empty list of globs; give at least one, such as \"Assets/UI/**\"");
         std::vector<std::string> patterns;
         for (const auto& g : globs) {
             if (!g.is_string()) throw std::runtime_error("pack: bundles.json: \"" + name + "\": a glob must be text");
@@ -128,6 +173,7 @@ Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
             if (!atlasDoc.is_object() || !atlasDoc.contains("tag") || !atlasDoc["tag"].is_string())
                 throw std::runtime_error("pack: the atlas " + atlas + " has no tag");
             auto add = [&](const std::string& key) {
+                checkAssetName(key, "atlases/" + Printable(spec.filename().string()) + ": ");
                 auto [it, added] = plan.atlasTable.emplace(key, atlas);
                 if (!added && it->second != atlas)
                     throw std::runtime_error("pack: " + key + " is listed in the atlases " + it->second + " and " + atlas);
@@ -247,11 +293,7 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
                                                               tableText("SpritePath\tAtlasPath", plan.atlasTable)}})));
     for (const auto& [bundle, assets] : plan.bundles) {
         std::vector<ZipEntry> entries;
-        for (const std::string& asset : assets) {
-            std::string bytes = readAll(src / asset);
-            if (IsScrambledText(asset)) bytes = ResEncoder::EncodeTxt(bytes);
-            entries.push_back({asset, std::move(bytes)});
-        }
+        for (const std::string& asset : assets) entries.push_back({asset, assetBytes(src, asset)});
         bundles.push_back(build(bundle, BuildZip(entries)));
     }
     // The bundle manifest lists every bundle with its hash, so it changes whenever one does.
@@ -318,9 +360,7 @@ void Pack(const PackRequest& request) {
 
     for (const std::string& projectPath : files) {
         if (plan.bundleOf.contains(projectPath)) continue;
-        std::string bytes = readAll(src / projectPath);
-        if (IsScrambledText(projectPath)) bytes = ResEncoder::EncodeTxt(bytes);
-        writeAll(out / "resources" / projectPath, bytes);
+        writeAll(out / "resources" / projectPath, assetBytes(src, projectPath));
     }
     if (bundled) buildBundles(src, out, plan, settings, signer.get());
     writeAll(out / "build.json", settings.ToJson());

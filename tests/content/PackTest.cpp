@@ -1,4 +1,5 @@
 // The content build step: layout, bundle format, tables, signatures, and identical re-packs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -145,6 +146,8 @@ TEST_F(PackStep, BadBundleConfigurationsStopThePack) {
         {"atlases/ui.json", R"({"atlas": "Assets/Nowhere.spriteatlas", "sprites": []})"},
         {"atlases/ui.json", R"({"atlas": "Assets/Atlas/UI.spriteatlas", "sprites": ["Assets/UI/noextension"]})"},
         {"build.json", R"({"BundlePrefixLength": 1000000})"},  // longer than every bundle
+        {"bundles.json", R"({"ui.ab": ["Assets/UI/**"], "ui.ab": ["Assets/Common/**"]})"},  // named twice
+        {"bundles.json", R"({"ui.ab": []})"},
     };
     for (const auto& [file, text] : cases) {
         Source s = Source::Sample(1, "one");
@@ -152,6 +155,70 @@ TEST_F(PackStep, BadBundleConfigurationsStopThePack) {
         EXPECT_THROW(s.Pack(dir.path / "src", dir.path / "bad"), std::runtime_error) << file << ": " << text;
         fs::remove_all(dir.path / "bad");
     }
+}
+
+// The message of a pack that must fail: one line.
+std::string packError(const Source& s, const fs::path& src, const fs::path& out) {
+    try {
+        s.Pack(src, out);
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.find_first_of("\r\n"), std::string::npos) << what;
+        return what;
+    }
+    ADD_FAILURE() << "the pack succeeded";
+    return {};
+}
+
+TEST_F(PackStep, RefusesNamesTheTablesCannotHoldAndTextsThatAreNotText) {
+    struct Case {
+        std::string file;   // added to the sample, bundled (Assets/UI) or packaged (Assets/Data)
+        std::string bytes;
+        std::string error;  // part of the one-line message
+    };
+    const std::vector<Case> cases = {
+        {"Assets/UI/a\tb.png", "x", "\"Assets/UI/a\\tb.png\" holds a control character"},
+        {"Assets/Data/line\nbreak.txt", "x", "\"Assets/Data/line\\nbreak.txt\" holds a control character"},
+        {"Assets/UI/del\x7f.prefab", "{}", "\"Assets/UI/del\\x7f.prefab\" holds a control character"},
+        {"Assets/UI/c1\xc2\x85.png", "x", "\"Assets/UI/c1\\xc2\\x85.png\" holds a control character"},
+        {"Assets/UI/\xff.png", "x", "\"Assets/UI/\\xff.png\" is not UTF-8"},
+        {"Assets/UI/over\xc0\xaflong.png", "x", "is not UTF-8"},
+        {"Assets/UI/bin.txt", std::string("a\xff\xfe" "b\0c", 6), "Assets/UI/bin.txt is not UTF-8 text (byte 1)"},
+        {"Assets/Data/half.txt", "caf\xc3", "Assets/Data/half.txt is not UTF-8 text (byte 3)"},
+        {"Assets/UI/surrogate.txt", "\xed\xa0\x80", "name a binary asset .bytes"},
+    };
+    for (const Case& c : cases) {
+        Source s = Source::Sample(1, "one");
+        s.files[c.file] = c.bytes;
+        EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"), ::testing::HasSubstr(c.error)) << c.error;
+    }
+    // A sprite path in an atlas list goes into a table as well.
+    Source s = Source::Sample(1, "one");
+    s.files["atlases/ui.json"] = R"({"atlas": "Assets/Atlas/UI.spriteatlas", "sprites": ["Assets/UI/a\tb.png"]})";
+    EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"), ::testing::HasSubstr("atlases/ui.json: \"Assets/UI/a\\tb.png\""));
+
+    // Names beyond ASCII are fine, and the same binary bytes named .bytes are kept as they are.
+    s = Source::Sample(1, "one");
+    const std::string binary("a\xff\xfe" "b\0c", 6);
+    s.files["Assets/UI/bin.bytes"] = binary;
+    s.files["Assets/UI/猫 café.txt"] = "ünïcode";
+    s.files["Assets/Data/bin.bytes"] = binary;
+    s.Pack(dir.path / "src", dir.path / "out");
+    auto ui = platform::Bundle::LoadFromFile(dir.path / "out/data/ui.ab", 0, 24);
+    ASSERT_TRUE(ui);
+    EXPECT_EQ(*ui->ReadEntry("Assets/UI/bin.bytes"), binary);
+    ResEncoder::Configure("K", 24);
+    EXPECT_EQ(ResEncoder::DecodeTxt(*ui->ReadEntry("Assets/UI/猫 café.txt")), "ünïcode");
+    EXPECT_EQ(ReadFile(dir.path / "out/resources/Assets/Data/bin.bytes"), binary);
+}
+
+TEST_F(PackStep, BundleListErrorsSayWhatIsWrong) {
+    Source s = Source::Sample(1, "one");
+    s.files["bundles.json"] = R"({"ui.ab": ["Assets/UI/**"], "atlas.ab": ["Assets/Atlas/**"], "ui.ab": ["Assets/Common/**"]})";
+    EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"), ::testing::HasSubstr("bundles.json: \"ui.ab\" is named twice"));
+    s.files["bundles.json"] = R"({"ui.ab": []})";
+    EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"),
+                ::testing::HasSubstr("bundles.json: \"ui.ab\" has an empty list of globs; give at least one"));
 }
 
 TEST(Glob, Patterns) {
