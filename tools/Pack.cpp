@@ -20,6 +20,7 @@
 #include "content/ResEncoder.h"
 #include "platform/Bundle.h"
 #include "platform/Checksums.h"
+#include "tools/OutputStage.h"
 #include "tools/Signing.h"
 #include "tools/SourceText.h"
 #include "tools/ZipWriter.h"
@@ -39,8 +40,11 @@ std::string readAll(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Every output file is written here: a file that is already in the stage may be a hard link to
+// the current output (OutputStage), so it is replaced by a new file, never written in place.
 void writeAll(const fs::path& file, std::string_view bytes) {
     fs::create_directories(file.parent_path());
+    fs::remove(file);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
@@ -337,7 +341,9 @@ void Pack(const PackRequest& request) {
     std::error_code ec;
     if (!fs::is_directory(request.src, ec)) throw std::runtime_error("pack: no source folder " + request.src.string());
     const fs::path src = fs::weakly_canonical(request.src);
-    const fs::path out = fs::weakly_canonical(request.out);
+    fs::path out = fs::weakly_canonical(request.out);
+    if (!out.has_filename()) out = out.parent_path();  // "OUT/"
+    if (!out.has_filename() || out == out.root_path()) throw std::runtime_error("pack: OUT cannot be " + out.string());
     if (isInside(src, out) || isInside(out, src))
         throw std::runtime_error("pack: SRC and OUT must not contain each other");
 
@@ -354,16 +360,20 @@ void Pack(const PackRequest& request) {
             throw std::runtime_error("pack: the signing key does not match HotUpdatePublicKey in build.json");
     }
 
-    if (request.clean) fs::remove_all(out);
-    fs::create_directories(out / "resources");
-    fs::create_directories(out / "data");
+    // Everything is written into a new folder that replaces OUT only when all of it is there.
+    // Without --clean it starts with OUT's files, so files this pack does not write stay.
+    OutputStage stage(out, !request.clean);
+    const fs::path& next = stage.Path();
+    fs::create_directories(next / "resources");
+    fs::create_directories(next / "data");
 
     for (const std::string& projectPath : files) {
         if (plan.bundleOf.contains(projectPath)) continue;
-        writeAll(out / "resources" / projectPath, assetBytes(src, projectPath));
+        writeAll(next / "resources" / projectPath, assetBytes(src, projectPath));
     }
-    if (bundled) buildBundles(src, out, plan, settings, signer.get());
-    writeAll(out / "build.json", settings.ToJson());
+    if (bundled) buildBundles(src, next, plan, settings, signer.get());
+    writeAll(next / "build.json", settings.ToJson());
+    stage.Commit();
 }
 
 }  // namespace tavimoor::tools

@@ -26,7 +26,9 @@ namespace tavimoor::tools {
 struct PackRequest {
     std::filesystem::path src;
     std::filesystem::path out;
-    bool clean = false;             // remove OUT first
+    // OUT then holds only what this pack wrote; without it, OUT's other files stay (older
+    // hot-update versions, say). Either way OUT changes only when the whole pack succeeded.
+    bool clean = false;
     std::filesystem::path signKey;  // signs the hot-update manifest; empty: unsigned
 };
 

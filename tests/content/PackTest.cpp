@@ -191,6 +191,7 @@ TEST_F(PackStep, RefusesNamesTheTablesCannotHoldAndTextsThatAreNotText) {
         Source s = Source::Sample(1, "one");
         s.files[c.file] = c.bytes;
         EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"), ::testing::HasSubstr(c.error)) << c.error;
+        EXPECT_FALSE(fs::exists(dir.path / "bad")) << c.error;
     }
     // A sprite path in an atlas list goes into a table as well.
     Source s = Source::Sample(1, "one");
@@ -219,6 +220,64 @@ TEST_F(PackStep, BundleListErrorsSayWhatIsWrong) {
     s.files["bundles.json"] = R"({"ui.ab": []})";
     EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"),
                 ::testing::HasSubstr("bundles.json: \"ui.ab\" has an empty list of globs; give at least one"));
+}
+
+TEST_F(PackStep, AFailedPackLeavesTheOutputAsItWas) {
+    const fs::path out = dir.path / "out";
+    Source::Sample(1, "one").Pack(dir.path / "src", out);
+    WriteFile(out / "hotupdate/AssetBundles/0/Android/ui.ab", "an older version's bundle");
+    const auto before = filesBelow(out);
+    // Each fails after the stage holds part of the new output: a packaged text late in the
+    // order, a bundled one after the first bundles.
+    for (const char* bad : {"Assets/Zed/late.txt", "Assets/UI/Zed.txt"}) {
+        for (bool clean : {false, true}) {
+            Source s = Source::Sample(2, "two");
+            s.files[bad] = "\xff";
+            fs::remove_all(dir.path / "src");
+            for (const auto& [path, bytes] : s.files) WriteFile(dir.path / "src" / path, bytes);
+            EXPECT_THROW(tools::Pack({dir.path / "src", out, clean, {}}), std::runtime_error) << bad;
+            EXPECT_EQ(filesBelow(out), before) << bad << (clean ? " --clean" : "");
+        }
+    }
+    // Nothing of the attempts is left beside OUT but the lock.
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(dir.path)) beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{".out.pack-lock", "out", "src"}));
+}
+
+TEST_F(PackStep, ARepackReplacesTheOutputWholeAndCleanDropsWhatItDidNotWrite) {
+    const fs::path out = dir.path / "out";
+    Source::Sample(1, "one").Pack(dir.path / "src", out);
+    const std::string oldBundle = ReadFile(out / "data/ui.ab");
+    // A reader that still holds the old output's bundle, by a link of its own.
+    fs::create_hard_link(out / "data/ui.ab", dir.path / "held.ab");
+    WriteFile(out / "resources/Assets/Old/gone.txt", "left over");
+
+    Source s = Source::Sample(2, "two");
+    fs::remove_all(dir.path / "src");
+    for (const auto& [path, bytes] : s.files) WriteFile(dir.path / "src" / path, bytes);
+    tools::Pack({dir.path / "src", out, false, {}});
+    EXPECT_NE(ReadFile(out / "data/ui.ab"), oldBundle);
+    EXPECT_EQ(ReadFile(dir.path / "held.ab"), oldBundle) << "the old output's files are replaced, not written over";
+    EXPECT_TRUE(fs::exists(out / "hotupdate/AssetBundles/1/IOS/ui.ab")) << "without --clean earlier versions stay";
+    EXPECT_TRUE(fs::exists(out / "hotupdate/AssetBundles/2/IOS/ui.ab"));
+    EXPECT_EQ(ReadFile(out / "resources/Assets/Old/gone.txt"), "left over");
+
+    tools::Pack({dir.path / "src", out, true, {}});
+    EXPECT_FALSE(fs::exists(out / "hotupdate/AssetBundles/1"));
+    EXPECT_FALSE(fs::exists(out / "resources/Assets/Old"));
+    EXPECT_TRUE(fs::exists(out / "hotupdate/AssetBundles/2/IOS/ui.ab"));
+    EXPECT_EQ((fs::status(out).permissions() & fs::perms::others_read), fs::perms::others_read);
+
+    // A folder that a killed pack left beside OUT goes with the next pack.
+    fs::create_directories(dir.path / ".out.pack-new-abc123/data");
+    tools::Pack({dir.path / "src", out, false, {}});
+    EXPECT_FALSE(fs::exists(dir.path / ".out.pack-new-abc123"));
+    // OUT must be a folder if it exists.
+    WriteFile(dir.path / "file", "x");
+    EXPECT_THROW(tools::Pack({dir.path / "src", dir.path / "file", true, {}}), std::runtime_error);
+    EXPECT_EQ(ReadFile(dir.path / "file"), "x");
 }
 
 TEST(Glob, Patterns) {
