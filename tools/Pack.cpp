@@ -35,9 +35,14 @@ namespace {
 constexpr const char* kPlatformFolders[] = {"Android", "IOS", "Windows"};
 
 std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot read " + file.string());
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || in.peek() != std::char_traits<char>::eof())
+        throw std::runtime_error("cannot read " + file.string() + " (it changed while it was read)");
+    return bytes;
 }
 
 // Every output file is written here: a file that is already in the stage may be a hard link to
@@ -341,7 +346,7 @@ void Pack(const PackRequest& request) {
     std::error_code ec;
     if (!fs::is_directory(request.src, ec)) throw std::runtime_error("pack: no source folder " + request.src.string());
     const fs::path src = fs::weakly_canonical(request.src);
-    fs::path out = fs::weakly_canonical(request.out);
+    fs::path out = fs::weakly_canonical(fs::absolute(request.out));
     if (!out.has_filename()) out = out.parent_path();  // "OUT/"
     if (!out.has_filename() || out == out.root_path()) throw std::runtime_error("pack: OUT cannot be " + out.string());
     if (isInside(src, out) || isInside(out, src))

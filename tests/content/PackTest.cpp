@@ -13,6 +13,7 @@
 #include "platform/Checksums.h"
 #include "tools/Pack.h"
 #include "tools/Signing.h"
+#include "tools/ZipWriter.h"
 
 namespace tavimoor {
 namespace {
@@ -274,10 +275,32 @@ TEST_F(PackStep, ARepackReplacesTheOutputWholeAndCleanDropsWhatItDidNotWrite) {
     fs::create_directories(dir.path / ".out.pack-new-abc123/data");
     tools::Pack({dir.path / "src", out, false, {}});
     EXPECT_FALSE(fs::exists(dir.path / ".out.pack-new-abc123"));
+    // A relative OUT that does not exist yet.
+    tools::Pack({dir.path / "src", fs::relative(dir.path / "new", fs::current_path()), false, {}});
+    EXPECT_TRUE(fs::exists(dir.path / "new/data/ui.ab"));
     // OUT must be a folder if it exists.
     WriteFile(dir.path / "file", "x");
     EXPECT_THROW(tools::Pack({dir.path / "src", dir.path / "file", true, {}}), std::runtime_error);
     EXPECT_EQ(ReadFile(dir.path / "file"), "x");
+}
+
+TEST_F(PackStep, ArchivesAreStandardZipsThatReadBackExactly) {
+    std::mt19937 rng(5);
+    std::string noise(10000, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "row\t" + std::to_string(i) + "\n";
+    const std::vector<tools::ZipEntry> entries = {
+        {"Assets/Tables/rows.txt", text}, {"Assets/Data/noise.bytes", noise}, {"Assets/Data/empty.txt", ""},
+        {"Assets/UI/猫.png", "not really a png"}};
+    const std::string zip = tools::BuildZip(entries);
+    EXPECT_LT(zip.size(), text.size() / 2 + noise.size() + 1000) << "text is compressed, noise stored";
+    WriteFile(dir.path / "a.zip", zip);
+    EXPECT_EQ(std::system(("unzip -tqq " + (dir.path / "a.zip").string()).c_str()), 0);
+    auto bundle = platform::Bundle::LoadFromMemory(zip);
+    ASSERT_TRUE(bundle);
+    for (const tools::ZipEntry& e : entries) EXPECT_EQ(bundle->ReadEntry(e.name), e.bytes) << e.name;
+    EXPECT_THROW(tools::BuildZip({{"a", "1"}, {"a", "2"}}), std::runtime_error);
 }
 
 TEST(Glob, Patterns) {
