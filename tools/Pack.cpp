@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/BuildSettings.h"
+#include "base/Logger.h"
 #include "content/BundleVersion.h"
 #include "content/HotUpdate.h"
 #include "content/ResEncoder.h"
@@ -33,6 +34,8 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kPlatformFolders[] = {"Android", "IOS", "Windows"};
+// The module the script host requires first, as the loader names it.
+constexpr const char* kEntryModule = "Assets/LuaScript/LuaMain.lua.txt";
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
@@ -353,9 +356,14 @@ void Pack(const PackRequest& request) {
         throw std::runtime_error("pack: SRC and OUT must not contain each other");
 
     // Everything is read and checked before anything is written.
-    const BuildSettings settings = BuildSettings::Load(src / "build.json");
+    std::vector<std::string> warnings;
+    const BuildSettings settings = BuildSettings::Load(src / "build.json", &warnings);
+    for (const std::string& w : warnings) Logger::LogWarning("pack: " + w);
     ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
     const std::vector<std::string> files = projectFiles(src);
+    if (!std::binary_search(files.begin(), files.end(), std::string(kEntryModule)))
+        throw std::runtime_error("pack: " + src.string() + " has no entry module " + kEntryModule +
+                                 " (a run starts with require(\"LuaMain\"))");
     const bool bundled = fs::is_regular_file(src / "bundles.json");
     const Plan plan = bundled ? planBundles(src, files) : Plan{};
     std::unique_ptr<ManifestSigner> signer;

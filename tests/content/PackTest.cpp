@@ -214,6 +214,24 @@ TEST_F(PackStep, RefusesNamesTheTablesCannotHoldAndTextsThatAreNotText) {
     EXPECT_EQ(ReadFile(dir.path / "out/resources/Assets/Data/bin.bytes"), binary);
 }
 
+TEST_F(PackStep, ChecksTheBuildSettingsAndTheEntryModule) {
+    Source s = Source::Sample(1, "one");
+    s.files["build.json"] = R"({"Version": 1, "TextKey": "K", "BundlePrefixLength": 24, "HotUpdateUrl": "http://x"})";
+    s.Pack(dir.path / "src", dir.path / "out");
+    EXPECT_TRUE(log.Contains(platform::LogType::Warning,
+                             R"(pack: build.json: unknown key "HotUpdateUrl" is ignored; did you mean "HotUpdateURL"?)"))
+        << log.Text();
+
+    s.files["build.json"] = R"({"Version": "1"})";
+    EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"), ::testing::HasSubstr("\"Version\" must be a whole number"));
+    s = Source::Sample(1, "one");
+    s.files.erase("Assets/LuaScript/LuaMain.lua.txt");
+    s.files["Assets/LuaScript/Other.lua.txt"] = "return {}";
+    EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"),
+                ::testing::HasSubstr("has no entry module Assets/LuaScript/LuaMain.lua.txt"));
+    EXPECT_FALSE(fs::exists(dir.path / "bad"));
+}
+
 TEST_F(PackStep, BundleListErrorsSayWhatIsWrong) {
     Source s = Source::Sample(1, "one");
     s.files["bundles.json"] = R"({"ui.ab": ["Assets/UI/**"], "atlas.ab": ["Assets/Atlas/**"], "ui.ab": ["Assets/Common/**"]})";
