@@ -9,6 +9,7 @@
 #include "platform/Transform.h"
 #include "platform/detail/WorldLoop.h"
 #include "platform/detail/WorldServices.h"
+#include "platform/physics/Physics2D.h"
 
 namespace platform {
 
@@ -212,6 +213,7 @@ std::shared_ptr<GameObject> Lifecycle::Detach(GameObject* go) {
     } else if (Transform* parent = go->transform_->parent_) {
         take(parent->children_);
         go->transform_->parent_ = nullptr;
+        parent->OnChildrenChanged();
     }
     return owner;
 }
@@ -401,7 +403,9 @@ void World::RunFrame() {
     L.deltaTime = static_cast<float>(dt * L.timeScale);
     L.time += dt * L.timeScale;
 
-    // Input: nothing to read headless. Work handed over by other threads comes next.
+    // Input: the queued pointer, touch and text events reach the UI. Work handed over by other
+    // threads comes next.
+    detail::TickUiInput(*this);
     L.queue->Drain();
 
     Lifecycle::RunStarts(L);
@@ -411,6 +415,8 @@ void World::RunFrame() {
         ++L.fixedSteps;
         L.fixedTime = static_cast<double>(L.fixedSteps) * L.fixedDeltaTime;
         L.lists[1].run([](Component* c) { detail::GuardedCall(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+        // The 2D physics step follows the scripts' fixed step, as contacts should see their forces.
+        if (services_->physics) Physics2D::Simulate(static_cast<float>(L.fixedDeltaTime));
     }
     L.inFixedStep = false;
 
@@ -422,6 +428,8 @@ void World::RunFrame() {
 
     if (!L.destroyQueue.empty()) processDestroys(L);
     if (!L.sceneQueue.empty()) detail::ProcessSceneQueue(L);
+    // Last, so that what is drawn after the frame is laid out without the objects destroyed in it.
+    detail::TickUiLayout(*this);
     L.graveyard.clear();
 
     if (!L.simulatedDt) {
@@ -472,6 +480,9 @@ void World::DontDestroyOnLoad(GameObject* object) {
 
 namespace platform::detail {
 
-void TickServices(World& world) { world.services().sound.Tick(world.loop().unscaledDeltaTime); }
+void TickServices(World& world) {
+    world.services().sound.Tick(world.loop().unscaledDeltaTime);
+    world.services().tweens->Update(world.loop().deltaTime, world.loop().unscaledDeltaTime);
+}
 
 }  // namespace platform::detail

@@ -132,8 +132,12 @@ void ResumeTask(TaskState& s);
 void StopTask(TaskState& s);
 // The scene requests due at the end of this frame (SceneManager).
 void ProcessSceneQueue(WorldLoop& loop);
-// Once per frame, after LateUpdate: sound bookkeeping (SoundKit).
+// Once per frame, after LateUpdate: sound bookkeeping (SoundKit), then the tweens (TweenManager).
 void TickServices(World& world);
+// At the input phase: the UI input queue goes to the event system (platform/ui).
+void TickUiInput(World& world);
+// At the end of the frame: root canvases follow the screen, then the layout of what changed (platform/ui).
+void TickUiLayout(World& world);
 
 }  // namespace detail
 }  // namespace platform

@@ -12,8 +12,15 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundKit.h"
 #include "platform/World.h"
+#include "platform/tween/TweenManager.h"
+
+namespace platform {
+class PhysicsScene2D;
+}
 
 namespace platform::detail {
+
+struct UiState;  // platform/ui/UiState.h
 
 struct BundleCacheState {
     std::set<std::string> entries;
@@ -39,6 +46,9 @@ struct WorldServices {
     GestureKit gesture;
     BundleCacheState bundleCache;
     AssetLoader templateAssetLoader;  // unset: Resources::Load
+    std::shared_ptr<PhysicsScene2D> physics;  // made by the first 2D body or collider
+    std::shared_ptr<tween::TweenManager> tweens = std::make_shared<tween::TweenManager>();
+    std::shared_ptr<UiState> ui;              // made on first use (detail::Ui())
 };
 
 }  // namespace platform::detail
