@@ -4,11 +4,11 @@
 // bundles, the hot-update folder OUT/hotupdate/ laid out as the hot-update location expects.
 //
 // Inputs besides SRC/Assets/**:
-//   build.json    per-build settings (see boot/BuildSettings.h);
+//   build.json    per-build settings (see base/BuildSettings.h);
 //   bundles.json  {"ui.ab": ["Assets/UI/**", ...], ...}: bundle file name (lower case) -> project
 //                 path globs ("**" any text, "*" any text without '/', "?" one character but '/');
 //                 an asset matched by no glob stays a packaged resource, one matched by two
-//                 bundles is an error;
+//                 bundles is an error, and so are a bundle named twice and an empty list;
 //   atlases/*.json {"atlas": "Assets/Atlas/UI.spriteatlas", "sprites": ["Assets/UI/Icons/coin.png"]}:
 //                 which sprite paths are packed into which (bundled) atlas, for the atlas table.
 //
@@ -32,8 +32,9 @@ struct PackRequest {
     std::filesystem::path signKey;  // signs the hot-update manifest; empty: unsigned
 };
 
-// Throws std::runtime_error with a one-line reason; nothing is written when SRC, build.json,
-// bundles.json, the atlases or the signing key are bad.
+// Throws std::runtime_error with a one-line reason, and OUT is then as it was: the output is
+// written into a new folder beside OUT that takes OUT's place only when all of it is written
+// (see OutputStage.h). Unknown build.json keys are logged as warnings.
 void Pack(const PackRequest& request);
 
 // Text assets that the host unscrambles after loading: script modules and tables.
