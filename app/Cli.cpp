@@ -10,6 +10,7 @@ const char* const kUsage =
     "                    [--language NAME] [--app-version TEXT] [--safe-area X,Y,W,H] [--screen W,H]\n"
     "                    [--hot-update URL] [--project DIR]\n"
     "       tavimoor pack SRC OUT [--clean] [--sign-key FILE]\n"
+    "       tavimoor surface\n"
     "KIND: android (default), ios, windows-player, editor-windows, editor-macos, other\n";
 
 namespace {
@@ -135,6 +136,10 @@ Command Parse(const std::vector<std::string>& args) {
     const std::string& cmd = args[0];
     if (cmd == "run") return parseRun(args);
     if (cmd == "pack") return parsePack(args);
+    if (cmd == "surface") {
+        if (args.size() > 1) throw UsageError("surface: takes no options");
+        return SurfaceRequest{};
+    }
     if (cmd == "--help" || cmd == "-h" || cmd == "help") return HelpRequest{};
     throw UsageError("unknown command \"" + cmd + "\"");
 }

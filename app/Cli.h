@@ -35,8 +35,10 @@ struct PackOptions {
 };
 
 struct HelpRequest {};
+// `tavimoor surface`: the registered script surface as Markdown on standard output.
+struct SurfaceRequest {};
 
-using Command = std::variant<RunOptions, PackOptions, HelpRequest>;
+using Command = std::variant<RunOptions, PackOptions, HelpRequest, SurfaceRequest>;
 
 // A usage error: one line, naming the cause.
 struct UsageError : std::runtime_error {

@@ -1,6 +1,8 @@
 #include "app/Run.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "base/BuildSettings.h"
 #include "config/TextLanguage.h"
 #include "content/ResEncoder.h"
+#include "net/Protocol.h"
 #include "platform/Application.h"
 #include "platform/DataDirs.h"
 #include "platform/Log.h"
@@ -39,6 +42,30 @@ void checkContent(const fs::path& content) {
         throw UsageError("content directory " + content.string() + " has no resources/ folder (make one with tavimoor pack)");
 }
 
+// The robustness limits of build.json, handed to the modules that enforce them.
+void ConfigureLimits(const BuildSettings& settings) {
+    ProtocolLimits& net = ProtocolLimits::Defaults();
+    net.dispatchMaxMessages = settings.NetDispatchMaxMessagesPerFrame;
+    net.dispatchMaxTime = std::chrono::milliseconds(settings.NetDispatchMaxMillisecondsPerFrame);
+    net.queueMaxMessages = static_cast<std::size_t>(settings.NetReceiveQueueMaxMessages);
+    net.queueMaxBytes = static_cast<std::size_t>(settings.NetReceiveQueueMaxMB) << 20;
+    LuaEnv::SetMemoryLimit(static_cast<std::size_t>(settings.ScriptMemoryLimitMB) << 20);
+}
+
+// The data directory must be a folder this process can write, checked before the boot: an unusable
+// one is one fatal line, not a run that cannot keep its settings or content.
+void checkDataDirectory(const fs::path& data) {
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (!fs::is_directory(data))
+        throw std::runtime_error("data directory " + data.string() + " cannot be created" + (ec ? ": " + ec.message() : ""));
+    const fs::path probe = data / ".tavimoor-write-check";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("data directory " + data.string() + " cannot be written: " + std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+}
+
 fs::path defaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') return fs::path(xdg) / "tavimoor";
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
@@ -60,10 +87,12 @@ int Run(const RunOptions& options) {
     try {
         settings = BuildSettings::Load(content / "build.json");
         ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
+        ConfigureLimits(settings);
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
     const fs::path data = options.data.empty() ? defaultDataDir() : fs::path(options.data);
+    checkDataDirectory(data);
 
     platform::WorldOptions worldOptions;
     worldOptions.fixedDeltaTime = options.dt;

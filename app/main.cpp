@@ -6,6 +6,7 @@
 
 #include "app/Cli.h"
 #include "app/Run.h"
+#include "app/SurfaceReference.h"
 #include "tools/Pack.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
         app::Command command = app::Parse(args);
         if (std::holds_alternative<app::HelpRequest>(command)) {
             std::fputs(app::kUsage, stdout);
+            return 0;
+        }
+        if (std::holds_alternative<app::SurfaceRequest>(command)) {
+            std::fputs(app::SurfaceReference().c_str(), stdout);
             return 0;
         }
         if (auto* pack = std::get_if<app::PackOptions>(&command)) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace tavimoor {
@@ -35,6 +36,17 @@ const Key kKeys[] = {
     {"AudienceNetworkPlacementId", &BuildSettings::AudienceNetworkPlacementId},
     {"AppsFlyerDevKey", &BuildSettings::AppsFlyerDevKey},
     {"HotUpdatePublicKey", &BuildSettings::HotUpdatePublicKey},
+    {"NetDispatchMaxMessagesPerFrame", &BuildSettings::NetDispatchMaxMessagesPerFrame},
+    {"NetDispatchMaxMillisecondsPerFrame", &BuildSettings::NetDispatchMaxMillisecondsPerFrame},
+    {"NetReceiveQueueMaxMessages", &BuildSettings::NetReceiveQueueMaxMessages},
+    {"NetReceiveQueueMaxMB", &BuildSettings::NetReceiveQueueMaxMB},
+    {"ScriptMemoryLimitMB", &BuildSettings::ScriptMemoryLimitMB},
+    {"LogFilesKept", &BuildSettings::LogFilesKept},
+    {"Revision", &BuildSettings::Revision},
+    {"AllowUnsignedHotUpdate", &BuildSettings::AllowUnsignedHotUpdate},
+    {"HotUpdateMinBytesPerSecond", &BuildSettings::HotUpdateMinBytesPerSecond},
+    {"HotUpdateMinRateSeconds", &BuildSettings::HotUpdateMinRateSeconds},
+    {"HotUpdateDeadlineSeconds", &BuildSettings::HotUpdateDeadlineSeconds},
 };
 
 std::runtime_error problem(const char* key, const std::string& what) {
@@ -135,6 +147,18 @@ BuildSettings BuildSettings::Parse(const std::string& text, std::vector<std::str
             if (!known) warnings->push_back(unknownKeyWarning(key));
         }
     }
+    for (auto [key, value] : {std::pair<const char*, int32_t*>{"NetDispatchMaxMessagesPerFrame", &s.NetDispatchMaxMessagesPerFrame},
+                              {"NetDispatchMaxMillisecondsPerFrame", &s.NetDispatchMaxMillisecondsPerFrame},
+                              {"NetReceiveQueueMaxMessages", &s.NetReceiveQueueMaxMessages},
+                              {"NetReceiveQueueMaxMB", &s.NetReceiveQueueMaxMB},
+                              {"ScriptMemoryLimitMB", &s.ScriptMemoryLimitMB},
+                              {"LogFilesKept", &s.LogFilesKept}})
+        if (*value < 1) throw std::runtime_error(std::string("build.json: \"") + key + "\" must be at least 1");
+    if (s.Revision < 0) throw std::runtime_error("build.json: \"Revision\" must not be negative");
+    if (s.HotUpdateMinBytesPerSecond < 0)
+        throw std::runtime_error("build.json: \"HotUpdateMinBytesPerSecond\" must not be negative");
+    if (s.HotUpdateMinRateSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateMinRateSeconds\" must be positive");
+    if (s.HotUpdateDeadlineSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateDeadlineSeconds\" must be positive");
     if (!s.TextKey.empty() && static_cast<unsigned char>(s.TextKey[0]) >= 0xD0)
         throw std::runtime_error("build.json: \"TextKey\" must start with a character below U+0400");
     // Written as a 32-bit signed byte count in front of every bundle.

@@ -57,6 +57,21 @@ TEST(BuildSettings, MissingKeysTakeDefaultsAndBadValuesAreNamed) {
     EXPECT_NE(message(R"({"TextKey": "Ж"})").find("TextKey"), std::string::npos);
     EXPECT_NE(message(R"({"BundlePrefixLength": -1})").find("BundlePrefixLength"), std::string::npos);
 
+    // The hot-update keys: safe defaults, and nonsense refused by name.
+    EXPECT_EQ(s.Revision, 0);
+    EXPECT_FALSE(s.AllowUnsignedHotUpdate);
+    EXPECT_EQ(s.HotUpdateMinBytesPerSecond, 1024);
+    EXPECT_EQ(s.HotUpdateMinRateSeconds, 30);
+    EXPECT_EQ(s.HotUpdateDeadlineSeconds, 1800);
+    const BuildSettings set = BuildSettings::Parse(R"({"Revision": 4, "AllowUnsignedHotUpdate": true, "HotUpdateDeadlineSeconds": 60})");
+    EXPECT_EQ(BuildSettings::Parse(set.ToJson()).Revision, 4);
+    EXPECT_TRUE(BuildSettings::Parse(set.ToJson()).AllowUnsignedHotUpdate);
+    EXPECT_EQ(BuildSettings::Parse(set.ToJson()).HotUpdateDeadlineSeconds, 60);
+    for (const char* key : {"Revision", "HotUpdateMinBytesPerSecond", "HotUpdateMinRateSeconds", "HotUpdateDeadlineSeconds"})
+        EXPECT_NE(message(("{\"" + std::string(key) + "\": -1}").c_str()).find(key), std::string::npos) << key;
+    EXPECT_NE(message(R"({"HotUpdateDeadlineSeconds": 0})").find("HotUpdateDeadlineSeconds"), std::string::npos);
+    EXPECT_NE(message(R"({"AllowUnsignedHotUpdate": "yes"})").find("AllowUnsignedHotUpdate"), std::string::npos);
+
     // A value of the wrong type: one line with the key, the type it needs and what it got.
     for (const auto& [json, text] : std::vector<std::pair<const char*, const char*>>{
              {R"({"Version": "2"})", R"(build.json: "Version" must be a whole number, not string "2")"},
@@ -66,6 +81,31 @@ TEST(BuildSettings, MissingKeysTakeDefaultsAndBadValuesAreNamed) {
              {R"({"BundlePrefixLength": -1})", R"(build.json: "BundlePrefixLength" must not be negative)"},
              {R"({"Version": 4294967296})", R"(build.json: "Version" is out of range)"}})
         EXPECT_EQ(message(json), text);
+}
+
+TEST(BuildSettings, RobustnessLimitsHaveDefaultsAndMustBePositive) {
+    const BuildSettings d = BuildSettings::Parse("{}");
+    EXPECT_EQ(d.NetDispatchMaxMessagesPerFrame, 1000);
+    EXPECT_EQ(d.NetDispatchMaxMillisecondsPerFrame, 4);
+    EXPECT_EQ(d.NetReceiveQueueMaxMessages, 10000);
+    EXPECT_EQ(d.NetReceiveQueueMaxMB, 16);
+    EXPECT_EQ(d.ScriptMemoryLimitMB, 1024);
+    EXPECT_EQ(d.LogFilesKept, 20);
+    const BuildSettings s = BuildSettings::Parse(R"({"ScriptMemoryLimitMB": 64, "LogFilesKept": 3})");
+    EXPECT_EQ(s.ScriptMemoryLimitMB, 64);
+    EXPECT_EQ(BuildSettings::Parse(s.ToJson()).LogFilesKept, 3);
+    for (const char* key : {"NetDispatchMaxMessagesPerFrame", "NetDispatchMaxMillisecondsPerFrame",
+                            "NetReceiveQueueMaxMessages", "NetReceiveQueueMaxMB", "ScriptMemoryLimitMB", "LogFilesKept"}) {
+        for (const char* value : {"0", "-5", "1.5", "\"8\""}) {
+            const std::string json = std::string("{\"") + key + "\": " + value + "}";
+            try {
+                BuildSettings::Parse(json);
+                ADD_FAILURE() << json << " was accepted";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+            }
+        }
+    }
 }
 
 TEST(BuildSettings, UnknownKeysAreWarnedAboutWithTheNearestKnownKey) {
