@@ -1,7 +1,9 @@
 #include "app/Run.h"
 
 #include <dirent.h>
+#include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "platform/SceneManager.h"
 #include "platform/World.h"
 #include "script/LuaEnv.h"
+#include "script/LuaManager.h"
 #include "script/pb/pb.h"
 #include "script/surface/Surface.h"
 
@@ -51,9 +54,63 @@ platform::SystemLanguage deviceLanguage(const RunOptions& o) {
     return platform::SystemLanguageFromEnvironment();
 }
 
+// What ends a run early and the status it ends with: a boot that did not complete, the first
+// error under --fail-on-error, or SIGINT/SIGTERM (the run then ends cleanly, so that what it
+// writes at the end, the trace for one, is written).
+class RunEnd {
+public:
+    explicit RunEnd(const RunOptions& options) : keepOnBootFailure_(!options.watch.empty()) {
+        LuaManager::SetBootFailureHandler([this](const std::string&) { bootFailed_ = true; });
+        if (options.failOnError) {
+            // Any thread may log; the loop looks at the flag between frames.
+            listener_ = platform::Log::AddListener([](std::string_view, std::string_view, platform::LogType type) {
+                if (type == platform::LogType::Error || type == platform::LogType::Assert || type == platform::LogType::Exception)
+                    errorSeen.store(true, std::memory_order_relaxed);
+            });
+        }
+        errorSeen.store(false);
+        caughtSignal.store(0);
+        struct sigaction action {};
+        action.sa_handler = [](int signal) { caughtSignal.store(signal); };
+        sigemptyset(&action.sa_mask);
+        for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+    }
+    ~RunEnd() {
+        LuaManager::SetBootFailureHandler(nullptr);
+        if (listener_ != 0) platform::Log::RemoveListener(listener_);
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+    }
+    RunEnd(const RunEnd&) = delete;
+    RunEnd& operator=(const RunEnd&) = delete;
+
+    bool stopped() const {
+        return (bootFailed_ && !keepOnBootFailure_) || errorSeen.load(std::memory_order_relaxed) || caughtSignal.load() != 0;
+    }
+    // A watched run waits for the sources to be fixed; a reload that starts clears the failure.
+    void ClearBootFailure() { bootFailed_ = false; }
+    int status() const {
+        if (const int signal = caughtSignal.load(); signal != 0) return 128 + signal;
+        if (bootFailed_) return kExitBootFailed;
+        if (errorSeen.load()) return kExitFailOnError;
+        return platform::Application::isQuitting() ? platform::Application::exitStatus() : kExitOk;
+    }
+
+private:
+    static inline std::atomic<bool> errorSeen{false};
+    static inline std::atomic<int> caughtSignal{0};
+    bool keepOnBootFailure_;
+    bool bootFailed_ = false;
+    int listener_ = 0;
+};
+
 }  // namespace
 
 int Run(const RunOptions& options) {
+    if (!options.watch.empty() || options.console || !options.profile.empty())
+        throw UsageError("--watch, --console and --profile are not in this build yet");
     const fs::path content = options.content;
     checkContent(content);
     BuildSettings settings;
@@ -89,16 +146,23 @@ int Run(const RunOptions& options) {
     });
     RegisterConfigComponents();
     RegisterScenes(settings);
+
+    RunEnd end(options);
     // Component callbacks catch their own errors; what escapes the loop ends the run, but only
     // after the unhandled-error hook (the crash capture) has seen it.
     try {
         platform::SceneManager::LoadScene(kFirstScene);
-        world.Run(options.frames);
+        int64_t frames = 0;
+        while ((options.frames <= 0 || frames < options.frames) && !platform::Application::isQuitting()) {
+            world.RunFrame();
+            ++frames;
+            if (end.stopped()) break;
+        }
     } catch (const std::exception& e) {
         platform::Log::ReportUnhandled(e.what());
-        return 1;
+        return kExitUnhandledError;
     }
-    return 0;
+    return end.status();
 }
 
 }  // namespace tavimoor::app

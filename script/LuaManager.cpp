@@ -6,6 +6,7 @@
 #include "content/BundleLoader.h"
 #include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
+#include "platform/Log.h"
 #include "script/LuaEnv.h"
 #include "script/bind/Runtime.h"
 
@@ -114,7 +115,47 @@ std::string LuaManager::LoadLuaScript(const std::string& path) {
     return asset->bytes();
 }
 
+namespace {
+LuaManager::BootFailureHandler& bootFailureHandler() {
+    static LuaManager::BootFailureHandler handler;
+    return handler;
+}
+}  // namespace
+
+void LuaManager::SetBootFailureHandler(BootFailureHandler handler) { bootFailureHandler() = std::move(handler); }
+void LuaManager::SetKeepRunningScriptsOnFailure(bool on) { keepRunningScriptsOnFailure_ = on; }
+
 void LuaManager::InitAndRun() {
+    // A call from a script runs inside the current environment; its error is the script's to catch.
+    lua_Debug ar;
+    const bool fromScript = luaEnv && lua_getstack(luaEnv->L(), 0, &ar) == 1;
+    const std::shared_ptr<LuaEnv> previousEnv = luaEnv;
+    bind::BindState* const previousBindState = bindState;
+    const int previousMain = luaMain, previousCfgTextLanguage = luaCfgTextLanguage;
+    const SAction previousTextLanguage = luaGetTextLanguage;
+    const size_t retiredBefore = retiredCallbacks.size();
+    try {
+        initAndRun();
+    } catch (const std::exception& e) {
+        if (fromScript) throw;
+        if (keepRunningScriptsOnFailure_ && previousEnv && retiredCallbacks.size() > retiredBefore) {
+            // initAndRun retired the earlier callbacks last; the failed ones go in their place.
+            std::swap(callbacks, retiredCallbacks[retiredBefore]);
+            retiredEnvs.push_back(luaEnv);
+            luaEnv = previousEnv;
+            bindState = previousBindState;
+            luaMain = previousMain;
+            luaCfgTextLanguage = previousCfgTextLanguage;
+            luaGetTextLanguage = previousTextLanguage;
+            platform::Log::Error(std::string("LuaManager.InitAndRun: the new scripts did not start, the running ones go on: ") + e.what());
+            return;
+        }
+        if (bootFailureHandler()) bootFailureHandler()(e.what());
+        throw;
+    }
+}
+
+void LuaManager::initAndRun() {
     BundleLoader::Init();
 
     if (luaEnv) retiredEnvs.push_back(luaEnv);

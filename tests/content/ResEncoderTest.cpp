@@ -21,7 +21,9 @@ TEST_F(ResEncoderTest, ScramblingTwiceGivesTheTextBack) {
                              std::string("Q"), std::string(300, 'Q')}) {
         const std::string once = ResEncoder::EncodeTxt(text);
         EXPECT_EQ(ResEncoder::DecodeTxt(once), text);
-        if (!text.empty()) EXPECT_NE(once, text);
+        if (!text.empty()) {
+            EXPECT_NE(once, text);
+        }
     }
     EXPECT_EQ(ResEncoder::EncodeTxt(""), "");
 }

@@ -11,13 +11,15 @@ namespace tavimoor::e2e {
 struct Result {
     int status = -1;
     std::vector<std::string> lines;  // standard error, one entry per line
+    std::string out;                 // standard output
     bool Has(const std::string& line) const;
     bool HasPrefix(const std::string& prefix) const;
     std::string Text() const;
 };
 
 // Runs build/bin/tavimoor with the arguments; the environment gets LANG from `lang` when given.
-Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang = "");
+// Standard input is `input` (then its end), /dev/null when empty.
+Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang = "", const std::string& input = "");
 
 // A scratch project: files by project path, packed into a content directory on demand.
 class Project {
@@ -29,7 +31,7 @@ public:
     void CopyFixture(const std::string& fixture) const;
     Result Pack() const;
     // Packs, then runs with --content and --data set; extra options follow.
-    Result Run(const std::vector<std::string>& options, const std::string& lang = "") const;
+    Result Run(const std::vector<std::string>& options, const std::string& lang = "", const std::string& input = "") const;
 
     std::filesystem::path root, src, content, data;
 };
