@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "app/Scenes.h"
+#include "app/SourceWatch.h"
+#include "boot/GameMain.h"
 #include "base/BuildSettings.h"
 #include "config/TextLanguage.h"
 #include "content/ResEncoder.h"
@@ -109,9 +111,16 @@ private:
 }  // namespace
 
 int Run(const RunOptions& options) {
-    if (!options.watch.empty() || options.console || !options.profile.empty())
-        throw UsageError("--watch, --console and --profile are not in this build yet");
+    if (options.console || !options.profile.empty())
+        throw UsageError("--console and --profile are not in this build yet");
     const fs::path content = options.content;
+    if (!options.watch.empty()) {
+        try {
+            SourceWatch::PackAll(options.watch, content);
+        } catch (const std::runtime_error& e) {
+            throw UsageError(e.what());
+        }
+    }
     checkContent(content);
     BuildSettings settings;
     try {
@@ -148,6 +157,17 @@ int Run(const RunOptions& options) {
     RegisterScenes(settings);
 
     RunEnd end(options);
+    std::unique_ptr<SourceWatch> watch;
+    if (!options.watch.empty()) {
+        LuaManager::SetKeepRunningScriptsOnFailure(true);
+        watch = std::make_unique<SourceWatch>(options.watch, content, [&end] {
+            end.ClearBootFailure();
+            if (GameMain* game = GameMain::Instance()) game->ReStart();
+        });
+    }
+    struct KeepOff {
+        ~KeepOff() { LuaManager::SetKeepRunningScriptsOnFailure(false); }
+    } keepOff;
     // Component callbacks catch their own errors; what escapes the loop ends the run, but only
     // after the unhandled-error hook (the crash capture) has seen it.
     try {
@@ -157,6 +177,7 @@ int Run(const RunOptions& options) {
             world.RunFrame();
             ++frames;
             if (end.stopped()) break;
+            if (watch) watch->Poll();
         }
     } catch (const std::exception& e) {
         platform::Log::ReportUnhandled(e.what());

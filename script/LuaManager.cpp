@@ -134,11 +134,14 @@ void LuaManager::InitAndRun() {
     const int previousMain = luaMain, previousCfgTextLanguage = luaCfgTextLanguage;
     const SAction previousTextLanguage = luaGetTextLanguage;
     const size_t retiredBefore = retiredCallbacks.size();
+    const bool previousStarted = started;
     try {
+        started = false;
         initAndRun();
+        started = true;
     } catch (const std::exception& e) {
         if (fromScript) throw;
-        if (keepRunningScriptsOnFailure_ && previousEnv && retiredCallbacks.size() > retiredBefore) {
+        if (keepRunningScriptsOnFailure_ && previousStarted && previousEnv && retiredCallbacks.size() > retiredBefore) {
             // initAndRun retired the earlier callbacks last; the failed ones go in their place.
             std::swap(callbacks, retiredCallbacks[retiredBefore]);
             retiredEnvs.push_back(luaEnv);
@@ -147,6 +150,7 @@ void LuaManager::InitAndRun() {
             luaMain = previousMain;
             luaCfgTextLanguage = previousCfgTextLanguage;
             luaGetTextLanguage = previousTextLanguage;
+            started = true;
             platform::Log::Error(std::string("LuaManager.InitAndRun: the new scripts did not start, the running ones go on: ") + e.what());
             return;
         }

@@ -87,6 +87,7 @@ private:
     std::vector<std::shared_ptr<LuaEnv>> retiredEnvs;
     std::vector<std::unique_ptr<Callbacks>> retiredCallbacks;
     int luaMain = LUA_NOREF_VALUE;  // registry reference to the table "LuaMain"
+    bool started = false;           // the last InitAndRun of luaEnv ran to its end
     int luaCfgTextLanguage = LUA_NOREF_VALUE;
 };
 

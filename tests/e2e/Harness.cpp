@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -116,6 +117,89 @@ Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang
     r.out = std::move(out);
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
+    return r;
+}
+
+Running::Running(const std::vector<std::string>& args) {
+    int errFds[2];
+    if (pipe(errFds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, errFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> argStore = {TAVIMOOR_EXE};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(errFds[1]);
+    if (rc != 0) {
+        close(errFds[0]);
+        throw std::runtime_error(std::string("cannot start ") + argv[0]);
+    }
+    pid_ = pid;
+    err_ = errFds[0];
+}
+
+Running::~Running() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (err_ >= 0) close(err_);
+}
+
+bool Running::readSome(int timeoutMs) {
+    if (err_ < 0) return false;
+    pollfd fd{err_, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = read(err_, buf, sizeof buf);
+    if (n <= 0) {
+        close(err_);
+        err_ = -1;
+        return false;
+    }
+    partial_.append(buf, static_cast<size_t>(n));
+    for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+        lines_.push_back(partial_.substr(0, nl));
+        partial_.erase(0, nl + 1);
+    }
+    return true;
+}
+
+int Running::WaitForLine(const std::string& prefix, size_t from, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (size_t i = from;;) {
+        for (; i < lines_.size(); ++i)
+            if (lines_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+        if (std::chrono::steady_clock::now() >= until || !readSome(50)) {
+            for (; i < lines_.size(); ++i)
+                if (lines_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+            return -1;
+        }
+    }
+}
+
+std::string Running::Text() const {
+    Result r;
+    r.lines = lines_;
+    return r.Text();
+}
+
+Result Running::Wait() {
+    while (readSome(-1)) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.lines = lines_;
     return r;
 }
 

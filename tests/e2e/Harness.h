@@ -21,6 +21,29 @@ struct Result {
 // Standard input is `input` (then its end), /dev/null when empty.
 Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang = "", const std::string& input = "");
 
+// build/bin/tavimoor running in the background, its standard error read line by line while it runs.
+class Running {
+public:
+    explicit Running(const std::vector<std::string>& args);
+    ~Running();  // ends the process (SIGKILL) if it still runs
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    // Waits until a line of standard error starts with `prefix`, counting from line `from`;
+    // returns its index, or -1 after `seconds` or when the process ended.
+    int WaitForLine(const std::string& prefix, size_t from = 0, double seconds = 20);
+    // Waits for the end; the Result holds every line.
+    Result Wait();
+    const std::vector<std::string>& lines() const { return lines_; }
+    std::string Text() const;  // the lines so far
+
+private:
+    bool readSome(int timeoutMs);
+    int pid_ = -1;
+    int err_ = -1;
+    std::string partial_;
+    std::vector<std::string> lines_;
+};
+
 // A scratch project: files by project path, packed into a content directory on demand.
 class Project {
 public:
