@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/Console.h"
 #include "app/Scenes.h"
 #include "app/SourceWatch.h"
 #include "boot/GameMain.h"
@@ -111,8 +112,7 @@ private:
 }  // namespace
 
 int Run(const RunOptions& options) {
-    if (options.console || !options.profile.empty())
-        throw UsageError("--console and --profile are not in this build yet");
+    if (!options.profile.empty()) throw UsageError("--profile is not in this build yet");
     const fs::path content = options.content;
     if (!options.watch.empty()) {
         try {
@@ -165,6 +165,14 @@ int Run(const RunOptions& options) {
             if (GameMain* game = GameMain::Instance()) game->ReStart();
         });
     }
+    std::unique_ptr<Console> console;
+    if (options.console) {
+        try {
+            console = std::make_unique<Console>(options.consolePort);
+        } catch (const std::runtime_error& e) {
+            throw UsageError(e.what());
+        }
+    }
     struct KeepOff {
         ~KeepOff() { LuaManager::SetKeepRunningScriptsOnFailure(false); }
     } keepOff;
@@ -178,6 +186,7 @@ int Run(const RunOptions& options) {
             ++frames;
             if (end.stopped()) break;
             if (watch) watch->Poll();
+            if (console) console->Poll(LuaManager::Instance() != nullptr ? LuaManager::Instance()->state() : nullptr);
         }
     } catch (const std::exception& e) {
         platform::Log::ReportUnhandled(e.what());

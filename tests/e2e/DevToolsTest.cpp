@@ -1,6 +1,13 @@
 // The development tools of `tavimoor run`: --watch, --console and --profile, on real runs.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -84,6 +91,80 @@ TEST(Watch, ABootThatFailsWaitsForTheFix) {
     touch(p.data / "quit");
     Result r = run.Wait();
     EXPECT_EQ(r.status, 0) << "the boot completed in the end\n" << r.Text();
+}
+
+// The game's own state, which the console must see.
+const char* kLiveGame = R"(
+LuaMain = {}
+function LuaMain.InitAndRun() Park = { visitors = 7, frames = 0 } end
+function LuaMain.Update() Park.frames = Park.frames + 1 end
+)";
+
+TEST(Console, LinesFromStandardInputRunInTheGamesEnvironment) {
+    Project p("console_stdin");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kLiveGame);
+    const std::string input =
+        "Park.visitors * 6\n"
+        "Park.frames > 0, Host.Time.frameCount > 0\n"
+        "function Park.double(x)\n"
+        "  return x * 2\n"
+        "end\n"
+        "Park.double(21)\n"
+        "error('the cats escaped')\n"
+        "nosuchfunction()\n"
+        "local t = {\n"
+        "  1, 2,\n"
+        "  3 }; return #t\n"
+        "Host.Application.Quit(6)\n";
+    Result r = p.Run({"--dt", "0.02", "--frames", "2000000", "--console"}, "", input);
+    EXPECT_EQ(r.status, 6) << r.Text() << r.out;
+    EXPECT_EQ(r.out.rfind("42\ntrue\ttrue\n42\nconsole:1: the cats escaped\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("console:1: attempt to call a nil value (global 'nosuchfunction')"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n3\n"), std::string::npos) << "a chunk over three lines\n" << r.out;
+    EXPECT_EQ(r.out.find("> "), std::string::npos) << "no prompt when the input is not a terminal";
+    EXPECT_FALSE(r.HasPrefix("Error")) << r.Text();
+}
+
+// Reads from a socket until `until` has arrived or a few seconds passed.
+std::string readUntil(int fd, const std::string& until) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.find(until) == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[1024];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+TEST(Console, ALoopbackPortTakesLinesFromAClient) {
+    Project p("console_tcp");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kLiveGame);
+    ASSERT_EQ(p.Pack().status, 0);
+    Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--console", "0"});
+    const std::string prefix = "Log: console: listening on 127.0.0.1:";
+    const int at = run.WaitForLine(prefix);
+    ASSERT_GE(at, 0) << run.Text();
+    const int port = std::stoi(run.lines()[static_cast<size_t>(at)].substr(prefix.size()));
+
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(readUntil(fd, "> "), "> ");
+    const std::string lines = "Park.visitors + 35\nfor i = 1, 2 do\n";
+    send(fd, lines.data(), lines.size(), 0);
+    EXPECT_EQ(readUntil(fd, ">> "), "42\n> >> ");
+    const std::string rest = "end\nHost.Application.Quit(3 + 4)\n";
+    send(fd, rest.data(), rest.size(), 0);
+    Result r = run.Wait();
+    close(fd);
+    EXPECT_EQ(r.status, 7) << r.Text();
 }
 
 }  // namespace
