@@ -19,11 +19,13 @@
 #include "platform/Application.h"
 #include "platform/DataDirs.h"
 #include "platform/Log.h"
+#include "platform/Profiler.h"
 #include "platform/Device.h"
 #include "platform/SceneManager.h"
 #include "platform/World.h"
 #include "script/LuaEnv.h"
 #include "script/LuaManager.h"
+#include "script/LuaSampler.h"
 #include "script/pb/pb.h"
 #include "script/surface/Surface.h"
 
@@ -112,7 +114,6 @@ private:
 }  // namespace
 
 int Run(const RunOptions& options) {
-    if (!options.profile.empty()) throw UsageError("--profile is not in this build yet");
     const fs::path content = options.content;
     if (!options.watch.empty()) {
         try {
@@ -173,6 +174,27 @@ int Run(const RunOptions& options) {
             throw UsageError(e.what());
         }
     }
+    // The trace is written however the run ends.
+    struct ProfileEnd {
+        ~ProfileEnd() {
+            LuaSampler::Detach();
+            platform::Profiler::Stop();
+        }
+    } profileEnd;
+    if (!options.profile.empty()) {
+        try {
+            platform::Profiler::Start(options.profile);
+        } catch (const std::runtime_error& e) {
+            throw UsageError(std::string("--profile: ") + e.what());
+        }
+        if (options.profileLua) {
+            try {
+                LuaSampler::Attach();
+            } catch (const std::runtime_error& e) {
+                throw UsageError(e.what());
+            }
+        }
+    }
     struct KeepOff {
         ~KeepOff() { LuaManager::SetKeepRunningScriptsOnFailure(false); }
     } keepOff;
@@ -187,6 +209,8 @@ int Run(const RunOptions& options) {
             if (end.stopped()) break;
             if (watch) watch->Poll();
             if (console) console->Poll(LuaManager::Instance() != nullptr ? LuaManager::Instance()->state() : nullptr);
+            platform::Profiler::Flush();
+            if (options.profileLua) LuaSampler::Follow(LuaManager::Instance() != nullptr ? LuaManager::Instance()->state() : nullptr);
         }
     } catch (const std::exception& e) {
         platform::Log::ReportUnhandled(e.what());

@@ -1,5 +1,7 @@
 #include "net/NetWork.h"
 
+#include "platform/Profiler.h"
+
 namespace tavimoor {
 
 NetWork::~NetWork() {
@@ -42,6 +44,7 @@ void NetWork::StopNetWork(eNetError err, const std::string& txt) {
 }
 
 void NetWork::Update(float) {
+    platform::ProfileScope phase("Network dispatch");
     if (std::shared_ptr<Protocol> protocol = CurrentProtocol()) protocol->ProcessMsg();
 }
 

@@ -7,6 +7,7 @@
 #include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
 #include "platform/Log.h"
+#include "platform/Profiler.h"
 #include "script/LuaEnv.h"
 #include "script/bind/Runtime.h"
 
@@ -243,12 +244,18 @@ void LuaManager::Update() {
     if (!luaEnv) return;
     if (bindState) bind::Maintain(*bindState);
     Callbacks* cb = callbacks.get();
-    if (cb->luaUpdate) cb->luaUpdate();
+    if (cb->luaUpdate) {
+        platform::ProfileScope phase("LuaMain.Update");
+        cb->luaUpdate();
+    }
 }
 
 void LuaManager::FixedUpdate() {
     Callbacks* cb = callbacks.get();
-    if (cb->luaFixedTick) cb->luaFixedTick();
+    if (cb->luaFixedTick) {
+        platform::ProfileScope phase("LuaMain.FixedTick");
+        cb->luaFixedTick();
+    }
 }
 
 void LuaManager::OnApplicationFocus(bool focus) {

@@ -40,6 +40,7 @@ TEST(Cli, BadWordsAreRefusedWithOneLine) {
         {{"pack", p.src.string()}, "SRC and OUT"},
         {{"pack", p.src.string(), (p.root / "out").string(), "--fast"}, "--fast"},
         {{"run", "--content", content, "--data", data, "--profile-lua"}, "--profile"},
+        {{"run", "--content", content, "--data", data, "--profile", (p.root / "no" / "such" / "t.json").string()}, "--profile"},
         {{"run", "--content", content, "--data", data, "--watch", p.src.string()}, "--watch"},
         {{"run", "--content", content, "--data", data, "--console", "70000"}, "70000"},
         {{"new"}, "folder"},

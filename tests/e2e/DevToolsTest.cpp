@@ -10,6 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "Harness.h"
 
@@ -165,6 +168,58 @@ TEST(Console, ALoopbackPortTakesLinesFromAClient) {
     Result r = run.Wait();
     close(fd);
     EXPECT_EQ(r.status, 7) << r.Text();
+}
+
+// Every frame runs a few milliseconds of Lua, so every frame is traced and sampled.
+const char* kBusyGame = R"(
+LuaMain = {}
+local function inner(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end
+local function work() return inner(150000) + inner(150000) end
+function LuaMain.InitAndRun() end
+function LuaMain.Update() work() end
+)";
+
+TEST(Profile, TheTraceHoldsTheFramePhasesAndTheScriptFunctions) {
+    Project p("profile");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kBusyGame);
+    const fs::path trace = p.root / "trace.json";
+    Result r = p.Run({"--dt", "0.02", "--frames", "40", "--profile", trace.string(), "--profile-lua"});
+    ASSERT_EQ(r.status, 0) << r.Text();
+    std::ifstream in(trace);
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << "the trace is JSON";
+    ASSERT_TRUE(doc["traceEvents"].is_array());
+    std::map<std::string, int> phases;
+    int frames = 0, scriptEvents = 0;
+    for (const auto& e : doc["traceEvents"]) {
+        if (e["ph"] == "M") continue;
+        ASSERT_EQ(e["ph"], "X") << e.dump();
+        EXPECT_GE(e["ts"].get<double>(), 0) << e.dump();
+        EXPECT_GE(e["dur"].get<double>(), 0) << e.dump();
+        const std::string name = e["name"];
+        if (name == "Frame") {
+            ++frames;
+            EXPECT_TRUE(e["args"]["frame"].is_number_integer());
+            continue;
+        }
+        if (e["cat"] == "lua") {
+            ++scriptEvents;
+            EXPECT_TRUE(name.find("(Assets/LuaScript/LuaMain.lua.txt:") != std::string::npos) << name;
+        } else {
+            ++phases[name];
+        }
+    }
+    EXPECT_GE(frames, 30) << "frames longer than a millisecond are all traced";
+    for (const char* phase : {"Main-thread queue", "Fixed steps", "Update", "LuaMain.Update", "LateUpdate", "Start"})
+        EXPECT_GT(phases[phase], 0) << phase;
+    EXPECT_GT(scriptEvents, 0) << "the sampled script functions";
+
+    // The trace is complete however the run ends: here a boot that fails.
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", "LuaMain = {}");
+    Result failed = p.Run({"--dt", "0.02", "--frames", "40", "--profile", trace.string()});
+    EXPECT_EQ(failed.status, 3) << failed.Text();
+    std::ifstream again(trace);
+    EXPECT_FALSE(nlohmann::json::parse(again, nullptr, false).is_discarded());
 }
 
 }  // namespace
