@@ -222,5 +222,43 @@ TEST(Profile, TheTraceHoldsTheFramePhasesAndTheScriptFunctions) {
     EXPECT_FALSE(nlohmann::json::parse(again, nullptr, false).is_discarded());
 }
 
+// The reference peer of docs/protocol.md against the host's real session: the peer sends a record
+// when the host connects and echoes back what the host sends.
+TEST(ReferencePeer, SpeaksTheHostsFrameFormat) {
+    Running peer({TAVIMOOR_TOOLS "/reference_peer.py", "--port", "0", "--once", "--echo", "--send", "pb_game.Task", "1=5",
+                  "2=7"},
+                 "python3");
+    const std::string prefix = "listening on 127.0.0.1:";
+    const int at = peer.WaitForLine(prefix);
+    ASSERT_GE(at, 0) << peer.Text();
+    const std::string port = peer.lines()[static_cast<size_t>(at)].substr(prefix.size());
+
+    Project p("reference_peer");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", R"(
+LuaMain = {}
+local gs = Host.Connection_GS.Instance
+local got = 0
+function LuaMain.InitAndRun()
+    gs:RegisterScriptMsg("pb_game.Task", function(task)
+        got = got + 1
+        Host.Logger.Log("task " .. task.Id .. " " .. task.TmpParam1)
+        if got == 1 then gs:SendRPC("pb_game.Task", { Id = 9, TmpParam1 = -3 }) end
+        if got == 2 then Host.Application.Quit() end
+    end)
+    gs:StartNetWork("127.0.0.1", )" + port + R"()
+end
+function LuaMain.Update()
+    gs:Update(Host.Time.deltaTime)
+    if Host.Time.realtimeSinceStartup > 20 then Host.Application.Quit(1) end
+end
+)");
+    Result r = p.Run({"--frames", "2000"});
+    EXPECT_EQ(r.status, 0) << r.Text();
+    EXPECT_TRUE(r.Has("Log: task 5 7")) << r.Text();
+    EXPECT_TRUE(r.Has("Log: task 9 -3")) << "the echo of the host's own record\n" << r.Text();
+    Result peerEnd = peer.Wait();
+    EXPECT_TRUE(peerEnd.Has("recv pb_game.Task {1: 9, 2: -3}")) << peerEnd.Text();
+}
+
 }  // namespace
 }  // namespace tavimoor::e2e

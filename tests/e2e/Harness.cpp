@@ -120,7 +120,7 @@ Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang
     return r;
 }
 
-Running::Running(const std::vector<std::string>& args) {
+Running::Running(const std::vector<std::string>& args, const std::string& program) {
     int errFds[2];
     if (pipe(errFds) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -128,13 +128,13 @@ Running::Running(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
     posix_spawn_file_actions_addclose(&actions, errFds[0]);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> argStore = {TAVIMOOR_EXE};
+    std::vector<std::string> argStore = {program.empty() ? std::string(TAVIMOOR_EXE) : program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(errFds[1]);
     if (rc != 0) {

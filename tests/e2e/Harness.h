@@ -24,7 +24,8 @@ Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang
 // build/bin/tavimoor running in the background, its standard error read line by line while it runs.
 class Running {
 public:
-    explicit Running(const std::vector<std::string>& args);
+    // `program` empty: build/bin/tavimoor.
+    explicit Running(const std::vector<std::string>& args, const std::string& program = "");
     ~Running();  // ends the process (SIGKILL) if it still runs
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
