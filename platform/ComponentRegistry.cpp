@@ -1,12 +1,17 @@
 #include "platform/ComponentRegistry.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Template.h"
+#include "platform/Grid.h"
 #include "platform/Text.h"
+#include "platform/VideoPlayer.h"
+#include "platform/physics/PhysicsFields.h"
+#include "platform/skeleton/SkeletonAnimation.h"
 
 namespace platform {
 
@@ -30,6 +35,36 @@ void setTextFields(Component& c, const nlohmann::json& f, const TemplateContext&
     }
 }
 
+void setGridFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
+    auto& g = dynamic_cast<Grid&>(c);
+    for (const char* name : {"cellSize", "cellGap"}) {
+        auto it = f.find(name);
+        if (it == f.end()) continue;
+        if (!it->is_array() || it->size() != 3 || !std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_number(); }))
+            throw std::runtime_error(std::string("Grid: \"") + name + "\" must be three numbers [x, y, z]");
+        (std::string_view(name) == "cellSize" ? g.cellSize : g.cellGap) = TemplateContext::ToVector3(*it);
+    }
+}
+
+void setVideoFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
+    auto& v = dynamic_cast<VideoPlayer&>(c);
+    if (auto it = f.find("url"); it != f.end()) {
+        if (!it->is_string()) throw std::runtime_error("VideoPlayer: \"url\" must be a text");
+        v.url = it->get<std::string>();
+        v.source = VideoSource::Url;
+    }
+    for (auto [name, flag] : {std::pair{"isLooping", &v.isLooping}, std::pair{"playOnAwake", &v.playOnAwake}}) {
+        auto it = f.find(name);
+        if (it == f.end()) continue;
+        if (!it->is_boolean()) throw std::runtime_error(std::string("VideoPlayer: \"") + name + "\" must be true or false");
+        *flag = it->get<bool>();
+    }
+    if (auto it = f.find("playbackSpeed"); it != f.end()) {
+        if (!it->is_number()) throw std::runtime_error("VideoPlayer: \"playbackSpeed\" must be a number");
+        v.playbackSpeed = it->get<float>();
+    }
+}
+
 // Registration may happen from static initialisers of any translation unit, hence the function-
 // local table; the lock makes registration from other threads harmless.
 struct Registry {
@@ -37,6 +72,13 @@ struct Registry {
     std::map<std::string, Entry, std::less<>> types;
     Registry() {
         types["Text"] = {[] { return std::make_shared<Text>(); }, setTextFields};
+        types["Grid"] = {[] { return std::make_shared<Grid>(); }, setGridFields};
+        types["VideoPlayer"] = {[] { return std::make_shared<VideoPlayer>(); }, setVideoFields};
+        const auto add = [this](std::string name, ComponentFactory factory, FieldSetter setter) {
+            types[std::move(name)] = {std::move(factory), std::move(setter)};
+        };
+        AddPhysicsComponentTypes(add);
+        AddSkeletonComponentTypes(add);
     }
 };
 

@@ -20,6 +20,14 @@ struct Vector3 {
     Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
 };
 
+// Whole-number 3D vectors: grid cells and other integer coordinates.
+struct Vector3Int {
+    int x = 0, y = 0, z = 0;
+    friend bool operator==(const Vector3Int&, const Vector3Int&) = default;
+    Vector3Int operator+(const Vector3Int& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    Vector3Int operator-(const Vector3Int& o) const { return {x - o.x, y - o.y, z - o.z}; }
+};
+
 struct Vector4 {
     float x = 0, y = 0, z = 0, w = 0;
     friend bool operator==(const Vector4&, const Vector4&) = default;

@@ -10,6 +10,7 @@
 #include "platform/Transform.h"
 #include "platform/detail/WorldLoop.h"
 #include "platform/detail/WorldServices.h"
+#include "platform/physics/Physics2D.h"
 
 namespace platform {
 
@@ -422,6 +423,8 @@ void World::RunFrame() {
             ++L.fixedSteps;
             L.fixedTime = static_cast<double>(L.fixedSteps) * L.fixedDeltaTime;
             L.lists[1].run([](Component* c) { detail::GuardedCall(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+            // The 2D physics step follows the scripts' fixed step, as contacts should see their forces.
+            if (services_->physics) Physics2D::Simulate(static_cast<float>(L.fixedDeltaTime));
         }
         L.inFixedStep = false;
     }
@@ -500,6 +503,9 @@ void World::DontDestroyOnLoad(GameObject* object) {
 
 namespace platform::detail {
 
-void TickServices(World& world) { world.services().sound.Tick(world.loop().unscaledDeltaTime); }
+void TickServices(World& world) {
+    world.services().sound.Tick(world.loop().unscaledDeltaTime);
+    world.services().tweens->Update(world.loop().deltaTime, world.loop().unscaledDeltaTime);
+}
 
 }  // namespace platform::detail

@@ -133,7 +133,7 @@ void ResumeTask(TaskState& s);
 void StopTask(TaskState& s);
 // The scene requests due at the end of this frame (SceneManager).
 void ProcessSceneQueue(WorldLoop& loop);
-// Once per frame, after LateUpdate: sound bookkeeping (SoundKit).
+// Once per frame, after LateUpdate: sound bookkeeping (SoundKit), then the tweens (TweenManager).
 void TickServices(World& world);
 
 }  // namespace detail

@@ -12,6 +12,11 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundKit.h"
 #include "platform/World.h"
+#include "platform/tween/TweenManager.h"
+
+namespace platform {
+class PhysicsScene2D;
+}
 
 namespace platform::detail {
 
@@ -39,6 +44,8 @@ struct WorldServices {
     GestureKit gesture;
     BundleCacheState bundleCache;
     AssetLoader templateAssetLoader;  // unset: Resources::Load
+    std::shared_ptr<PhysicsScene2D> physics;  // made by the first 2D body or collider
+    std::shared_ptr<tween::TweenManager> tweens = std::make_shared<tween::TweenManager>();
 };
 
 }  // namespace platform::detail

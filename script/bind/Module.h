@@ -432,7 +432,7 @@ private:
     lua_State* L_;
 };
 
-// Registers the platform value types (Vector2/3/4, Color, Quaternion, Rect, Bounds, Ray, Ray2D)
+// Registers the platform value types (Vector2/3/4, Vector3Int, Color, Quaternion, Rect, Bounds, Ray, Ray2D)
 // with their fields, constructors, equality and text form. Module does it when it opens a state.
 void RegisterValueTypes(Module& host);
 

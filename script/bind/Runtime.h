@@ -161,6 +161,7 @@ struct IsValueType : std::false_type {};
 
 template <> struct IsValueType<platform::Vector2> : std::true_type {};
 template <> struct IsValueType<platform::Vector3> : std::true_type {};
+template <> struct IsValueType<platform::Vector3Int> : std::true_type {};
 template <> struct IsValueType<platform::Vector4> : std::true_type {};
 template <> struct IsValueType<platform::Color> : std::true_type {};
 template <> struct IsValueType<platform::Quaternion> : std::true_type {};

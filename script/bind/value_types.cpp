@@ -15,6 +15,7 @@ using platform::Ray2D;
 using platform::Rect;
 using platform::Vector2;
 using platform::Vector3;
+using platform::Vector3Int;
 using platform::Vector4;
 
 std::string Format(std::initializer_list<float> values) {
@@ -67,6 +68,22 @@ void RegisterValueTypes(Module& host) {
         .MetaMethod("__mul", [](float s, const Vector3& a) { return a * s; })
         .MetaMethod("__unm", [](const Vector3& a, const Vector3&) { return a * -1.0f; })
         .MetaMethod("__tostring", [](const Vector3& v) { return Format({v.x, v.y, v.z}); });
+
+    host.Value<Vector3Int>("Vector3Int")
+        .Constructor<>()
+        .Constructor<int, int, int>()
+        .Constructor<int, int>()
+        .Field("x", &Vector3Int::x)
+        .Field("y", &Vector3Int::y)
+        .Field("z", &Vector3Int::z)
+        .StaticProperty("zero", [] { return Vector3Int{}; })
+        .StaticProperty("one", [] { return Vector3Int{1, 1, 1}; })
+        .MetaMethod("__eq", &Equal<Vector3Int>)
+        .MetaMethod("__add", [](const Vector3Int& a, const Vector3Int& b) { return a + b; })
+        .MetaMethod("__sub", [](const Vector3Int& a, const Vector3Int& b) { return a - b; })
+        .MetaMethod("__tostring", [](const Vector3Int& v) {
+            return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+        });
 
     host.Value<Vector4>("Vector4")
         .Constructor<>()

@@ -38,6 +38,7 @@ struct State {
   bool decodeDefaultMessage = false;
   bool hooks = false;
   bool encHooks = false;
+  bool strictEncode = false;  // a table key that names no field is an error, not ignored
   int inHook = 0;  // > 0 while a hook runs: the types must not change under the codec
   int nameCount = 0;
   std::unordered_map<std::string, int> nameSlots;
@@ -118,7 +119,7 @@ const Type* CheckType(lua_State* L, State* S, int idx) {
   std::size_t n;
   const char* name = luaL_checklstring(L, idx, &n);
   const Type* t = S->db.Find(std::string_view(name, n));
-  if (!t) luaL_error(L, "type '%s' does not exists", name);
+  if (!t) luaL_error(L, "type '%s' does not exist", name);
   return t;
 }
 
@@ -142,13 +143,23 @@ void RunHook(lua_State* L, State* S, int fnIdx, int valueIdx) {
 
 // ======================================================================= encoding
 
+// How the record at one depth was reached from the one above, for naming a key's path in errors.
+// Kept only under strict_encode.
+struct Step {
+  const Field* field;  // null for the value record of a map entry (named by the entry's step)
+  int keyIdx;          // stack index of the map key, or 0
+  lua_Integer index;   // 1-based position in a repeated field, or 0
+};
+
 struct Enc {
   lua_State* L;
   State* S;
   Buffer* b;
   int uv;     // names
   int hooks;  // U.enchooks, or 0 when encode hooks are off
-  int depth;
+  int depth;  // of the record being written: 0 at the top; map entries count as a level
+  bool strict;
+  Step steps[kMaxDepth + 2];
 };
 
 inline void PutVarint(Enc& e, uint64_t v) {
@@ -180,6 +191,13 @@ inline void EndLength(Enc& e, std::size_t at) {
   std::memmove(e.b->data + at + n, e.b->data + at + 1, len);
   WriteVarint(e.b->data + at, len);
   e.b->size += static_cast<std::size_t>(n - 1);
+}
+
+// Nesting is capped at kMaxDepth levels below the top record, as libprotobuf's default recursion
+// limit caps parsing; decode and encode count alike, so whatever decodes encodes again.
+[[noreturn]] void TooDeep(Enc& e, const Type* t) {
+  luaL_error(e.L, "message nesting deeper than %d levels in '%s'", kMaxDepth, t->fullName.c_str() + 1);
+  std::abort();
 }
 
 [[noreturn]] void FieldError(Enc& e, const Field& f, int idx, const char* expected) {
@@ -347,8 +365,10 @@ void PutMessageValue(Enc& e, const Field& f, const Type* t, int idx) {
     lua_pop(e.L, 1);
   }
   if (!lua_istable(e.L, idx)) FieldError(e, f, idx, "table");
-  if (!t->defined) luaL_error(e.L, "type '%s' does not exists", t->fullName.c_str() + 1);
+  if (!t->defined) luaL_error(e.L, "type '%s' does not exist", t->fullName.c_str() + 1);
+  ++e.depth;
   PutMessage(e, t, idx);
+  --e.depth;
 }
 
 void PutMessageField(Enc& e, const Field& f, int idx) {
@@ -370,8 +390,11 @@ void PutMap(Enc& e, const Field& f, int idx) {
   const Field* kf = entry->FindField(1);
   const Field* vf = entry->FindField(2);
   if (!kf || !vf) luaL_error(L, "map entry type '%s' lacks its key or value", entry->fullName.c_str() + 1);
+  // An entry is a record of its own, one level below the map's owner, as the decoder counts it.
+  ++e.depth;
   lua_pushnil(L);
   while (lua_next(L, idx)) {
+    if (e.depth > kMaxDepth) TooDeep(e, entry);
     const int v = lua_gettop(L);
     lua_pushvalue(L, v - 1);  // converting the key itself would break lua_next
     PutTag(e, f.number, kLengthDelimited);
@@ -379,6 +402,10 @@ void PutMap(Enc& e, const Field& f, int idx) {
     // Every entry carries its key and its value, zero or not, as libprotobuf writes them too.
     PutScalarField(e, *kf, v + 1, false);
     if (vf->IsMessage()) {
+      if (e.strict) {
+        e.steps[e.depth] = {&f, v - 1, 0};
+        e.steps[e.depth + 1] = {nullptr, 0, 0};
+      }
       PutMessageField(e, *vf, v);  // an empty record: "12 00"
     } else {
       PutScalarField(e, *vf, v, false);
@@ -386,6 +413,7 @@ void PutMap(Enc& e, const Field& f, int idx) {
     EndLength(e, at);
     lua_settop(L, v - 1);
   }
+  --e.depth;
 }
 
 void PutRepeated(Enc& e, const Field& f, int idx) {
@@ -408,6 +436,7 @@ void PutRepeated(Enc& e, const Field& f, int idx) {
     if (lua_rawgeti(L, idx, i) == LUA_TNIL) break;
     const int v = lua_gettop(L);
     if (f.IsMessage()) {
+      if (e.strict) e.steps[e.depth + 1] = {&f, 0, i};
       PutMessageField(e, f, v);
     } else {
       PutTag(e, f.number, WireTypeOf(f.type));
@@ -418,10 +447,78 @@ void PutRepeated(Enc& e, const Field& f, int idx) {
   lua_pop(L, 1);
 }
 
+// Pushes the path of the record at e.depth ("ItemArr[2].Food", "CatMap[5]"; "" at the top).
+void PushPath(Enc& e) {
+  lua_State* L = e.L;
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  bool first = true;
+  for (int i = 1; i <= e.depth; ++i) {
+    const Step& s = e.steps[i];
+    if (!s.field) continue;
+    if (!first) luaL_addchar(&b, '.');
+    first = false;
+    luaL_addstring(&b, s.field->name.c_str());
+    if (s.keyIdx) {
+      luaL_addchar(&b, '[');
+      luaL_tolstring(L, s.keyIdx, nullptr);
+      luaL_addvalue(&b);
+      luaL_addchar(&b, ']');
+    } else if (s.index) {
+      lua_pushfstring(L, "[%I]", static_cast<LUAI_UACINT>(s.index));
+      luaL_addvalue(&b);
+    }
+  }
+  luaL_pushresult(&b);
+}
+
+// strict_encode: every key of the table at idx must name a field of t.
+void CheckKeys(Enc& e, const Type* t, int idx) {
+  lua_State* L = e.L;
+  lua_pushnil(L);
+  while (lua_next(L, idx)) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) == LUA_TSTRING) {
+      std::size_t n;
+      const char* name = lua_tolstring(L, -1, &n);
+      if (t->FindField(std::string_view(name, n))) continue;
+    }
+    const int key = lua_gettop(L);
+    PushPath(e);
+    const bool top = lua_rawlen(L, -1) == 0;
+    const bool named = lua_type(L, key) == LUA_TSTRING;
+    const char* keyText = luaL_tolstring(L, key, nullptr);
+    luaL_error(L, "key '%s' names no field of '%s' (at %s%s%s%s%s)", keyText, t->fullName.c_str() + 1, lua_tostring(L, -2),
+               top || !named ? "" : ".", named ? "" : "[", keyText, named ? "" : "]");
+  }
+}
+
+[[noreturn]] void OneofConflict(Enc& e, const Type* t, const Oneof& o, const Field& a, const Field& b) {
+  luaL_error(e.L, "'%s': oneof '%s' has two members set: '%s' and '%s'", t->fullName.c_str() + 1, o.name.c_str(),
+             a.name.c_str(), b.name.c_str());
+  std::abort();
+}
+
+// A member of a oneof is set in the table at idx: no member after it may be (those before it
+// were checked on their own turn, fields being visited in number order).
+void CheckOneof(Enc& e, const Type* t, const Field& f, int idx) {
+  const Oneof& o = t->oneofs[static_cast<std::size_t>(f.oneof)];
+  const auto self = static_cast<uint16_t>(&f - t->fields.data());
+  for (const uint16_t m : o.members) {
+    if (m <= self) continue;
+    const Field& other = t->fields[m];
+    lua_rawgeti(e.L, e.uv, other.nameSlot);
+    const bool set = lua_rawget(e.L, idx) != LUA_TNIL;
+    lua_pop(e.L, 1);
+    if (set) OneofConflict(e, t, o, f, other);
+  }
+}
+
 void PutMessage(Enc& e, const Type* t, int idx) {
   lua_State* L = e.L;
-  if (++e.depth > kMaxDepth) luaL_error(L, "message nesting deeper than %d levels in '%s'", kMaxDepth, t->fullName.c_str() + 1);
+  if (e.depth > kMaxDepth) TooDeep(e, t);
   luaL_checkstack(L, 8, "pb.encode");
+  if (e.strict) CheckKeys(e, t, idx);
   const bool skipZero = !e.S->encodeDefaults;
   for (const Field& f : t->fields) {
     lua_rawgeti(L, e.uv, f.nameSlot);
@@ -430,18 +527,19 @@ void PutMessage(Enc& e, const Type* t, int idx) {
       continue;
     }
     const int v = lua_gettop(L);
+    if (f.oneof >= 0) CheckOneof(e, t, f, idx);
     if (f.label == kLabelRepeated) {
       if (!lua_istable(L, v)) FieldError(e, f, v, "table");
       if (f.IsMap()) PutMap(e, f, v);
       else PutRepeated(e, f, v);
     } else if (f.IsMessage()) {
+      if (e.strict) e.steps[e.depth + 1] = {&f, 0, 0};
       PutMessageField(e, f, v);
     } else {
       PutScalarField(e, f, v, skipZero && !f.explicitPresence);
     }
     lua_settop(L, v - 1);
   }
-  --e.depth;
 }
 
 // Encodes the value at idx as a `t` into b. The stack above idx is used as scratch.
@@ -451,7 +549,14 @@ void EncodeInto(lua_State* L, State* S, int uv, const Type* t, int idx, Buffer* 
     lua_getfield(L, uv, "enchooks");
     hooks = lua_gettop(L);
   }
-  Enc e{L, S, b, uv, hooks, 0};
+  Enc e;  // steps stay unset: each is written before it is read
+  e.L = L;
+  e.S = S;
+  e.b = b;
+  e.uv = uv;
+  e.hooks = hooks;
+  e.depth = 0;
+  e.strict = S->strictEncode;
   if (hooks && lua_rawgetp(L, hooks, t) != LUA_TNIL) {
     RunHook(L, S, lua_gettop(L), idx);
   }
@@ -597,10 +702,13 @@ const uint8_t* ReadScalar(Dec& d, const Field& f, const uint8_t* p, const uint8_
       return p + 8;
     }
     case kTypeString: case kTypeBytes: {
-      uint64_t n;
-      const uint8_t* next = ReadVarint(p, end, &n);
-      if (!next) DecodeError(d, p, "truncated length");
+      uint32_t n;
+      const uint8_t* next = ReadSize(p, end, &n);
+      if (!next) DecodeError(d, p, "truncated or overlong length");
       if (n > static_cast<uint64_t>(end - next)) DecodeError(d, p, "length past the end");
+      if (f.checkUtf8 && !IsValidUtf8(next, static_cast<std::size_t>(n)))
+        luaL_error(L, "malformed data at offset %d: invalid UTF-8 in string field '%s'", static_cast<int>(p - d.base),
+                   f.name.c_str());
       lua_pushlstring(L, reinterpret_cast<const char*>(next), static_cast<std::size_t>(n));
       return next + n;
     }
@@ -609,6 +717,8 @@ const uint8_t* ReadScalar(Dec& d, const Field& f, const uint8_t* p, const uint8_
   DecodeError(d, p, "field of unsupported type");
 }
 
+// Skips one value of an unknown field (or of a known one sent with another wire type) in a record
+// at `depth`; a group is one level further down, as in the decoding of a known group.
 const uint8_t* SkipValue(Dec& d, uint32_t wire, uint32_t number, const uint8_t* p, const uint8_t* end, int depth) {
   switch (wire) {
     case kVarint: {
@@ -624,19 +734,20 @@ const uint8_t* SkipValue(Dec& d, uint32_t wire, uint32_t number, const uint8_t* 
       if (end - p < 4) DecodeError(d, p, "truncated fixed32");
       return p + 4;
     case kLengthDelimited: {
-      uint64_t n;
-      const uint8_t* next = ReadVarint(p, end, &n);
-      if (!next) DecodeError(d, p, "truncated length");
+      uint32_t n;
+      const uint8_t* next = ReadSize(p, end, &n);
+      if (!next) DecodeError(d, p, "truncated or overlong length");
       if (n > static_cast<uint64_t>(end - next)) DecodeError(d, p, "length past the end");
       return next + n;
     }
     case kStartGroup: {
-      if (depth > kMaxDepth) DecodeError(d, p, "groups nested too deep");
+      if (depth >= kMaxDepth) DecodeError(d, p, "records nested too deep");
       while (p < end) {
         const uint8_t* at = p;
-        uint64_t tag;
-        p = ReadVarint(p, end, &tag);
+        uint32_t tag;
+        p = ReadTag(p, end, &tag);
         if (!p) DecodeError(d, at, "truncated tag");
+        if ((tag >> 3) == 0) DecodeError(d, at, "invalid field number");
         const uint32_t w = static_cast<uint32_t>(tag & 7);
         if (w == kEndGroup) {
           if ((tag >> 3) != number) DecodeError(d, at, "mismatched end of group");
@@ -656,9 +767,9 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
 
 // Reads a length prefix at p for a nested range; returns its start and sets *subEnd.
 inline const uint8_t* ReadLength(Dec& d, const uint8_t* p, const uint8_t* end, const uint8_t** subEnd) {
-  uint64_t n;
-  const uint8_t* next = ReadVarint(p, end, &n);
-  if (!next) DecodeError(d, p, "truncated length");
+  uint32_t n;
+  const uint8_t* next = ReadSize(p, end, &n);
+  if (!next) DecodeError(d, p, "truncated or overlong length");
   if (n > static_cast<uint64_t>(end - next)) DecodeError(d, p, "length past the end");
   *subEnd = next + n;
   return next;
@@ -676,65 +787,95 @@ void ApplyHook(Dec& d, const Type* t, int valueIdx) {
 
 // Pushes a new table for a record of type t decoded from [p, end) (empty: only defaults).
 void PushMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, int depth, uint32_t groupNumber = 0) {
-  if (!t->defined) luaL_error(d.L, "type '%s' does not exists", t->fullName.c_str() + 1);
+  if (!t->defined) luaL_error(d.L, "type '%s' does not exist", t->fullName.c_str() + 1);
   lua_createtable(d.L, 0, static_cast<int>(t->fields.size()));
   const int idx = lua_gettop(d.L);
   DecodeMessage(d, t, p, end, idx, depth, true, groupNumber);
   ApplyHook(d, t, idx);
 }
 
-inline uint32_t ExpectedWire(const Field& f) { return WireTypeOf(f.type); }
-
-[[noreturn]] void WireMismatch(Dec& d, const Field& f, const uint8_t* at, uint32_t wire) {
-  luaL_error(d.L, "malformed data at offset %d: wire type %d does not fit field '%s' (%s)", static_cast<int>(at - d.base),
-             static_cast<int>(wire), f.name.c_str(), FieldTypeName(f.type));
-  std::abort();
+// Whether a known field takes a value of this wire type: its own, or a packed run for a repeated
+// scalar. Any other is skipped as if the field were unknown, as libprotobuf does.
+inline bool TakesWire(const Field& f, uint32_t wire) {
+  const uint32_t own = WireTypeOf(f.type);
+  return wire == own || (wire == kLengthDelimited && f.label == kLabelRepeated && own != kLengthDelimited && own != kStartGroup);
 }
 
-const uint8_t* DecodeMapEntry(Dec& d, const Field& f, uint32_t wire, const uint8_t* tagAt, const uint8_t* p,
-                              const uint8_t* end, int mapIdx, int depth) {
-  if (wire != kLengthDelimited) WireMismatch(d, f, tagAt, wire);
+// One map entry (its length prefix at p) of a map in a record at `depth`: the entry is a record one
+// level down, its value record two. As in any record, the last key wins, a value record that
+// occurs twice is merged, and fields of another wire type or number are skipped.
+const uint8_t* DecodeMapEntry(Dec& d, const Field& f, const uint8_t* p, const uint8_t* end, int mapIdx, int depth) {
+  lua_State* L = d.L;
   const uint8_t* qend;
   const uint8_t* q = ReadLength(d, p, end, &qend);
+  if (depth >= kMaxDepth) DecodeError(d, p, "records nested too deep");
   const Type* entry = f.ref;
   const Field* kf = entry->FindField(1);
   const Field* vf = entry->FindField(2);
-  if (!kf || !vf) luaL_error(d.L, "map entry type '%s' lacks its key or value", entry->fullName.c_str() + 1);
+  if (!kf || !vf) luaL_error(L, "map entry type '%s' lacks its key or value", entry->fullName.c_str() + 1);
+  const bool messageValue = vf->IsMessage();
+  if (messageValue && !vf->ref->defined) luaL_error(L, "type '%s' does not exist", vf->ref->fullName.c_str() + 1);
+  d.path[depth + 1] = entry;
   const uint8_t* keyAt = nullptr;
   const uint8_t* valueAt = nullptr;
   const uint8_t* valueEnd = nullptr;
+  int valueIdx = 0;  // the value record's table, once one occurred
   while (q < qend) {
     const uint8_t* at = q;
-    uint64_t tag;
-    q = ReadVarint(q, qend, &tag);
+    uint32_t tag;
+    q = ReadTag(q, qend, &tag);
     if (!q) DecodeError(d, at, "truncated tag");
     const uint32_t number = static_cast<uint32_t>(tag >> 3);
     const uint32_t w = static_cast<uint32_t>(tag & 7);
-    if (number == 0) DecodeError(d, at, "field number 0");
+    if (number == 0) DecodeError(d, at, "invalid field number");
+    if (w == kEndGroup) DecodeError(d, at, "end of group without a start");
     const Field* which = number == 1 ? kf : number == 2 ? vf : nullptr;
-    if (which && w != ExpectedWire(*which)) WireMismatch(d, *which, at, w);
+    if (which && !TakesWire(*which, w)) which = nullptr;
+    if (which == vf && messageValue) {
+      const uint8_t* subEnd;
+      const uint8_t* sub = ReadLength(d, q, qend, &subEnd);
+      const bool first = valueIdx == 0;
+      if (first) {
+        lua_createtable(L, 0, static_cast<int>(vf->ref->fields.size()));
+        valueIdx = lua_gettop(L);
+      }
+      DecodeMessage(d, vf->ref, sub, subEnd, valueIdx, depth + 2, first);
+      q = subEnd;
+      continue;
+    }
     const uint8_t* valueStart = q;
-    q = SkipValue(d, w, number, q, qend, depth);
-    if (number == 1) keyAt = valueStart;
-    else if (number == 2) valueAt = valueStart, valueEnd = q;
+    q = SkipValue(d, w, number, q, qend, depth + 1);
+    if (which == kf) keyAt = valueStart;
+    else if (which == vf) valueAt = valueStart, valueEnd = q;
   }
+  if (valueIdx) ApplyHook(d, vf->ref, valueIdx);
+  else if (messageValue) PushMessage(d, vf->ref, nullptr, nullptr, depth + 2);
+  else if (valueAt) ReadScalar(d, *vf, valueAt, valueEnd);
+  else PushZero(d, *vf);
   if (keyAt) ReadScalar(d, *kf, keyAt, qend);
   else PushZero(d, *kf);
-  if (vf->IsMessage()) {
-    if (valueAt) {
-      const uint8_t* vend;
-      const uint8_t* v = ReadLength(d, valueAt, valueEnd, &vend);
-      PushMessage(d, vf->ref, v, vend, depth + 1);
-    } else {
-      PushMessage(d, vf->ref, nullptr, nullptr, depth + 1);
-    }
-  } else if (valueAt) {
-    ReadScalar(d, *vf, valueAt, valueEnd);
-  } else {
-    PushZero(d, *vf);
-  }
-  lua_rawset(d.L, mapIdx);
+  lua_insert(L, -2);
+  lua_rawset(L, mapIdx);
   return qend;
+}
+
+// A member of a oneof was read: the others, read before or present in a table decoded into, go.
+void ClearOneof(Dec& d, const Type* t, const Field& f, int tidx, uint64_t* seen, bool tracked, bool fresh) {
+  lua_State* L = d.L;
+  const auto self = static_cast<uint16_t>(&f - t->fields.data());
+  for (const uint16_t m : t->oneofs[static_cast<std::size_t>(f.oneof)].members) {
+    if (m == self) continue;
+    if (tracked) {
+      uint64_t& word = seen[m >> 6];
+      const uint64_t bit = uint64_t{1} << (m & 63);
+      const bool was = (word & bit) != 0;
+      word &= ~bit;
+      if (!was && fresh) continue;
+    }
+    lua_rawgeti(L, d.uv, t->fields[m].nameSlot);
+    lua_pushnil(L);
+    lua_rawset(L, tidx);
+  }
 }
 
 // How many elements the occurrence at tagAt starts: the run of consecutive occurrences with the
@@ -825,6 +966,7 @@ void FillDefaults(Dec& d, const Type* t, int tidx, const uint64_t* seen, bool tr
     const bool repeated = f.label == kLabelRepeated;
     if (repeated ? !arrays : f.IsMessage() ? !messages : !(use && (!t->proto3 || !f.explicitPresence)))
       continue;
+    if (f.oneof >= 0) continue;  // a oneof stays empty unless a member came
     if (f.IsMessage() && !repeated && (depth >= kMaxDepth || OnPath(d, f.ref, depth) || !f.ref->defined)) continue;
     lua_rawgeti(L, d.uv, f.nameSlot);
     if (!fresh || !tracked) {
@@ -872,12 +1014,12 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
 
   while (p < end) {
     const uint8_t* tagAt = p;
-    uint64_t tag;
-    p = ReadVarint(p, end, &tag);
+    uint32_t tag;
+    p = ReadTag(p, end, &tag);
     if (!p) DecodeError(d, tagAt, "truncated tag");
     const uint32_t number = static_cast<uint32_t>(tag >> 3);
     const uint32_t wire = static_cast<uint32_t>(tag & 7);
-    if (number == 0 || tag > 0xffffffffull) DecodeError(d, tagAt, "invalid field number");
+    if (number == 0) DecodeError(d, tagAt, "invalid field number");
     if (wire == kEndGroup) {
       if (groupNumber == number) {
         groupClosed = true;
@@ -886,7 +1028,7 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
       DecodeError(d, tagAt, "end of group without a start");
     }
     const Field* f = t->FindField(number);
-    if (!f) {
+    if (!f || !TakesWire(*f, wire)) {
       p = SkipValue(d, wire, number, p, end, depth);
       continue;
     }
@@ -898,6 +1040,7 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
       seenBefore = (word & bit) != 0;
       word |= bit;
     }
+    if (f->oneof >= 0) ClearOneof(d, t, *f, tidx, seen, tracked, fresh);
 
     if (f->label == kLabelRepeated) {
       if (cacheField != fi) {
@@ -908,9 +1051,8 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
         cacheLen = f->IsMap() ? 0 : static_cast<lua_Integer>(lua_rawlen(L, cacheIdx));
       }
       if (f->IsMap()) {
-        p = DecodeMapEntry(d, *f, wire, tagAt, p, end, cacheIdx, depth);
+        p = DecodeMapEntry(d, *f, p, end, cacheIdx, depth);
       } else if (f->IsMessage()) {
-        if (wire != ExpectedWire(*f)) WireMismatch(d, *f, tagAt, wire);
         if (f->type == kTypeGroup) {
           lua_createtable(L, 0, static_cast<int>(f->ref->fields.size()));
           const int idx = lua_gettop(L);
@@ -932,14 +1074,12 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
         }
         p = runEnd;
       } else {
-        if (wire != ExpectedWire(*f)) WireMismatch(d, *f, tagAt, wire);
         p = ReadScalar(d, *f, p, end);
         lua_rawseti(L, cacheIdx, ++cacheLen);
       }
       continue;
     }
 
-    if (wire != ExpectedWire(*f)) WireMismatch(d, *f, tagAt, wire);
     lua_rawgeti(L, d.uv, f->nameSlot);
     if (f->IsMessage()) {
       // A repeated occurrence of a singular record merges into the one already decoded.
@@ -951,7 +1091,7 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
       }
       if (!existing) lua_createtable(L, 0, static_cast<int>(f->ref->fields.size()));
       const int idx = lua_gettop(L);
-      if (!f->ref->defined) luaL_error(L, "type '%s' does not exists", f->ref->fullName.c_str() + 1);
+      if (!f->ref->defined) luaL_error(L, "type '%s' does not exist", f->ref->fullName.c_str() + 1);
       if (f->type == kTypeGroup) {
         p = DecodeGroup(d, f->ref, p, end, idx, depth + 1, number);
       } else {
@@ -974,7 +1114,7 @@ void DecodeMessage(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, 
 // Groups have no length prefix: the body runs to the matching end tag. Returns the byte after it.
 const uint8_t* DecodeGroup(Dec& d, const Type* t, const uint8_t* p, const uint8_t* end, int idx, int depth, uint32_t number) {
   // Find the end tag first; DecodeMessage stops at it.
-  const uint8_t* scan = SkipValue(d, kStartGroup, number, p, end, depth);
+  const uint8_t* scan = SkipValue(d, kStartGroup, number, p, end, depth - 1);
   DecodeMessage(d, t, p, scan, idx, depth, true, number);
   return scan;
 }
@@ -1356,6 +1496,8 @@ int Loption(lua_State* L) {
       {"enable_hooks", [](State* s) { s->hooks = true; }},
       {"disable_enchooks", [](State* s) { s->encHooks = false; }},
       {"enable_enchooks", [](State* s) { s->encHooks = true; }},
+      {"no_strict_encode", [](State* s) { s->strictEncode = false; }},
+      {"strict_encode", [](State* s) { s->strictEncode = true; }},
   };
   for (const Option& o : kOptions) {
     if (std::strcmp(o.name, name) == 0) {

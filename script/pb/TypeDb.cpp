@@ -30,6 +30,9 @@ const EnumValue* Type::FindValue(std::string_view name) const {
 
 void Type::Index() {
   std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.number < b.number; });
+  for (Oneof& o : oneofs) o.members.clear();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].oneof >= 0) oneofs[static_cast<std::size_t>(fields[i].oneof)].members.push_back(static_cast<uint16_t>(i));
   byNumber.clear();
   sparse.clear();
   fieldsByName.clear();
@@ -61,6 +64,7 @@ void Type::Clear() {
   isMapEntry = false;
   fields.clear();
   values.clear();
+  oneofs.clear();
   Index();
 }
 
@@ -173,7 +177,8 @@ struct FieldProto {
   std::string name, typeName, defaultValue;
   uint32_t number = 0;
   int type = 0, label = kLabelOptional;
-  bool hasDefault = false, hasOneof = false, proto3Optional = false;
+  bool hasDefault = false, proto3Optional = false;
+  int oneof = -1;
   int packed = -1;  // -1: not said
 };
 struct EnumProto {
@@ -185,6 +190,7 @@ struct MessageProto {
   std::vector<FieldProto> fields;
   std::vector<MessageProto> nested;
   std::vector<EnumProto> enums;
+  std::vector<std::string> oneofs;
   bool mapEntry = false;
 };
 struct FileProto {
@@ -226,7 +232,13 @@ FieldProto ParseField(Reader r) {
       case 5: r.Expect(w, kVarint); f.type = static_cast<int>(r.Varint()); break;
       case 6: r.Expect(w, kLengthDelimited); f.typeName = r.String(); break;
       case 7: r.Expect(w, kLengthDelimited); f.defaultValue = r.String(); f.hasDefault = true; break;
-      case 9: r.Expect(w, kVarint); r.Varint(); f.hasOneof = true; break;
+      case 9: {
+        r.Expect(w, kVarint);
+        const uint64_t index = r.Varint();
+        if (index > 0x7fff) throw ParseError{r.Offset()};
+        f.oneof = static_cast<int>(index);
+        break;
+      }
       case 17: r.Expect(w, kVarint); f.proto3Optional = r.Varint() != 0; break;
       case 8: {  // FieldOptions: packed = 2
         r.Expect(w, kLengthDelimited);
@@ -257,6 +269,17 @@ MessageProto ParseMessage(Reader r, int depth) {
       case 2: r.Expect(w, kLengthDelimited); m.fields.push_back(ParseField(r.Sub())); break;
       case 3: r.Expect(w, kLengthDelimited); m.nested.push_back(ParseMessage(r.Sub(), depth + 1)); break;
       case 4: r.Expect(w, kLengthDelimited); m.enums.push_back(ParseEnum(r.Sub())); break;
+      case 8: {  // OneofDescriptorProto: name = 1
+        r.Expect(w, kLengthDelimited);
+        Reader o = r.Sub();
+        std::string name;
+        while (o.Tag(&n, &w)) {
+          if (n == 1 && w == kLengthDelimited) name = o.String();
+          else o.Skip(w);
+        }
+        m.oneofs.push_back(std::move(name));
+        break;
+      }
       case 7: {  // MessageOptions: map_entry = 7
         r.Expect(w, kLengthDelimited);
         Reader o = r.Sub();
@@ -270,6 +293,8 @@ MessageProto ParseMessage(Reader r, int depth) {
     }
   }
   if (m.name.empty()) throw ParseError{r.Offset()};
+  for (const FieldProto& f : m.fields)
+    if (f.oneof >= static_cast<int>(m.oneofs.size())) throw ParseError{r.Offset()};
   return m;
 }
 
@@ -353,6 +378,13 @@ TypeDb::LoadResult TypeDb::Load(std::string_view bytes) {
     return Ref("." + name, kind);
   };
   for (const Pending& p : pending) {
+    // A proto3 `optional` field sits alone in a oneof made up for it; that one is no real oneof.
+    std::vector<int> oneofIndex(p.proto->oneofs.size(), -1);
+    for (const FieldProto& fp : p.proto->fields) {
+      if (fp.oneof < 0 || fp.proto3Optional || oneofIndex[static_cast<std::size_t>(fp.oneof)] >= 0) continue;
+      oneofIndex[static_cast<std::size_t>(fp.oneof)] = static_cast<int>(p.type->oneofs.size());
+      p.type->oneofs.push_back({p.proto->oneofs[static_cast<std::size_t>(fp.oneof)], {}});
+    }
     for (const FieldProto& fp : p.proto->fields) {
       Field f;
       f.name = fp.name;
@@ -368,7 +400,9 @@ TypeDb::LoadResult TypeDb::Load(std::string_view bytes) {
       }
       const bool scalar = f.type != kTypeString && f.type != kTypeBytes && !f.IsMessage();
       if (f.label == kLabelRepeated && scalar) f.packed = fp.packed == -1 ? p.proto3 : fp.packed == 1;
-      f.explicitPresence = f.label != kLabelRepeated && (!p.proto3 || fp.proto3Optional || fp.hasOneof);
+      f.explicitPresence = f.label != kLabelRepeated && (!p.proto3 || fp.proto3Optional || fp.oneof >= 0);
+      f.checkUtf8 = p.proto3 && f.type == kTypeString;
+      if (fp.oneof >= 0 && !fp.proto3Optional) f.oneof = static_cast<int16_t>(oneofIndex[static_cast<std::size_t>(fp.oneof)]);
       p.type->fields.push_back(std::move(f));
     }
     p.type->Index();

@@ -41,6 +41,8 @@ struct Field {
   Label label = kLabelOptional;
   bool packed = false;            // repeated scalar written as one length-delimited run
   bool explicitPresence = false;  // proto2 singular, proto3 `optional`, oneof member: no zero skipping
+  bool checkUtf8 = false;         // a proto3 string: decoded text must be valid UTF-8
+  int16_t oneof = -1;             // index into Type::oneofs, or -1 (a proto3 `optional` is in none)
   bool hasDefault = false;
   std::string defaultValue;       // the declared default, in descriptor text form
   Type* ref = nullptr;            // message, group or enum type
@@ -57,6 +59,12 @@ struct EnumValue {
   const void* nameKey = nullptr;  // set by the module: identity of its interned name
 };
 
+// The members of one oneof, as indexes into Type::fields (ascending field number).
+struct Oneof {
+  std::string name;
+  std::vector<uint16_t> members;
+};
+
 struct Type {
   enum Kind : uint8_t { kMessage, kEnum };
 
@@ -69,6 +77,7 @@ struct Type {
 
   std::vector<Field> fields;  // ascending field number
   std::vector<EnumValue> values;  // declaration order
+  std::vector<Oneof> oneofs;      // in the order of their first members; proto3 `optional` makes none
 
   const Field* FindField(uint32_t number) const {
     if (number < byNumber.size()) {

@@ -15,10 +15,17 @@
 // it, as the wire would; a value with a fraction is an error. A map entry always carries its key
 // (field 1) and its value (field 2), zero or empty ones included ("12 00" for an empty record),
 // byte for byte as the generated C++ records write it; entries missing either decode with the
-// zero value. Unknown fields are skipped on decode.
+// zero value. Unknown fields are skipped on decode, and so is a known field that arrives with
+// another wire type (a group sent length-delimited, an int32 sent as fixed32), as libprotobuf does.
+// A oneof holds the member read last; encoding a table that sets two members of one oneof raises
+// an error naming both. proto3 strings (map keys and values included) must be valid UTF-8 on
+// decode; proto2 strings and bytes are not checked. Under the option strict_encode, a table key
+// that names no field raises an error giving the key's path ("ItemArr[2].Food.Bogus").
 //
-// Nesting is capped at kMaxDepth records (decode and encode alike): deeper input raises a Lua
-// error instead of exhausting the C stack, and an encode of a table that contains itself stops there.
+// Nesting is capped at kMaxDepth levels below the top record, libprotobuf's default recursion
+// limit, counted as it counts them: every nested record, group (known or skipped) and map entry is
+// one level. Decode and encode share the cap, so whatever decodes encodes again; deeper input
+// raises a Lua error instead of exhausting the C stack, and a table that contains itself stops there.
 extern "C" {
 struct lua_State;
 int luaopen_pb(lua_State* L);
@@ -30,7 +37,7 @@ int luaopen_pb_io(lua_State* L);
 
 namespace tavimoor::pb {
 
-constexpr int kMaxDepth = 100;
+constexpr int kMaxDepth = 100;  // levels below the top record
 
 // Loads the game schema into L's current pb state (creating it) and registers "pb", "pb.slice",
 // "pb.buffer", "pb.conv" and "pb.io" in package.preload. Call once per new environment, after

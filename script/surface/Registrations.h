@@ -5,6 +5,9 @@
 namespace tavimoor::surface {
 
 void RegisterEngine(bind::Module& host);
+void RegisterPhysics(bind::Module& host);
+void RegisterSystem(bind::Module& host);
+void RegisterSkeleton(bind::Module& host);
 void RegisterBoot(bind::Module& host);
 void RegisterContent(bind::Module& host);
 void RegisterScript(bind::Module& host);

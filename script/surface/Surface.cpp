@@ -7,6 +7,9 @@ namespace tavimoor::surface {
 void RegisterAll(lua_State* L) {
     bind::Module host(L);
     RegisterEngine(host);
+    RegisterPhysics(host);
+    RegisterSystem(host);
+    RegisterSkeleton(host);
     RegisterBoot(host);
     RegisterContent(host);
     RegisterScript(host);

@@ -2,11 +2,14 @@
 // objects and components, and text assets.
 #include "platform/Application.h"
 #include "platform/Assets.h"
+#include "platform/Behaviour.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/Grid.h"
 #include "platform/SettingsStore.h"
 #include "platform/Time.h"
 #include "platform/Transform.h"
+#include "platform/VideoPlayer.h"
 #include "platform/World.h"
 #include "script/surface/Registrations.h"
 
@@ -61,12 +64,23 @@ void RegisterEngine(bind::Module& host) {
         .Function("SetActive", &GameObject::SetActive)
         .Field("layer", &GameObject::layer)
         .Property("transform", [](const GameObject& g) -> Transform* { return &g.transform(); })
-        .Function("GetComponent", [](const GameObject& g, const std::string& type) { return g.GetComponent(type); });
+        .Function("GetComponent", [](const GameObject& g, const std::string& type) { return g.GetComponent(type); })
+        // By the type name templates use; an unknown name is an error, not a silent nil.
+        .Function("AddComponent", [](GameObject& g, const std::string& type) {
+            Component* c = g.AddComponent(type);
+            if (c == nullptr) throw std::runtime_error("GameObject.AddComponent: no component type named " + type);
+            return c;
+        });
 
     host.Class<Component>("Component")
         .Base<Object>()
         .Property("gameObject", &Component::gameObject)
         .Property("transform", [](const Component& c) -> Transform* { return &c.transform(); });
+
+    host.Class<Behaviour>("Behaviour")
+        .Base<Component>()
+        .Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled)
+        .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled);
 
     host.Class<Transform>("Transform")
         .Base<Component>()
@@ -79,6 +93,51 @@ void RegisterEngine(bind::Module& host) {
         .Field("localScale", &Transform::localScale)
         .Property("position", [](const Transform& t) { return t.position(); },
                   [](Transform& t, const Vector3& v) { t.SetPosition(v); });
+
+    host.Class<Grid>("Grid")
+        .Base<Component>()
+        .Field("cellSize", &Grid::cellSize)
+        .Field("cellGap", &Grid::cellGap)
+        .Function("CellToWorld", &Grid::CellToWorld)
+        .Function("WorldToCell", &Grid::WorldToCell)
+        .Function("GetCellCenterWorld", &Grid::GetCellCenterWorld)
+        .Function("CellToLocal", &Grid::CellToLocal)
+        .Function("LocalToCell", &Grid::LocalToCell);
+
+    // The stand-in player: a real clock and events, no pictures (see VideoPlayer.h).
+    host.Enum<VideoSource>("VideoSource", {{"VideoClip", VideoSource::VideoClip}, {"Url", VideoSource::Url}});
+    host.Class<VideoClip>("VideoClip")
+        .Constructor([](double length, double frameRate) { return VideoClip{length, frameRate, 0, 0}; })
+        .Field("length", &VideoClip::length)
+        .Field("frameRate", &VideoClip::frameRate)
+        .Field("width", &VideoClip::width)
+        .Field("height", &VideoClip::height)
+        .Property("frameCount", [](const VideoClip& c) { return static_cast<double>(c.frameCount()); });
+    host.Class<VideoPlayer>("VideoPlayer")
+        .Base<Behaviour>()
+        .Field("source", &VideoPlayer::source)
+        .Field("clip", &VideoPlayer::clip)
+        .Field("url", &VideoPlayer::url)
+        .Field("isLooping", &VideoPlayer::isLooping)
+        .Field("playOnAwake", &VideoPlayer::playOnAwake)
+        .Field("playbackSpeed", &VideoPlayer::playbackSpeed)
+        .Function("Prepare", &VideoPlayer::Prepare)
+        .Function("Play", &VideoPlayer::Play)
+        .Function("Pause", &VideoPlayer::Pause)
+        .Function("Stop", &VideoPlayer::Stop)
+        .Property("isPrepared", &VideoPlayer::isPrepared)
+        .Property("isPlaying", &VideoPlayer::isPlaying)
+        .Property("isPaused", &VideoPlayer::isPaused)
+        .Property("time", &VideoPlayer::time, &VideoPlayer::SetTime)
+        .Property("frame", &VideoPlayer::frame)
+        .Property("frameCount", [](const VideoPlayer& p) { return static_cast<double>(p.frameCount()); })
+        .Property("length", &VideoPlayer::length)
+        .Property("width", &VideoPlayer::width)
+        .Property("height", &VideoPlayer::height)
+        .Field("prepareCompleted", &VideoPlayer::prepareCompleted)
+        .Field("started", &VideoPlayer::started)
+        .Field("loopPointReached", &VideoPlayer::loopPointReached)
+        .Field("errorReceived", &VideoPlayer::errorReceived);
 
     host.Class<Asset>("Asset").Base<Object>();
     host.Class<TextAsset>("TextAsset")

@@ -13,6 +13,18 @@ TEST(Surface, BootTypesFromScripts) {
     EXPECT_TRUE(r.Has("Warning: careful"));
 }
 
+TEST(Surface, PhysicsFromScripts) {
+    ExpectSuitePassed(LuaSuite("surface_physics", "PhysicsSurface").Run({"--dt", "0.02", "--frames", "400"}));
+}
+
+TEST(Surface, SystemValuesFromScripts) {
+    ExpectSuitePassed(LuaSuite("surface_system", "SystemSurface").Run({"--dt", "0.02", "--frames", "120"}));
+}
+
+TEST(Surface, SkeletonsFromScripts) {
+    ExpectSuitePassed(LuaSuite("surface_skeleton", "SkeletonSurface").Run({"--dt", "0.02", "--frames", "200"}));
+}
+
 TEST(Surface, BindingRulesFromScripts) {
     ExpectSuitePassed(LuaSuite("surface_binding", "BindingRules").Run({"--dt", "0.02", "--frames", "200"}));
 }

@@ -87,7 +87,7 @@ TEST_F(PbCodec, RejectsValuesOfTheWrongKindNamingTheField) {
     const char* call;
     const char* message;
   } cases[] = {
-      {"pb.encode('pb_game.Nope', {})", "type 'pb_game.Nope' does not exists"},
+      {"pb.encode('pb_game.Nope', {})", "type 'pb_game.Nope' does not exist"},
       {"pb.encode('pb_game.Currency', {Num = 'x'})", "'Num'"},
       {"pb.encode('pb_game.Currency', {Num = 1.5})", "'Num' (number has no integer representation)"},
       {"pb.encode('pb_game.Currency', {Type = 'Platinum'})", "unknown enum value 'Platinum' for field 'Type'"},
@@ -98,6 +98,26 @@ TEST_F(PbCodec, RejectsValuesOfTheWrongKindNamingTheField) {
       {"pb.encode('pb_game.Currency', 5)", "table expected"},
   };
   for (const auto& c : cases) EXPECT_NE(env.Error(c.call).find(c.message), std::string::npos) << c.call;
+}
+
+TEST_F(PbCodec, StrictEncodeNamesTheKeyThatIsNoField) {
+  const char* table = "{ItemArr = {{Id = 1}, {Food = {CountDown = 1, Bogus = 2}}}}";
+  EXPECT_EQ(env.Run(std::string("return #pb.encode('pb_game.Account', ") + table + ")"), "13");  // ignored by default
+  env.Run("pb.option('strict_encode')");
+  const struct {
+    const char* table;
+    const char* message;
+  } cases[] = {
+      {table, "key 'Bogus' names no field of 'pb_game.SItemFood' (at ItemArr[2].Food.Bogus)"},
+      {"{CatMap = {[5] = {Id = 1, Nme = 'x'}}}", "key 'Nme' names no field of 'pb_game.Cat' (at CatMap[5].Nme)"},
+      {"{Bogus = 1}", "key 'Bogus' names no field of 'pb_game.Account' (at Bogus)"},
+      {"{[1] = 1}", "key '1' names no field of 'pb_game.Account' (at [1])"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(env.Error(std::string("pb.encode('pb_game.Account', ") + c.table + ")").find(c.message), std::string::npos) << c.table;
+  EXPECT_EQ(env.Run("return #pb.encode('pb_game.Account', {ItemArr = {{Id = 1}}, CatMap = {[5] = {Id = 1}}})"), "12");
+  env.Run("pb.option('no_strict_encode')");
+  EXPECT_EQ(env.Run(std::string("return #pb.encode('pb_game.Account', ") + table + ")"), "13");
 }
 
 TEST_F(PbCodec, DecodesPresenceDefaultsAndUnknownEnumNumbers) {
@@ -182,10 +202,10 @@ TEST_F(PbCodec, RaisesNamingTheOffsetOnMalformedBytes) {
       {"Currency", "08 FF FF FF FF FF FF FF FF FF FF 01", "offset 1"},  // eleven-byte varint
       {"Account", "12 05 08 01", "offset 1: length past the end"},
       {"Account", "12 03 08 FF FF", "offset 3"},  // inside the nested Item
-      {"Currency", "15 00 00 00 00", "offset 0: wire type 5 does not fit field 'Num'"},
+      {"Currency", "15 00 00 00", "offset 1: truncated fixed32"},  // of another wire type: skipped, still checked
       {"Account", "12 01 08 12", "offset 3"},  // a varint cut short by the end of its record
       {"Currency", "7F", "offset 1: invalid wire type"},
-      {"Currency", "0F", "offset 0: wire type 7 does not fit field 'Type'"},
+      {"Currency", "0F", "offset 1: invalid wire type"},
       {"Currency", "00", "offset 0: invalid field number"},
       {"Currency", "0C", "offset 0: end of group without a start"},
       {"Currency", "AA 07 05 01", "offset 2: length past the end"},  // an unknown field, still checked

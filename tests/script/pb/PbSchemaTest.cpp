@@ -131,8 +131,8 @@ TEST_F(PbSchema, NestingIsCappedBothWays) {
   // deep(n): a Node with n nested children; nestedBytes(n): the bytes of n nested children.
   env.Run("function deep(n) local top = {} local t = top for _ = 1, n do t.child = {} t = t.child end return top end");
   env.Run("function nestedBytes(n) local s = '' for _ = 1, n do s = pb.buffer.new():pack('v s', 10, s):result() end return s end");
-  EXPECT_EQ(env.Run("return #pb.encode('demo3.Node', deep(99)) > 0"), "true");
-  EXPECT_NE(env.Error("pb.encode('demo3.Node', deep(100))").find("nesting deeper than 100"), std::string::npos);
+  EXPECT_EQ(env.Run("return #pb.encode('demo3.Node', deep(100)) > 0"), "true");
+  EXPECT_NE(env.Error("pb.encode('demo3.Node', deep(101))").find("nesting deeper than 100"), std::string::npos);
   EXPECT_NE(env.Error("local t = {} t.child = t pb.encode('demo3.Node', t)").find("nesting deeper"), std::string::npos);
   EXPECT_EQ(env.Run("local t = pb.decode('demo3.Node', nestedBytes(100)) local d = 0 while t.child do d = d + 1 t = t.child end return d"),
             "100");
@@ -153,7 +153,7 @@ TEST_F(PbSchema, ClearDropsFieldsTypesOrEverything) {
   EXPECT_EQ(env.Run("return pb.field('demo3.Q', 'i'), pb.tohex(pb.encode('demo3.Q', {i = 1, o = 1}))"), "nil, 08 01");
   env.Run("pb.clear('demo.P2')");
   EXPECT_EQ(env.Run("return pb.type('demo.P2')"), "");
-  EXPECT_NE(env.Error("pb.encode('demo.P2', {})").find("does not exists"), std::string::npos);
+  EXPECT_NE(env.Error("pb.encode('demo.P2', {})").find("does not exist"), std::string::npos);
   env.Run("pb.clear()");
   EXPECT_EQ(env.Run("return pb.type('pb_game.Account'), pb.type('demo3.Q')"), "nil");
 }

@@ -1,0 +1,118 @@
+#include "platform/tween/Targets.h"
+
+#include "platform/tween/TweenMath.h"
+
+namespace platform::tween {
+
+namespace {
+
+class AlphaTarget final : public TweenTarget<float> {
+public:
+    explicit AlphaTarget(std::shared_ptr<TweenTarget<Color>> color) : color_(std::move(color)) {}
+    const void* owner() const override { return color_->owner(); }
+    bool alive() const override { return color_->alive(); }
+    bool TryGet(float& out) const override {
+        Color c;
+        if (!color_->TryGet(c)) return false;
+        out = c.a;
+        return true;
+    }
+    bool TrySet(const float& value) override {
+        Color c;
+        if (!color_->TryGet(c)) return false;
+        c.a = value;
+        return color_->TrySet(c);
+    }
+
+private:
+    std::shared_ptr<TweenTarget<Color>> color_;
+};
+
+template <class T>
+T& alive(T& object) {
+    if (object.destroyed()) throw std::invalid_argument("tween target \"" + object.name() + "\" is destroyed");
+    return object;
+}
+
+}  // namespace
+
+std::shared_ptr<TweenTarget<float>> AlphaOf(std::shared_ptr<TweenTarget<Color>> color) {
+    if (!color) throw std::invalid_argument("tween target is absent");
+    return std::make_shared<AlphaTarget>(std::move(color));
+}
+
+std::shared_ptr<TweenTarget<Vector3>> TransformTarget(Transform& transform, TransformProperty property) {
+    auto t = SharedOf(alive(transform));
+    switch (property) {
+        case TransformProperty::Position:
+            return MakeProperty<Vector3>(t, [](const Transform& x) { return x.position(); },
+                                         [](Transform& x, const Vector3& v) { x.SetPosition(v); });
+        case TransformProperty::LocalPosition:
+            return MakeProperty<Vector3>(t, [](const Transform& x) { return x.localPosition; },
+                                         [](Transform& x, const Vector3& v) { x.localPosition = v; });
+        case TransformProperty::LocalScale:
+            return MakeProperty<Vector3>(t, [](const Transform& x) { return x.localScale; },
+                                         [](Transform& x, const Vector3& v) { x.localScale = v; });
+        case TransformProperty::Eulers:
+            return MakeProperty<Vector3>(t, [](const Transform& x) { return EulerAngles(x.rotation()); },
+                                         [](Transform& x, const Vector3& v) { x.SetRotation(Quaternion::Euler(v.x, v.y, v.z)); });
+        case TransformProperty::LocalEulers:
+            return MakeProperty<Vector3>(t, [](const Transform& x) { return EulerAngles(x.localRotation); },
+                                         [](Transform& x, const Vector3& v) { x.localRotation = Quaternion::Euler(v.x, v.y, v.z); });
+    }
+    throw std::invalid_argument("no transform property " + std::to_string(static_cast<int32_t>(property)));
+}
+
+std::shared_ptr<TweenTarget<Quaternion>> RotationTarget(Transform& transform, bool local) {
+    auto t = SharedOf(alive(transform));
+    if (local)
+        return MakeProperty<Quaternion>(t, [](const Transform& x) { return x.localRotation; },
+                                        [](Transform& x, const Quaternion& q) { x.localRotation = q; });
+    return MakeProperty<Quaternion>(t, [](const Transform& x) { return x.rotation(); },
+                                    [](Transform& x, const Quaternion& q) { x.SetRotation(q); });
+}
+
+std::shared_ptr<TweenTarget<Vector2>> AnchoredPositionTarget(RectTransform& rect) {
+    return MakeProperty<Vector2>(SharedOf(alive(rect)), [](const RectTransform& r) { return r.anchoredPosition; },
+                                 [](RectTransform& r, const Vector2& v) { r.anchoredPosition = v; });
+}
+
+std::shared_ptr<TweenTarget<Vector3>> AnchoredPosition3DTarget(RectTransform& rect) {
+    return MakeProperty<Vector3>(
+        SharedOf(alive(rect)),
+        [](const RectTransform& r) { return Vector3{r.anchoredPosition.x, r.anchoredPosition.y, r.localPosition.z}; },
+        [](RectTransform& r, const Vector3& v) {
+            r.anchoredPosition = {v.x, v.y};
+            r.localPosition.z = v.z;
+        });
+}
+
+std::shared_ptr<TweenTarget<Vector2>> SizeDeltaTarget(RectTransform& rect) {
+    return MakeProperty<Vector2>(SharedOf(alive(rect)), [](const RectTransform& r) { return r.sizeDelta; },
+                                 [](RectTransform& r, const Vector2& v) { r.sizeDelta = v; });
+}
+
+std::shared_ptr<TweenTarget<Color>> MaterialColorTarget(Material& material, std::string propertyName) {
+    return MakeProperty<Color>(
+        SharedOf(alive(material)),
+        [name = propertyName](const Material& m) { return m.GetColor(name, Color{1, 1, 1, 1}); },
+        [name = propertyName](Material& m, const Color& c) { m.SetColor(name, c); });
+}
+
+std::shared_ptr<TweenTarget<float>> MaterialFloatTarget(Material& material, std::string propertyName) {
+    return MakeProperty<float>(
+        SharedOf(alive(material)), [name = propertyName](const Material& m) { return m.GetFloat(name, 0); },
+        [name = propertyName](Material& m, float v) { m.SetFloat(name, v); });
+}
+
+std::shared_ptr<TweenTarget<Color>> TextColorTarget(Text& label) {
+    return MakeProperty<Color>(SharedOf(alive(label)), [](const Text& t) { return t.color; },
+                               [](Text& t, const Color& c) { t.color = c; });
+}
+
+std::shared_ptr<TweenTarget<float>> VolumeTarget(const std::shared_ptr<Sound>& sound) {
+    return MakeProperty<float>(sound, [](const Sound& s) { return s.source().volume; },
+                               [](Sound& s, float v) { s.source().volume = v; });
+}
+
+}  // namespace platform::tween

@@ -1,0 +1,185 @@
+#include "platform/tween/TweenManager.h"
+
+#include <algorithm>
+
+#include "platform/World.h"
+#include "platform/detail/WorldServices.h"
+#include "platform/tween/TransformTween.h"
+
+namespace platform::tween {
+
+namespace {
+
+constexpr int kPoolCount = TweenManager::kFirstValuePool + 7;
+
+}  // namespace
+
+TweenManager::TweenManager() : pools_(kPoolCount) {}
+
+TweenManager::~TweenManager() {
+    // Tweens held elsewhere outlive the manager: they must not point at it.
+    for (const auto& t : active_) t->manager_ = nullptr;
+    for (const auto& t : pending_) t->manager_ = nullptr;
+}
+
+TweenManager& TweenManager::Instance() { return *World::Get().services().tweens; }
+
+void TweenManager::add(std::shared_ptr<Tween> tween) {
+    tween->manager_ = this;
+    if (updating_) pending_.push_back(std::move(tween));
+    else active_.push_back(std::move(tween));
+}
+
+void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
+    if (finished_) release();
+    if (active_.empty()) return;
+    updating_ = true;
+    struct End {
+        TweenManager& m;
+        ~End() { m.updating_ = false; }
+    } end{*this};
+    // Callbacks may start tweens (they wait in pending_) but nothing leaves active_ before
+    // release(), so the raw pointers stay valid through the walk.
+    const size_t n = active_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Tween* t = active_[i].get();
+        if (t->state_ == TweenState::Running) t->tick(deltaTime, unscaledDeltaTime);
+    }
+    updating_ = false;
+    if (!pending_.empty()) {
+        for (auto& t : pending_) active_.push_back(std::move(t));
+        pending_.clear();
+    }
+    if (finished_) release();
+}
+
+void TweenManager::release() {
+    finished_ = false;
+    // Stable, so tweens keep advancing in the order they were started.
+    size_t j = 0;
+    for (size_t i = 0; i < active_.size(); ++i) {
+        std::shared_ptr<Tween>& t = active_[i];
+        if (t->state_ != TweenState::Finished) {
+            if (i != j) active_[j] = std::move(t);
+            ++j;
+            continue;
+        }
+        t->manager_ = nullptr;
+        const int slot = t->poolSlot_;
+        const bool recycle = slot >= 0 && (slot == kTransformPool || recycle_);
+        if (recycle) {
+            t->Reset();
+            t->inPool_ = true;
+            pools_[static_cast<size_t>(slot)].push_back(std::move(t));
+        } else {
+            t.reset();
+        }
+    }
+    active_.resize(j);
+}
+
+std::shared_ptr<Tween> TweenManager::takePooled(int slot) {
+    auto& pool = pools_[static_cast<size_t>(slot)];
+    if (pool.empty()) return nullptr;
+    std::shared_ptr<Tween> t = std::move(pool.back());
+    pool.pop_back();
+    t->inPool_ = false;
+    return t;
+}
+
+std::shared_ptr<TransformTween> TweenManager::TakeTransformTween() {
+    if (std::shared_ptr<Tween> t = takePooled(kTransformPool)) return std::static_pointer_cast<TransformTween>(std::move(t));
+    auto t = std::make_shared<TransformTween>();
+    t->home_ = weak_from_this();
+    t->poolSlot_ = kTransformPool;
+    return t;
+}
+
+size_t TweenManager::pooledCount() const {
+    size_t n = 0;
+    for (const auto& p : pools_) n += p.size();
+    return n;
+}
+
+void TweenManager::ClearPools() {
+    for (auto& p : pools_) p.clear();
+}
+
+namespace {
+
+bool live(const Tween& t) { return t.state() == TweenState::Running || t.state() == TweenState::Paused; }
+
+}  // namespace
+
+size_t TweenManager::runningCount() const {
+    size_t n = 0;
+    for (const auto& t : active_) n += live(*t);
+    for (const auto& t : pending_) n += live(*t);
+    return n;
+}
+
+std::vector<std::shared_ptr<Tween>> TweenManager::AllTweens() const {
+    std::vector<std::shared_ptr<Tween>> out;
+    for (const auto* list : {&active_, &pending_})
+        for (const auto& t : *list)
+            if (live(*t)) out.push_back(t);
+    return out;
+}
+
+std::vector<std::shared_ptr<Tween>> TweenManager::TweensOf(const void* target) const {
+    std::vector<std::shared_ptr<Tween>> out;
+    if (target == nullptr) return out;
+    for (const auto* list : {&active_, &pending_})
+        for (const auto& t : *list)
+            if (live(*t) && t->target() == target) out.push_back(t);
+    return out;
+}
+
+std::vector<std::shared_ptr<Tween>> TweenManager::TweensWithContext(const void* context) const {
+    std::vector<std::shared_ptr<Tween>> out;
+    if (context == nullptr) return out;
+    for (const auto* list : {&active_, &pending_})
+        for (const auto& t : *list)
+            if (live(*t) && t->context() == context) out.push_back(t);
+    return out;
+}
+
+bool TweenManager::IsTweening(const void* target) const {
+    if (target == nullptr) return false;
+    for (const auto* list : {&active_, &pending_})
+        for (const auto& t : *list)
+            if (live(*t) && t->target() == target) return true;
+    return false;
+}
+
+template <class F>
+int TweenManager::stopWhere(F&& match, bool complete) {
+    // Stopping runs callbacks, which may start or stop tweens: work on a snapshot.
+    std::vector<std::shared_ptr<Tween>> hits;
+    for (const auto* list : {&active_, &pending_})
+        for (const auto& t : *list)
+            if (live(*t) && match(*t)) hits.push_back(t);
+    int stopped = 0;
+    for (const auto& t : hits) {
+        if (!live(*t)) continue;
+        t->Stop(complete);
+        ++stopped;
+    }
+    return stopped;
+}
+
+int TweenManager::StopAll(bool complete) {
+    return stopWhere([](const Tween&) { return true; }, complete);
+}
+
+int TweenManager::StopTweensOf(const void* target, bool complete) {
+    if (target == nullptr) return 0;
+    return stopWhere([target](const Tween& t) { return t.target() == target; }, complete);
+}
+
+int TweenManager::StopTweensWithContext(const void* context, bool complete) {
+    if (context == nullptr) return 0;
+    return stopWhere([context](const Tween& t) { return t.context() == context; }, complete);
+}
+
+}  // namespace platform::tween

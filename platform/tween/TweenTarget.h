@@ -1,0 +1,116 @@
+#pragma once
+// Tween targets: what a value tween reads and writes. A target is a getter/setter pair over one
+// value type (float, Vector2/3/4, Color, Quaternion, Rect) together with the object that owns the
+// value; the getter and setter are called only while that owner still exists, so a tween whose
+// owner was destroyed stops itself instead of touching freed memory.
+//
+// "Exists" means: the owner's memory is still held by a std::shared_ptr (the target keeps only a
+// weak reference, never the object itself) and, for engine objects (platform::Object), the object
+// is not destroyed. Everything runs on the main thread, so a check followed by the access cannot be
+// overtaken by a destruction.
+//
+// Adding the adapter of a new target kind (a light's intensity, a camera's field of view, ...) is
+// one function that returns MakeProperty over the component's own shared pointer:
+//
+//     std::shared_ptr<TweenTarget<float>> IntensityTarget(Light2D& light) {
+//         return MakeProperty<float>(SharedOf(light),
+//             [](const Light2D& l) { return l.intensity; },
+//             [](Light2D& l, float v) { l.intensity = v; });
+//     }
+//
+// The lambdas are stored by value in the target (no std::function), so the per-frame write is one
+// virtual call. A property that is part of another value (the alpha of a colour) wraps the target
+// of the whole value: AlphaOf(ColorTarget). The adapters of the kinds the platform has today are in
+// Targets.h; put a new one beside them (or beside the component, if the component lives elsewhere).
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace platform::tween {
+
+template <class T>
+class TweenTarget {
+public:
+    virtual ~TweenTarget() = default;
+    // The identity that the manager's queries by target compare: the owner's address (for engine
+    // objects, the Object). Never dereferenced by the manager.
+    virtual const void* owner() const = 0;
+    virtual bool alive() const = 0;
+    // Read or write the value while the owner exists; false, touching nothing, once it is gone.
+    virtual bool TryGet(T& out) const = 0;
+    virtual bool TrySet(const T& value) = 0;
+};
+
+namespace detail {
+
+// Whether the owner of a target still exists (see the top of this file).
+class Life {
+public:
+    Life() = default;
+    template <class Owner>
+    explicit Life(const std::shared_ptr<Owner>& owner) : weak_(owner) {
+        if constexpr (std::is_base_of_v<Object, Owner>) object_ = owner.get();
+    }
+    bool alive() const { return !weak_.expired() && (object_ == nullptr || !object_->destroyed()); }
+
+private:
+    std::weak_ptr<const void> weak_;
+    const Object* object_ = nullptr;
+};
+
+}  // namespace detail
+
+// The shared pointer that owns an engine object; throws std::invalid_argument for an object that
+// no shared pointer owns (one on the stack), which nothing could watch for its destruction.
+template <class T>
+std::shared_ptr<T> SharedOf(T& object) {
+    static_assert(std::is_base_of_v<Object, T>, "SharedOf takes platform objects");
+    std::shared_ptr<Object> p = object.weak_from_this().lock();
+    if (!p) throw std::invalid_argument("tween target \"" + object.name() + "\" is not owned by a shared pointer");
+    return std::shared_ptr<T>(p, &object);
+}
+
+template <class T, class Owner, class Get, class Set>
+class PropertyTarget final : public TweenTarget<T> {
+public:
+    PropertyTarget(const std::shared_ptr<Owner>& owner, Get get, Set set)
+        : life_(owner), raw_(owner.get()), get_(std::move(get)), set_(std::move(set)) {}
+    const void* owner() const override { return raw_; }
+    bool alive() const override { return life_.alive(); }
+    bool TryGet(T& out) const override {
+        if (!life_.alive()) return false;
+        out = get_(static_cast<const Owner&>(*raw_));
+        return true;
+    }
+    bool TrySet(const T& value) override {
+        if (!life_.alive()) return false;
+        set_(*raw_, value);
+        return true;
+    }
+
+private:
+    detail::Life life_;
+    Owner* raw_;
+    Get get_;
+    Set set_;
+};
+
+// A target over `owner` read by get(const Owner&) -> T and written by set(Owner&, const T&).
+// Throws std::invalid_argument for a null or destroyed owner (an absent target).
+template <class T, class Owner, class Get, class Set>
+std::shared_ptr<TweenTarget<T>> MakeProperty(const std::shared_ptr<Owner>& owner, Get get, Set set) {
+    if (!owner) throw std::invalid_argument("tween target is absent");
+    if constexpr (std::is_base_of_v<Object, Owner>)
+        if (owner->destroyed()) throw std::invalid_argument("tween target \"" + owner->name() + "\" is destroyed");
+    return std::make_shared<PropertyTarget<T, Owner, Get, Set>>(owner, std::move(get), std::move(set));
+}
+
+// The alpha of a colour target, as a number target with the same owner.
+std::shared_ptr<TweenTarget<float>> AlphaOf(std::shared_ptr<TweenTarget<Color>> color);
+
+}  // namespace platform::tween
