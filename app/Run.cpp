@@ -16,6 +16,7 @@
 #include "base/BuildSettings.h"
 #include "config/TextLanguage.h"
 #include "content/ResEncoder.h"
+#include "net/Protocol.h"
 #include "platform/Application.h"
 #include "platform/DataDirs.h"
 #include "platform/Log.h"
@@ -45,6 +46,16 @@ void checkContent(const fs::path& content) {
     std::error_code ec;
     if (!fs::is_directory(content / "resources", ec))
         throw UsageError("content directory " + content.string() + " has no resources/ folder (make one with tavimoor pack)");
+}
+
+// The robustness limits of build.json, handed to the modules that enforce them.
+void ConfigureLimits(const BuildSettings& settings) {
+    ProtocolLimits& net = ProtocolLimits::Defaults();
+    net.dispatchMaxMessages = settings.NetDispatchMaxMessagesPerFrame;
+    net.dispatchMaxTime = std::chrono::milliseconds(settings.NetDispatchMaxMillisecondsPerFrame);
+    net.queueMaxMessages = static_cast<std::size_t>(settings.NetReceiveQueueMaxMessages);
+    net.queueMaxBytes = static_cast<std::size_t>(settings.NetReceiveQueueMaxMB) << 20;
+    LuaEnv::SetMemoryLimit(static_cast<std::size_t>(settings.ScriptMemoryLimitMB) << 20);
 }
 
 fs::path defaultDataDir() {
@@ -127,6 +138,7 @@ int Run(const RunOptions& options) {
     try {
         settings = BuildSettings::Load(content / "build.json");
         ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
+        ConfigureLimits(settings);
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <limits>
+#include <utility>
 #include <stdexcept>
 #include <type_traits>
 
@@ -58,6 +59,15 @@ BuildSettings BuildSettings::Parse(const std::string& text) {
     read(j, "AudienceNetworkPlacementId", s.AudienceNetworkPlacementId);
     read(j, "AppsFlyerDevKey", s.AppsFlyerDevKey);
     read(j, "HotUpdatePublicKey", s.HotUpdatePublicKey);
+    for (auto [key, value] : {std::pair<const char*, int32_t*>{"NetDispatchMaxMessagesPerFrame", &s.NetDispatchMaxMessagesPerFrame},
+                              {"NetDispatchMaxMillisecondsPerFrame", &s.NetDispatchMaxMillisecondsPerFrame},
+                              {"NetReceiveQueueMaxMessages", &s.NetReceiveQueueMaxMessages},
+                              {"NetReceiveQueueMaxMB", &s.NetReceiveQueueMaxMB},
+                              {"ScriptMemoryLimitMB", &s.ScriptMemoryLimitMB},
+                              {"LogFilesKept", &s.LogFilesKept}}) {
+        read(j, key, *value);
+        if (*value < 1) throw std::runtime_error(std::string("build.json: \"") + key + "\" must be at least 1");
+    }
     if (!s.TextKey.empty() && static_cast<unsigned char>(s.TextKey[0]) >= 0xD0)
         throw std::runtime_error("build.json: \"TextKey\" must start with a character below U+0400");
     return s;
@@ -83,6 +93,12 @@ std::string BuildSettings::ToJson() const {
         {"AudienceNetworkPlacementId", AudienceNetworkPlacementId},
         {"AppsFlyerDevKey", AppsFlyerDevKey},
         {"HotUpdatePublicKey", HotUpdatePublicKey},
+        {"NetDispatchMaxMessagesPerFrame", NetDispatchMaxMessagesPerFrame},
+        {"NetDispatchMaxMillisecondsPerFrame", NetDispatchMaxMillisecondsPerFrame},
+        {"NetReceiveQueueMaxMessages", NetReceiveQueueMaxMessages},
+        {"NetReceiveQueueMaxMB", NetReceiveQueueMaxMB},
+        {"ScriptMemoryLimitMB", ScriptMemoryLimitMB},
+        {"LogFilesKept", LogFilesKept},
     };
     return j.dump(2) + "\n";
 }

@@ -19,6 +19,18 @@ struct BuildSettings {
     std::string AudienceNetworkPlacementId;
     std::string AppsFlyerDevKey;
     std::string HotUpdatePublicKey;
+    // Robustness limits; each must be at least 1.
+    // Received messages one session's Update delivers at most, and the time it may spend on them.
+    int32_t NetDispatchMaxMessagesPerFrame = 1000;
+    int32_t NetDispatchMaxMillisecondsPerFrame = 4;
+    // A session stops reading its socket while this many messages, or this many MiB of bodies,
+    // wait for Update.
+    int32_t NetReceiveQueueMaxMessages = 10000;
+    int32_t NetReceiveQueueMaxMB = 16;
+    // Heap the scripts' Lua environment may use; beyond it allocations fail with "not enough memory".
+    int32_t ScriptMemoryLimitMB = 1024;
+    // Log capture files kept of each kind ("Logs-", "Log-TerminateEx-"); older ones are removed.
+    int32_t LogFilesKept = 20;
 
     // Throws std::runtime_error naming the problem: unreadable file, malformed JSON, a key of the
     // wrong type or an invalid value. A missing file gives the defaults.

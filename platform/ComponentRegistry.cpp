@@ -8,10 +8,11 @@
 
 #include "platform/Template.h"
 #include "platform/Grid.h"
-#include "platform/Text.h"
 #include "platform/VideoPlayer.h"
 #include "platform/physics/PhysicsFields.h"
+#include "platform/scene/SceneFields.h"
 #include "platform/skeleton/SkeletonAnimation.h"
+#include "platform/ui/TemplateFields.h"
 
 namespace platform {
 
@@ -21,19 +22,6 @@ struct Entry {
     ComponentFactory factory;
     FieldSetter setter;
 };
-
-void setTextFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
-    auto& t = dynamic_cast<Text&>(c);
-    if (auto it = f.find("text"); it != f.end()) {
-        if (!it->is_string()) throw std::runtime_error("Text: \"text\" must be a text");
-        t.text = it->get<std::string>();
-    }
-    if (auto it = f.find("color"); it != f.end()) t.color = TemplateContext::ToColor(*it);
-    if (auto it = f.find("fontSize"); it != f.end()) {
-        if (!it->is_number_integer()) throw std::runtime_error("Text: \"fontSize\" must be an integer");
-        t.fontSize = it->get<int>();
-    }
-}
 
 void setGridFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
     auto& g = dynamic_cast<Grid&>(c);
@@ -71,7 +59,7 @@ struct Registry {
     std::mutex mutex;
     std::map<std::string, Entry, std::less<>> types;
     Registry() {
-        types["Text"] = {[] { return std::make_shared<Text>(); }, setTextFields};
+        for (auto& [name, factory, setter] : detail::UiComponentKinds()) types[name] = {std::move(factory), std::move(setter)};
         types["Grid"] = {[] { return std::make_shared<Grid>(); }, setGridFields};
         types["VideoPlayer"] = {[] { return std::make_shared<VideoPlayer>(); }, setVideoFields};
         const auto add = [this](std::string name, ComponentFactory factory, FieldSetter setter) {
@@ -79,6 +67,7 @@ struct Registry {
         };
         AddPhysicsComponentTypes(add);
         AddSkeletonComponentTypes(add);
+        AddSceneComponentTypes(add);
     }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Component types that templates and scenes can name: a factory and a field setter per type name.
 // Process-wide, because it holds code rather than run state; registering a name again replaces it.
-// The platform registers its own types ("Text"); host modules register theirs at start-up.
+// The platform registers its own types (the widgets, canvases, cameras and the event system; see
+// platform/ui/TemplateFields.h); host modules register theirs at start-up.
 #include <functional>
 #include <memory>
 #include <string>

@@ -36,6 +36,7 @@ std::shared_ptr<GameObject> GameObject::CreateUI(std::string name) {
     World::Get();
     auto go = make(std::move(name), true);
     Lifecycle::AddRoot(go);
+    go->transform_->OnParentChanged(false);
     return go;
 }
 
@@ -63,6 +64,7 @@ void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
+    if (transform_->parent_ != nullptr) transform_->parent_->OnChildrenChanged();
     const bool now = activeInHierarchy();
     if (was == now) return;
     if (now) Lifecycle::ActivateTree(this);

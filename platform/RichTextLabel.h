@@ -1,17 +1,17 @@
 #pragma once
 // The rich text renderer's label, headless: it holds the marked-up text a label would render.
-// Template type name "RichTextLabel", field "text" (string).
-#include <string>
-
-#include "platform/Behaviour.h"
+// Template type name "RichTextLabel"; its fields are listed in docs/content.md.
+#include "platform/ui/TextGraphic.h"
 
 namespace platform {
 
-class RichTextLabel : public Behaviour {
+class RichTextLabel : public TextGraphic {
 public:
+    RichTextLabel() { fontSize = 36; }
     std::string_view typeName() const override { return "RichTextLabel"; }
+    std::shared_ptr<Component> Clone() const override { return std::make_shared<RichTextLabel>(*this); }
 
-    std::string text;
+    bool enableWordWrapping = true;
 };
 
 }  // namespace platform

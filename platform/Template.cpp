@@ -144,6 +144,7 @@ public:
         if (parent != nullptr) {
             go->transform_->parent_ = parent->transform_;
             parent->transform_->children_.push_back(go);
+            go->transform_->OnParentChanged(false);
         }
 
         if (const json* list = member(node, "components")) {
@@ -190,11 +191,13 @@ public:
         }
         if (const json* v = member(t, "scale")) tr.localScale = TemplateContext::ToVector3(*v);
         if (auto* r = dynamic_cast<RectTransform*>(&tr)) {
-            if (const json* v = member(t, "anchorMin")) r->anchorMin = TemplateContext::ToVector2(*v);
-            if (const json* v = member(t, "anchorMax")) r->anchorMax = TemplateContext::ToVector2(*v);
-            if (const json* v = member(t, "pivot")) r->pivot = TemplateContext::ToVector2(*v);
-            if (const json* v = member(t, "anchoredPosition")) r->anchoredPosition = TemplateContext::ToVector2(*v);
-            if (const json* v = member(t, "sizeDelta")) r->sizeDelta = TemplateContext::ToVector2(*v);
+            // The object has no parent yet: "position" and "anchoredPosition" both give the offset
+            // from the anchor point, which the layout keeps once the object is in its parent.
+            if (const json* v = member(t, "anchorMin")) r->SetAnchorMin(TemplateContext::ToVector2(*v));
+            if (const json* v = member(t, "anchorMax")) r->SetAnchorMax(TemplateContext::ToVector2(*v));
+            if (const json* v = member(t, "pivot")) r->SetPivot(TemplateContext::ToVector2(*v));
+            if (const json* v = member(t, "sizeDelta")) r->SetSizeDelta(TemplateContext::ToVector2(*v));
+            if (const json* v = member(t, "anchoredPosition")) r->SetAnchoredPosition(TemplateContext::ToVector2(*v));
         }
     }
 
@@ -217,9 +220,11 @@ public:
             if (parent != nullptr) {
                 r->transform_->parent_ = parent;
                 parent->children_.push_back(r);
+                parent->OnChildrenChanged();
             } else {
                 detail::Lifecycle::AddRoot(r);
             }
+            r->transform_->OnParentChanged(false);
         }
         for (const auto& r : roots)
             if (!r->destroyed()) detail::Lifecycle::ActivateTree(r.get());
@@ -241,17 +246,17 @@ public:
         t.localScale = original.transform().localScale;
         if (rectOriginal != nullptr) {
             auto* r = go->rectTransform();
-            r->anchorMin = rectOriginal->anchorMin;
-            r->anchorMax = rectOriginal->anchorMax;
-            r->pivot = rectOriginal->pivot;
-            r->anchoredPosition = rectOriginal->anchoredPosition;
-            r->sizeDelta = rectOriginal->sizeDelta;
+            r->SetAnchors(rectOriginal->anchorMin(), rectOriginal->anchorMax());
+            r->SetPivot(rectOriginal->pivot());
+            r->SetSizeDelta(rectOriginal->sizeDelta());
+            r->SetAnchoredPosition3D(rectOriginal->anchoredPosition3D());
         }
         map.add(&original, go.get());
         map.add(&original.transform(), &t);
         if (parent != nullptr) {
             t.parent_ = parent->transform_;
             parent->transform_->children_.push_back(go);
+            t.OnParentChanged(false);
         }
         for (const auto& c : original.components_) {
             if (c.get() == original.transform_ || c->destroyed()) continue;
@@ -283,9 +288,11 @@ public:
         if (parent != nullptr) {
             root->transform_->parent_ = parent;
             parent->children_.push_back(root);
+            parent->OnChildrenChanged();
         } else {
             detail::Lifecycle::AddRoot(root);
         }
+        root->transform_->OnParentChanged(false);
         detail::Lifecycle::ActivateTree(root.get());
         return root;
     }

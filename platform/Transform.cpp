@@ -75,6 +75,7 @@ void Transform::SetSiblingIndex(int index) {
     auto item = std::move(list[static_cast<size_t>(from)]);
     list.erase(list.begin() + from);
     list.insert(list.begin() + to, std::move(item));
+    if (from != to) parent_->OnChildrenChanged();
 }
 
 void Transform::SetAsLastSibling() {
@@ -94,6 +95,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Quaternion worldRot = rotation();
     const Vector3 worldScale = lossyScale();
     const bool wasActive = go->activeInHierarchy();
+    Transform* oldParent = parent_;
 
     std::shared_ptr<GameObject> owner = Lifecycle::Detach(go);
     if (!owner) owner = go->shared();
@@ -109,6 +111,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetRotation(worldRot);
         localScale = parent_ ? divide(worldScale, parent_->lossyScale()) : worldScale;
     }
+    if (oldParent != nullptr) oldParent->OnChildrenChanged();
+    if (parent_ != nullptr) parent_->OnChildrenChanged();
+    OnParentChanged(worldPositionStays);
     const bool nowActive = go->activeInHierarchy();
     if (wasActive != nowActive) {
         if (nowActive) Lifecycle::ActivateTree(go);

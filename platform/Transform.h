@@ -51,6 +51,12 @@ public:
     Vector3 TransformPoint(const Vector3& local) const;
     Vector3 InverseTransformPoint(const Vector3& world) const;
 
+    // Hooks for the rectangle layout, called by the platform: this object got a new parent or
+    // entered the scene (worldPositionStays: its world position was kept), or the list, order or
+    // active state of this transform's children changed.
+    virtual void OnParentChanged(bool worldPositionStays) {}
+    virtual void OnChildrenChanged() {}
+
 private:
     friend class GameObject;
     friend class World;

@@ -214,6 +214,7 @@ std::shared_ptr<GameObject> Lifecycle::Detach(GameObject* go) {
     } else if (Transform* parent = go->transform_->parent_) {
         take(parent->children_);
         go->transform_->parent_ = nullptr;
+        parent->OnChildrenChanged();
     }
     return owner;
 }
@@ -405,7 +406,12 @@ void World::RunFrame() {
     L.time += dt * L.timeScale;
     Profiler::BeginFrame(L.frameCount);
 
-    // Input: nothing to read headless. Work handed over by other threads comes next.
+    // Input: the queued pointer, touch and text events reach the UI. Work handed over by other
+    // threads comes next.
+    {
+        ProfileScope phase("Input");
+        detail::TickUiInput(*this);
+    }
     {
         ProfileScope phase("Main-thread queue");
         L.queue->Drain();
@@ -451,6 +457,11 @@ void World::RunFrame() {
         ProfileScope phase("End of frame");
         if (!L.destroyQueue.empty()) processDestroys(L);
         if (!L.sceneQueue.empty()) detail::ProcessSceneQueue(L);
+    }
+    // Last, so that what is drawn after the frame is laid out without the objects destroyed in it.
+    {
+        ProfileScope phase("Layout");
+        detail::TickUiLayout(*this);
     }
     L.graveyard.clear();
     Profiler::EndFrame();

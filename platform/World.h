@@ -13,13 +13,14 @@
 //   1. clocks advance: with a simulated clock by exactly the fixed dt, else by the real time since
 //      the previous frame (capped at maximumDeltaTime for game time, so a stall does not run a
 //      burst of fixed steps);
-//   2. input (nothing headless), then the main-thread queue is drained;
+//   2. input (the queued UI input events, platform/ui/Input.h), then the main-thread queue is drained;
 //   3. pending Start calls, then as many fixed steps (0.02 s of game time each) as game time
 //      requires, FixedUpdate on each;
 //   4. pending Start calls, Update;
 //   5. frame tasks;
 //   6. LateUpdate;
-//   7. end-of-frame destruction (World::Destroy, due delayed destructions), then a pending scene load;
+//   7. end-of-frame destruction (World::Destroy, due delayed destructions), then a pending scene load,
+//      then the UI layout of what changed (platform/ui/Layout.h);
 //   8. pacing: with the real clock, sleep until 1/targetFrameRate after the frame began.
 #include <chrono>
 #include <cstdint>

@@ -135,6 +135,10 @@ void StopTask(TaskState& s);
 void ProcessSceneQueue(WorldLoop& loop);
 // Once per frame, after LateUpdate: sound bookkeeping (SoundKit), then the tweens (TweenManager).
 void TickServices(World& world);
+// At the input phase: the UI input queue goes to the event system (platform/ui).
+void TickUiInput(World& world);
+// At the end of the frame: root canvases follow the screen, then the layout of what changed (platform/ui).
+void TickUiLayout(World& world);
 
 }  // namespace detail
 }  // namespace platform

@@ -20,6 +20,8 @@ class PhysicsScene2D;
 
 namespace platform::detail {
 
+struct UiState;  // platform/ui/UiState.h
+
 struct BundleCacheState {
     std::set<std::string> entries;
     int clearCount = 0;
@@ -46,6 +48,7 @@ struct WorldServices {
     AssetLoader templateAssetLoader;  // unset: Resources::Load
     std::shared_ptr<PhysicsScene2D> physics;  // made by the first 2D body or collider
     std::shared_ptr<tween::TweenManager> tweens = std::make_shared<tween::TweenManager>();
+    std::shared_ptr<UiState> ui;              // made on first use (detail::Ui())
 };
 
 }  // namespace platform::detail

@@ -73,23 +73,20 @@ std::shared_ptr<TweenTarget<Quaternion>> RotationTarget(Transform& transform, bo
 }
 
 std::shared_ptr<TweenTarget<Vector2>> AnchoredPositionTarget(RectTransform& rect) {
-    return MakeProperty<Vector2>(SharedOf(alive(rect)), [](const RectTransform& r) { return r.anchoredPosition; },
-                                 [](RectTransform& r, const Vector2& v) { r.anchoredPosition = v; });
+    return MakeProperty<Vector2>(SharedOf(alive(rect)), [](const RectTransform& r) { return r.anchoredPosition(); },
+                                 [](RectTransform& r, const Vector2& v) { r.SetAnchoredPosition(v); });
 }
 
 std::shared_ptr<TweenTarget<Vector3>> AnchoredPosition3DTarget(RectTransform& rect) {
     return MakeProperty<Vector3>(
         SharedOf(alive(rect)),
-        [](const RectTransform& r) { return Vector3{r.anchoredPosition.x, r.anchoredPosition.y, r.localPosition.z}; },
-        [](RectTransform& r, const Vector3& v) {
-            r.anchoredPosition = {v.x, v.y};
-            r.localPosition.z = v.z;
-        });
+        [](const RectTransform& r) { return r.anchoredPosition3D(); },
+        [](RectTransform& r, const Vector3& v) { r.SetAnchoredPosition3D(v); });
 }
 
 std::shared_ptr<TweenTarget<Vector2>> SizeDeltaTarget(RectTransform& rect) {
-    return MakeProperty<Vector2>(SharedOf(alive(rect)), [](const RectTransform& r) { return r.sizeDelta; },
-                                 [](RectTransform& r, const Vector2& v) { r.sizeDelta = v; });
+    return MakeProperty<Vector2>(SharedOf(alive(rect)), [](const RectTransform& r) { return r.sizeDelta(); },
+                                 [](RectTransform& r, const Vector2& v) { r.SetSizeDelta(v); });
 }
 
 std::shared_ptr<TweenTarget<Color>> MaterialColorTarget(Material& material, std::string propertyName) {

@@ -8,6 +8,9 @@ int CallConstructor(lua_State* L, const TypeInfo& type);
 
 namespace {
 
+// Key of a type object's metatable field that holds its statics table.
+const char kStaticsKey = 0;
+
 const TypeInfo& UpvalueType(lua_State* L, int i) {
     return *static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(i)));
 }
@@ -22,8 +25,8 @@ bool FindInheritedStatic(lua_State* L, const TypeInfo& type, const Property** se
     for (const BaseLink& link : type.bases) {
         const TypeInfo& base = *link.base;
         if (base.typeObject == LUA_NOREF) continue;
-        if (!setter) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, base.typeObject);
+        if (!setter && base.statics != LUA_NOREF) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, base.statics);
             lua_pushvalue(L, 2);
             if (lua_rawget(L, -2) != LUA_TNIL) {
                 lua_remove(L, -2);
@@ -61,10 +64,25 @@ int IndexStatic(lua_State* L) {
     return FindInheritedStatic(L, UpvalueType(L, 2), nullptr) ? 1 : 0;
 }
 
-// __newindex of a type object: writable static properties only (its own or inherited).
+// __newindex of a type object, which is always empty, so every assignment comes here. Static
+// methods and nested types cannot be replaced or removed; constants are plain values and may be;
+// static properties only when writable (their own or inherited).
 int NewIndexStatic(lua_State* L) {
     lua_settop(L, 3);
     const TypeInfo& type = UpvalueType(L, 2);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.statics);
+    lua_pushvalue(L, 2);
+    switch (lua_rawget(L, -2)) {
+        case LUA_TNIL: lua_pop(L, 2); break;
+        case LUA_TFUNCTION: throw std::runtime_error("cannot assign to method " + type.name + "." + KeyName(L, 2));
+        case LUA_TTABLE: throw std::runtime_error("cannot assign to type " + type.name + "." + KeyName(L, 2));
+        default:
+            lua_pop(L, 1);
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 3);
+            lua_rawset(L, -3);
+            return 0;
+    }
     const Property* p = nullptr;
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
@@ -130,16 +148,60 @@ void PushPath(lua_State* L, int hostRef, std::string_view path) {
         }
         lua_remove(L, -2);
         if (dot == std::string_view::npos) break;
+        // Below a registered type, nested types live in its statics table.
+        if (lua_getmetatable(L, -1)) {
+            if (lua_rawgetp(L, -1, &kStaticsKey) == LUA_TTABLE) {
+                lua_remove(L, -2);
+                lua_remove(L, -2);
+            } else {
+                lua_pop(L, 2);
+            }
+        }
         start = dot + 1;
     }
 }
 
+// pairs(Host.T) walks the members kept in `statics`, as if they were the type object's own.
+int PairsStatics(lua_State* L) {
+    lua_getglobal(L, "next");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, UpvalueType(L, 1).statics);
+    lua_pushnil(L);
+    return 3;
+}
+
+// The type object (on top) stays empty: its members move to `statics`, which its __index is (a
+// table, so the VM finds a static method without calling C), and every assignment reaches
+// __newindex. Static properties and inherited statics come from the __index of `statics`.
 void SetTypeObjectMeta(lua_State* L, TypeInfo& type) {
+    lua_newtable(L);
+    const int statics = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, -3) != 0) {  // moving: clearing fields during the walk is allowed
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, statics);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, -5);
+    }
     lua_newtable(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, type.staticProps);
     lua_pushlightuserdata(L, &type);
     lua_pushcclosure(L, &Guarded<&IndexStatic>, 2);
     lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, statics);
+    lua_pushvalue(L, statics);
+    type.statics = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    lua_newtable(L);
+    lua_pushvalue(L, statics);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, statics);
+    lua_rawsetp(L, -2, &kStaticsKey);
+    lua_remove(L, statics);
+    lua_pushlightuserdata(L, &type);
+    lua_pushcclosure(L, &PairsStatics, 1);
+    lua_setfield(L, -2, "__pairs");
     lua_rawgeti(L, LUA_REGISTRYINDEX, type.staticProps);
     lua_pushlightuserdata(L, &type);
     lua_pushcclosure(L, &Guarded<&NewIndexStatic>, 2);
@@ -219,13 +281,15 @@ TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, K
     } else {
         SetTypeObjectMeta(L, type);
     }
+    lua_pop(L, 1);
     if (kind == Kind::Value) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, type.statics);
         lua_pushstring(L, "New");
         lua_pushlightuserdata(L, &type);
         lua_pushcclosure(L, &Guarded<&NewValue>, 1);
         lua_rawset(L, -3);
+        lua_pop(L, 1);
     }
-    lua_pop(L, 1);
 
     if (type.metatable != LUA_NOREF) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, type.metatable);
@@ -269,7 +333,7 @@ void addCandidate(lua_State* L, const TypeInfo& type, std::unordered_map<std::st
 void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
                std::unique_ptr<Candidate> overload) {
     addCandidate(L, type, instance ? type.methods : type.staticMethods, name, instance,
-                 instance ? type.members : type.typeObject, std::move(overload));
+                 instance ? type.members : type.statics, std::move(overload));
 }
 
 void AddMetaMethod(lua_State* L, TypeInfo& type, std::string_view name,
@@ -288,7 +352,7 @@ void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> ove
 
 void AddRawFunction(lua_State* L, TypeInfo& type, std::string_view name, bool instance, lua_CFunction fn) {
     TAVIMOOR_STACK_CHECK(L, 0);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.typeObject);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.statics);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushcfunction(L, fn);
     lua_rawset(L, -3);
@@ -315,7 +379,7 @@ void AddBase(TypeInfo& type, TypeInfo& base, void* (*up)(void*)) {
 }
 
 void AddConstant(lua_State* L, TypeInfo& type, std::string_view name) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, type.typeObject);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.statics);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);

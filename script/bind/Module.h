@@ -17,12 +17,15 @@
 //   host.Class<ConfigReader>("ConfigReader").Constructor<>();
 //
 // What scripts get:
-//   Host.<FullName>            the type object: a table with the static methods, nested types and
-//                              constants as plain fields (found by the VM without calling C);
-//                              static properties through its metatable, then the statics of the
-//                              registered bases (Host.GameObject.Destroy for a static of Object);
-//                              calling it constructs. Plain fields may be reassigned by scripts
-//                              (Lua's own monkey-patching); everything else raises when assigned.
+//   Host.<FullName>            the type object: an empty table whose __index is a table of the
+//                              static methods, nested types and constants (found by the VM without
+//                              calling C); static properties through that table's metatable, then
+//                              the statics of the registered bases (Host.GameObject.Destroy for a
+//                              static of Object); calling it constructs; pairs() walks the members.
+//                              Constants may be reassigned by scripts; static methods and nested
+//                              types may not ("cannot assign to method T.m", "cannot assign to type
+//                              T.N"), so no script can delete what other scripts rely on; anything
+//                              else raises when assigned, as below.
 //   obj:Method(...), obj.Prop  instance members, found in the type or its registered bases
 //   Host.X.eY.Member           an enumeration member (an integer). The enumeration is read-only,
 //                              pairs() walks its members, and Host.X.eY.__CastFrom(v) turns an

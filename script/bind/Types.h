@@ -95,7 +95,8 @@ struct TypeInfo {
     std::string name;              // full name under Host, e.g. "UIManager.sUIInfo"
     int metatable = LUA_NOREF;     // metatable of values of this type
     int members = LUA_NOREF;       // name -> function (method) or light userdata (Property*)
-    int typeObject = LUA_NOREF;    // Host.<name>: statics, nested types, enum members
+    int typeObject = LUA_NOREF;    // Host.<name>: an empty table whose reads go to `statics`; enums: members
+    int statics = LUA_NOREF;       // static methods, constants, nested types (not for enums)
     int staticProps = LUA_NOREF;   // name -> light userdata (Property*)
     std::vector<BaseLink> bases;
     std::unordered_map<std::string, std::unique_ptr<Method>> methods;  // instance and meta

@@ -9,6 +9,7 @@ void RegisterAll(lua_State* L) {
     RegisterEngine(host);
     RegisterPhysics(host);
     RegisterSystem(host);
+    RegisterScene(host);
     RegisterSkeleton(host);
     RegisterBoot(host);
     RegisterContent(host);

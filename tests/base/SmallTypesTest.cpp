@@ -58,5 +58,30 @@ TEST(BuildSettings, MissingKeysTakeDefaultsAndBadValuesAreNamed) {
     EXPECT_NE(message(R"({"BundlePrefixLength": -1})").find("BundlePrefixLength"), std::string::npos);
 }
 
+TEST(BuildSettings, RobustnessLimitsHaveDefaultsAndMustBePositive) {
+    const BuildSettings d = BuildSettings::Parse("{}");
+    EXPECT_EQ(d.NetDispatchMaxMessagesPerFrame, 1000);
+    EXPECT_EQ(d.NetDispatchMaxMillisecondsPerFrame, 4);
+    EXPECT_EQ(d.NetReceiveQueueMaxMessages, 10000);
+    EXPECT_EQ(d.NetReceiveQueueMaxMB, 16);
+    EXPECT_EQ(d.ScriptMemoryLimitMB, 1024);
+    EXPECT_EQ(d.LogFilesKept, 20);
+    const BuildSettings s = BuildSettings::Parse(R"({"ScriptMemoryLimitMB": 64, "LogFilesKept": 3})");
+    EXPECT_EQ(s.ScriptMemoryLimitMB, 64);
+    EXPECT_EQ(BuildSettings::Parse(s.ToJson()).LogFilesKept, 3);
+    for (const char* key : {"NetDispatchMaxMessagesPerFrame", "NetDispatchMaxMillisecondsPerFrame",
+                            "NetReceiveQueueMaxMessages", "NetReceiveQueueMaxMB", "ScriptMemoryLimitMB", "LogFilesKept"}) {
+        for (const char* value : {"0", "-5", "1.5", "\"8\""}) {
+            const std::string json = std::string("{\"") + key + "\": " + value + "}";
+            try {
+                BuildSettings::Parse(json);
+                ADD_FAILURE() << json << " was accepted";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavimoor

@@ -101,7 +101,8 @@ TEST(Cli, NewWritesAGameThatPacksAndPlays) {
     const std::string settings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* key : {"HotUpdateURL", "bUseEditorHotUpdateTest", "Version", "TextKey", "BundlePrefixLength",
                             "ApplicationVersion", "AdmobUnitId", "AudienceNetworkPlacementId", "AppsFlyerDevKey",
-                            "HotUpdatePublicKey"})
+                            "HotUpdatePublicKey", "NetDispatchMaxMessagesPerFrame", "NetDispatchMaxMillisecondsPerFrame",
+                            "NetReceiveQueueMaxMessages", "NetReceiveQueueMaxMB", "ScriptMemoryLimitMB", "LogFilesKept"})
         EXPECT_NE(settings.find(std::string("\"") + key + "\""), std::string::npos) << key;
 
     // A folder with something in it is left alone.

@@ -210,7 +210,7 @@ TEST(Profile, TheTraceHoldsTheFramePhasesAndTheScriptFunctions) {
         }
     }
     EXPECT_GE(frames, 30) << "frames longer than a millisecond are all traced";
-    for (const char* phase : {"Main-thread queue", "Fixed steps", "Update", "LuaMain.Update", "LateUpdate", "Start"})
+    for (const char* phase : {"Input", "Main-thread queue", "Fixed steps", "Update", "LuaMain.Update", "LateUpdate", "Start", "Layout"})
         EXPECT_GT(phases[phase], 0) << phase;
     EXPECT_GT(scriptEvents, 0) << "the sampled script functions";
 

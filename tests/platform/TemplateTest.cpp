@@ -76,7 +76,7 @@ TEST_F(TemplateTest, InstantiateBuildsTheTreeAndResolvesReferences) {
     content.write("resources/Assets/UI/icon.txt", "icon bytes");
     World world(testing::Simulated(0.02, content.path()));
     auto canvas = GameObject::CreateUI("Canvas");
-    canvas->rectTransform()->sizeDelta = {800, 600};
+    canvas->rectTransform()->SetSizeDelta({800, 600});
 
     auto asset = TemplateAsset::FromJson(kPanel, "Panel");
     auto panel = Instantiate(*asset, &canvas->transform());
@@ -198,9 +198,8 @@ TEST_F(TemplateTest, CloningAnObjectCopiesItsTreeAndRemapsInnerReferences) {
     auto content = GameObject::CreateUI("Content");
     auto cell = GameObject::CreateUI("CellTemplate");
     cell->SetActive(false);  // authored templates are kept inactive
-    cell->rectTransform()->anchorMin = {0, 1};
-    cell->rectTransform()->anchorMax = {0, 1};
-    cell->rectTransform()->anchoredPosition = {5, -7};
+    cell->rectTransform()->SetAnchors({0, 1}, {0, 1});
+    cell->rectTransform()->SetAnchoredPosition({5, -7});
     auto label = GameObject::CreateUI("Label");
     label->transform().SetParent(&cell->transform(), false);
     auto* text = label->AddComponent<Text>();
@@ -214,8 +213,8 @@ TEST_F(TemplateTest, CloningAnObjectCopiesItsTreeAndRemapsInnerReferences) {
     EXPECT_EQ(copy->name(), "CellTemplate");
     EXPECT_EQ(copy->transform().parent(), &content->transform());
     EXPECT_FALSE(copy->activeSelf());
-    EXPECT_EQ(copy->rectTransform()->anchorMin, (Vector2{0, 1}));
-    EXPECT_EQ(copy->rectTransform()->anchoredPosition, (Vector2{5, -7}));
+    EXPECT_EQ(copy->rectTransform()->anchorMin(), (Vector2{0, 1}));
+    EXPECT_EQ(copy->rectTransform()->anchoredPosition(), (Vector2{5, -7}));
     EXPECT_EQ(copy->GetComponent<NotCopyable>(), nullptr);
     EXPECT_TRUE(logs.contains(LogType::Warning, "cannot be copied"));
 

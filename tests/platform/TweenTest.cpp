@@ -418,8 +418,7 @@ TEST(Tween, RectTransformAndMaterialTargets) {
     Fixture f;
     auto ui = GameObject::CreateUI("Panel");
     RectTransform& rect = *ui->rectTransform();
-    rect.anchoredPosition = {0, 0};
-    rect.localPosition.z = 4;
+    rect.SetAnchoredPosition3D({0, 0, 4});
     auto move = std::make_shared<ValueTween<Vector3>>();
     move->Init(AnchoredPosition3DTarget(rect), {8, -8, 0}, 1).SetEase(EaseType::QuadIn);
     auto size = std::make_shared<ValueTween<Vector2>>();
@@ -432,9 +431,9 @@ TEST(Tween, RectTransformAndMaterialTargets) {
     size->Start();
     alpha->Start();
     f.frames(2);
-    EXPECT_EQ(rect.anchoredPosition, (Vector2{2, -2}));  // QuadIn at 0.5
+    EXPECT_EQ(rect.anchoredPosition(), (Vector2{2, -2}));  // QuadIn at 0.5
     EXPECT_EQ(rect.localPosition.z, 3);
-    EXPECT_EQ(rect.sizeDelta, (Vector2{150, 75}));
+    EXPECT_EQ(rect.sizeDelta(), (Vector2{150, 75}));
     EXPECT_EQ(material->GetColor("_Color"), (Color{1, 1, 1, 0.5f}));
 }
 
