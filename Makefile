@@ -6,7 +6,7 @@ CONTENT ?= $(BUILD)/park-content
 DATA    ?= $(BUILD)/park-data
 FRAMES  ?= 180
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean surface-doc
 
 all: build
 
@@ -26,6 +26,10 @@ run: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# docs/reference.md: the script surface as the executable registers it (checked by make test).
+surface-doc: build
+	$(BUILD)/bin/tavimoor surface > docs/reference.md
 
 bench: build
 	@bench/run $(BUILD)

@@ -40,11 +40,16 @@ const char* const kNewUsage =
     "usage: tavimoor new DIR\n"
     "  DIR                   a folder that does not exist yet or is empty: gets a minimal game source tree\n";
 
+const char* const kSurfaceUsage =
+    "usage: tavimoor surface\n"
+    "  (no options)          print the registered script surface as Markdown\n";
+
 const char* const kCommands =
     "usage: tavimoor COMMAND [options]\n"
     "  run --content DIR     play a content directory\n"
     "  pack SRC OUT          build a content directory from a source tree\n"
     "  new DIR               write a minimal game source tree\n"
+    "  surface               print the script surface as Markdown\n"
     "  help [COMMAND]        this text, or the options of one command\n"
     "tavimoor COMMAND --help lists the options of a command.\n";
 
@@ -60,7 +65,8 @@ std::string Usage(const std::string& command) {
     if (command == "run") return kRunUsage;
     if (command == "pack") return kPackUsage;
     if (command == "new") return kNewUsage;
-    return std::string(kCommands) + "\n" + kRunUsage + "\n" + kPackUsage + "\n" + kNewUsage;
+    if (command == "surface") return kSurfaceUsage;
+    return std::string(kCommands) + "\n" + kRunUsage + "\n" + kPackUsage + "\n" + kNewUsage + "\n" + kSurfaceUsage;
 }
 
 namespace {
@@ -210,9 +216,10 @@ NewOptions parseNew(const std::vector<std::string>& args) {
 }  // namespace
 
 Command Parse(const std::vector<std::string>& args) {
-    if (args.empty()) throw UsageError("missing command: run, pack or new");
+    if (args.empty()) throw UsageError("missing command: run, pack, new or surface");
     const std::string& cmd = args[0];
-    if (cmd == "run" || cmd == "pack" || cmd == "new") {
+    const bool command = cmd == "run" || cmd == "pack" || cmd == "new" || cmd == "surface";
+    if (command) {
         // "--help" anywhere among a command's words asks for its options.
         for (size_t i = 1; i < args.size(); ++i)
             if (isHelp(args[i])) return HelpRequest{cmd};
@@ -220,13 +227,17 @@ Command Parse(const std::vector<std::string>& args) {
     if (cmd == "run") return parseRun(args);
     if (cmd == "pack") return parsePack(args);
     if (cmd == "new") return parseNew(args);
+    if (cmd == "surface") {
+        if (args.size() > 1) throw UsageError("surface: takes no options");
+        return SurfaceRequest{};
+    }
     if (isHelp(cmd) || cmd == "help") {
         if (args.size() > 2) throw UsageError("help: expected at most one command");
-        if (args.size() == 2 && args[1] != "run" && args[1] != "pack" && args[1] != "new")
+        if (args.size() == 2 && args[1] != "run" && args[1] != "pack" && args[1] != "new" && args[1] != "surface")
             throw UsageError("help: unknown command \"" + args[1] + "\"");
         return HelpRequest{args.size() == 2 ? args[1] : ""};
     }
-    throw UsageError("unknown command \"" + cmd + "\" (commands: run, pack, new, help)");
+    throw UsageError("unknown command \"" + cmd + "\" (commands: run, pack, new, surface, help)");
 }
 
 }  // namespace tavimoor::app

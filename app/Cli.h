@@ -49,7 +49,10 @@ struct HelpRequest {
     std::string command;
 };
 
-using Command = std::variant<RunOptions, PackOptions, NewOptions, HelpRequest>;
+// `tavimoor surface`: the registered script surface as Markdown on standard output.
+struct SurfaceRequest {};
+
+using Command = std::variant<RunOptions, PackOptions, NewOptions, HelpRequest, SurfaceRequest>;
 
 // A usage error: one line, naming the cause.
 struct UsageError : std::runtime_error {

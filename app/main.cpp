@@ -1,4 +1,5 @@
-// tavimoor: `run` plays a content directory headless, `pack` builds one, `new` writes a source tree.
+// tavimoor: `run` plays a content directory headless, `pack` builds one, `new` writes a source
+// tree, `surface` prints the script surface.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "app/Cli.h"
 #include "app/Run.h"
+#include "app/SurfaceReference.h"
 #include "tools/NewProject.h"
 #include "tools/Pack.h"
 
@@ -21,6 +23,10 @@ int main(int argc, char** argv) {
         app::Command command = app::Parse(args);
         if (auto* help = std::get_if<app::HelpRequest>(&command)) {
             std::fputs(app::Usage(help->command).c_str(), stdout);
+            return app::kExitOk;
+        }
+        if (std::holds_alternative<app::SurfaceRequest>(command)) {
+            std::fputs(app::SurfaceReference().c_str(), stdout);
             return app::kExitOk;
         }
         if (auto* pack = std::get_if<app::PackOptions>(&command)) {

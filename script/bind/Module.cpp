@@ -352,6 +352,7 @@ void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> ove
 
 void AddRawFunction(lua_State* L, TypeInfo& type, std::string_view name, bool instance, lua_CFunction fn) {
     TAVIMOOR_STACK_CHECK(L, 0);
+    (instance ? type.rawMethods : type.rawStatics).emplace_back(name);
     lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.statics);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushcfunction(L, fn);
@@ -379,6 +380,7 @@ void AddBase(TypeInfo& type, TypeInfo& base, void* (*up)(void*)) {
 }
 
 void AddConstant(lua_State* L, TypeInfo& type, std::string_view name) {
+    type.constants.emplace_back(name);
     lua_rawgeti(L, LUA_REGISTRYINDEX, type.statics);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushvalue(L, -3);
