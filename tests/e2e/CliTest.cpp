@@ -62,7 +62,8 @@ TEST(Cli, HelpListsEveryOption) {
         {{"run", "--content", "x", "-h"}, {"--frames N"}},
         {{"pack", "--help"}, {"--clean", "--sign-key FILE"}},
         {{"new", "--help"}, {"DIR"}},
-        {{"help"}, {"run --content DIR", "pack SRC OUT", "new DIR", "--sign-key FILE", "--profile-lua"}},
+        {{"surface", "--help"}, {"usage: tavimoor surface"}},
+        {{"help"}, {"run --content DIR", "pack SRC OUT", "new DIR", "surface", "--sign-key FILE", "--profile-lua"}},
         {{"--help"}, {"run --content DIR"}},
         {{"help", "pack"}, {"--clean"}},
     };
