@@ -39,6 +39,21 @@ int traceback(lua_State* L) {
     return 1;
 }
 
+// The results as one line: tostring of each, tabs between. Run under lua_pcall, since a
+// __tostring metamethod may raise.
+int formatResults(lua_State* L) {
+    const int n = lua_gettop(L);
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1) luaL_addchar(&buffer, '\t');
+        luaL_tolstring(L, i, nullptr);
+        luaL_addvalue(&buffer);
+    }
+    luaL_pushresult(&buffer);
+    return 1;
+}
+
 }  // namespace
 
 Console::Console(std::optional<uint16_t> port) {
@@ -151,15 +166,17 @@ void Console::evaluate(Peer& peer, lua_State* L, const std::string& line) {
         lua_pushcfunction(L, traceback);
         lua_insert(L, -2);
         status = lua_pcall(L, 0, LUA_MULTRET, top + 1);
-        if (status == LUA_OK) {
-            for (int i = top + 2; i <= lua_gettop(L); ++i) {
-                if (i > top + 2) out += '\t';
+        const int results = lua_gettop(L) - (top + 1);
+        if (status == LUA_OK && results > 0) {
+            lua_pushcfunction(L, formatResults);
+            lua_insert(L, top + 2);
+            status = lua_pcall(L, results, 1, top + 1);
+            if (status == LUA_OK) {
                 size_t len = 0;
-                const char* text = luaL_tolstring(L, i, &len);
+                const char* text = lua_tolstring(L, -1, &len);
                 out.append(text, len);
-                lua_pop(L, 1);
+                out += '\n';
             }
-            if (lua_gettop(L) > top + 1) out += '\n';
         }
     }
     if (status != LUA_OK) {

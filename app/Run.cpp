@@ -170,6 +170,9 @@ int Run(const RunOptions& options) {
     RegisterScenes(settings);
 
     RunEnd end(options);
+    struct KeepOff {
+        ~KeepOff() { LuaManager::SetKeepRunningScriptsOnFailure(false); }
+    } keepOff;
     std::unique_ptr<SourceWatch> watch;
     if (!options.watch.empty()) {
         LuaManager::SetKeepRunningScriptsOnFailure(true);
@@ -207,9 +210,7 @@ int Run(const RunOptions& options) {
             }
         }
     }
-    struct KeepOff {
-        ~KeepOff() { LuaManager::SetKeepRunningScriptsOnFailure(false); }
-    } keepOff;
+    const auto scriptState = [] { return LuaManager::Instance() != nullptr ? LuaManager::Instance()->state() : nullptr; };
     // Component callbacks catch their own errors; what escapes the loop ends the run, but only
     // after the unhandled-error hook (the crash capture) has seen it.
     try {
@@ -219,10 +220,11 @@ int Run(const RunOptions& options) {
             world.RunFrame();
             ++frames;
             if (end.stopped()) break;
+            // Between frames: the development tools.
             if (watch) watch->Poll();
-            if (console) console->Poll(LuaManager::Instance() != nullptr ? LuaManager::Instance()->state() : nullptr);
+            if (console) console->Poll(scriptState());
             platform::Profiler::Flush();
-            if (options.profileLua) LuaSampler::Follow(LuaManager::Instance() != nullptr ? LuaManager::Instance()->state() : nullptr);
+            if (options.profileLua) LuaSampler::Follow(scriptState());
         }
     } catch (const std::exception& e) {
         platform::Log::ReportUnhandled(e.what());

@@ -152,7 +152,13 @@ void SourceWatch::readEvents() {
 void SourceWatch::Poll() {
     readEvents();
     if ((pending_.empty() && !repackAll_) || waitingForEdit_ || std::chrono::steady_clock::now() - lastEvent_ < kQuiet) return;
-    apply();
+    try {
+        apply();
+    } catch (const std::exception& e) {
+        // A file that went away while it was read, say: the next change tries again.
+        platform::Log::Error(std::string("watch: ") + e.what() + " (the running scripts go on)");
+        waitingForEdit_ = true;
+    }
 }
 
 void SourceWatch::apply() {

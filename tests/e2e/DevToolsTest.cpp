@@ -118,12 +118,14 @@ TEST(Console, LinesFromStandardInputRunInTheGamesEnvironment) {
         "local t = {\n"
         "  1, 2,\n"
         "  3 }; return #t\n"
+        "setmetatable({}, { __tostring = function() error('no words') end })\n"
         "Host.Application.Quit(6)\n";
     Result r = p.Run({"--dt", "0.02", "--frames", "2000000", "--console"}, "", input);
     EXPECT_EQ(r.status, 6) << r.Text() << r.out;
     EXPECT_EQ(r.out.rfind("42\ntrue\ttrue\n42\nconsole:1: the cats escaped\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("console:1: attempt to call a nil value (global 'nosuchfunction')"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n3\n"), std::string::npos) << "a chunk over three lines\n" << r.out;
+    EXPECT_NE(r.out.find("console:1: no words"), std::string::npos) << "a failing __tostring is an error\n" << r.out;
     EXPECT_EQ(r.out.find("> "), std::string::npos) << "no prompt when the input is not a terminal";
     EXPECT_FALSE(r.HasPrefix("Error")) << r.Text();
 }
