@@ -1,7 +1,9 @@
 #include "app/Run.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -56,6 +58,20 @@ void ConfigureLimits(const BuildSettings& settings) {
     net.queueMaxMessages = static_cast<std::size_t>(settings.NetReceiveQueueMaxMessages);
     net.queueMaxBytes = static_cast<std::size_t>(settings.NetReceiveQueueMaxMB) << 20;
     LuaEnv::SetMemoryLimit(static_cast<std::size_t>(settings.ScriptMemoryLimitMB) << 20);
+}
+
+// The data directory must be a folder this process can write, checked before the boot: an unusable
+// one is one fatal line, not a run that cannot keep its settings or content.
+void checkDataDirectory(const fs::path& data) {
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (!fs::is_directory(data))
+        throw std::runtime_error("data directory " + data.string() + " cannot be created" + (ec ? ": " + ec.message() : ""));
+    const fs::path probe = data / ".tavimoor-write-check";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("data directory " + data.string() + " cannot be written: " + std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
 }
 
 fs::path defaultDataDir() {
@@ -144,6 +160,28 @@ int Run(const RunOptions& options) {
     }
     const fs::path data = options.data.empty() ? defaultDataDir() : fs::path(options.data);
 
+    // The console's port and the trace file are checked before the World touches the data folder.
+    std::unique_ptr<Console> console;
+    if (options.console) {
+        try {
+            console = std::make_unique<Console>(options.consolePort);
+        } catch (const std::runtime_error& e) {
+            throw UsageError(e.what());
+        }
+    }
+    // The trace is written however the run ends.
+    struct ProfileEnd {
+        ~ProfileEnd() { platform::Profiler::Stop(); }
+    } profileEnd;
+    if (!options.profile.empty()) {
+        try {
+            platform::Profiler::Start(options.profile);
+        } catch (const std::runtime_error& e) {
+            throw UsageError(std::string("--profile: ") + e.what());
+        }
+    }
+    checkDataDirectory(data);
+
     platform::WorldOptions worldOptions;
     worldOptions.fixedDeltaTime = options.dt;
     worldOptions.contentPath = content;
@@ -181,33 +219,15 @@ int Run(const RunOptions& options) {
             if (GameMain* game = GameMain::Instance()) game->ReStart();
         });
     }
-    std::unique_ptr<Console> console;
-    if (options.console) {
+    // Before the World goes, with the environments the timer could still hook.
+    struct SamplerEnd {
+        ~SamplerEnd() { LuaSampler::Detach(); }
+    } samplerEnd;
+    if (options.profileLua) {
         try {
-            console = std::make_unique<Console>(options.consolePort);
+            LuaSampler::Attach();
         } catch (const std::runtime_error& e) {
             throw UsageError(e.what());
-        }
-    }
-    // The trace is written however the run ends.
-    struct ProfileEnd {
-        ~ProfileEnd() {
-            LuaSampler::Detach();
-            platform::Profiler::Stop();
-        }
-    } profileEnd;
-    if (!options.profile.empty()) {
-        try {
-            platform::Profiler::Start(options.profile);
-        } catch (const std::runtime_error& e) {
-            throw UsageError(std::string("--profile: ") + e.what());
-        }
-        if (options.profileLua) {
-            try {
-                LuaSampler::Attach();
-            } catch (const std::runtime_error& e) {
-                throw UsageError(e.what());
-            }
         }
     }
     const auto scriptState = [] { return LuaManager::Instance() != nullptr ? LuaManager::Instance()->state() : nullptr; };

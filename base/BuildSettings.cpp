@@ -68,6 +68,16 @@ BuildSettings BuildSettings::Parse(const std::string& text) {
         read(j, key, *value);
         if (*value < 1) throw std::runtime_error(std::string("build.json: \"") + key + "\" must be at least 1");
     }
+    read(j, "Revision", s.Revision);
+    if (s.Revision < 0) throw std::runtime_error("build.json: \"Revision\" must not be negative");
+    read(j, "AllowUnsignedHotUpdate", s.AllowUnsignedHotUpdate);
+    read(j, "HotUpdateMinBytesPerSecond", s.HotUpdateMinBytesPerSecond);
+    if (s.HotUpdateMinBytesPerSecond < 0)
+        throw std::runtime_error("build.json: \"HotUpdateMinBytesPerSecond\" must not be negative");
+    read(j, "HotUpdateMinRateSeconds", s.HotUpdateMinRateSeconds);
+    if (s.HotUpdateMinRateSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateMinRateSeconds\" must be positive");
+    read(j, "HotUpdateDeadlineSeconds", s.HotUpdateDeadlineSeconds);
+    if (s.HotUpdateDeadlineSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateDeadlineSeconds\" must be positive");
     if (!s.TextKey.empty() && static_cast<unsigned char>(s.TextKey[0]) >= 0xD0)
         throw std::runtime_error("build.json: \"TextKey\" must start with a character below U+0400");
     return s;
@@ -99,6 +109,11 @@ std::string BuildSettings::ToJson() const {
         {"NetReceiveQueueMaxMB", NetReceiveQueueMaxMB},
         {"ScriptMemoryLimitMB", ScriptMemoryLimitMB},
         {"LogFilesKept", LogFilesKept},
+        {"Revision", Revision},
+        {"AllowUnsignedHotUpdate", AllowUnsignedHotUpdate},
+        {"HotUpdateMinBytesPerSecond", HotUpdateMinBytesPerSecond},
+        {"HotUpdateMinRateSeconds", HotUpdateMinRateSeconds},
+        {"HotUpdateDeadlineSeconds", HotUpdateDeadlineSeconds},
     };
     return j.dump(2) + "\n";
 }

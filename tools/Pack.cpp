@@ -230,11 +230,13 @@ BuiltBundle build(const std::string& name, std::string plain) {
     return b;
 }
 
-std::string manifestBundle(const std::vector<BuiltBundle>& bundles, bool packaged) {
+// The revision travels inside the manifest bundle, so the signature covers it.
+std::string manifestBundle(const std::vector<BuiltBundle>& bundles, bool packaged, int32_t revision) {
     BundleVersion::VersionDic dic;
     for (const BuiltBundle& b : bundles)
         dic.insert(b.name, {b.hash, b.crc, packaged, static_cast<int64_t>(b.file.size())});
-    return BuildZip({{BundleVersion::kManifestAsset, BundleVersion::ToText(dic, "\n")}});
+    return BuildZip({{BundleVersion::kManifestAsset, BundleVersion::ToText(dic, "\n")},
+                     {BundleVersion::kRevisionAsset, std::to_string(revision) + "\n"}});
 }
 
 void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, const BuildSettings& settings,
@@ -274,8 +276,8 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
         if (terminal)
             std::printf("pack: [%zu/%zu] %s %zu bytes\n", i + 1, bundles.size(), b.name.c_str(), b.file.size());
     }
-    writeAll(out / "data" / BundleVersion::kManifestBundle, manifestBundle(bundles, true));
-    const std::string remote = manifestBundle(bundles, false);
+    writeAll(out / "data" / BundleVersion::kManifestBundle, manifestBundle(bundles, true, settings.Revision));
+    const std::string remote = manifestBundle(bundles, false, settings.Revision);
     for (const char* folder : kPlatformFolders) {
         writeAll(versionRoot / folder / BundleVersion::kManifestBundle, remote);
         const fs::path sig = versionRoot / folder / (std::string(BundleVersion::kManifestBundle) + ".sig");
@@ -333,6 +335,10 @@ void Pack(const PackRequest& request) {
         if (!settings.HotUpdatePublicKey.empty() && settings.HotUpdatePublicKey != signer->PublicKeyHex())
             throw std::runtime_error("pack: the signing key does not match HotUpdatePublicKey in build.json");
     }
+
+    if (!settings.HotUpdateURL.empty() && settings.HotUpdatePublicKey.empty())
+        std::fprintf(stderr, "pack: warning: build.json sets HotUpdateURL but no HotUpdatePublicKey; hosts refuse unsigned "
+                             "hot updates unless \"AllowUnsignedHotUpdate\" is true\n");
 
     if (request.clean) fs::remove_all(out);
     fs::create_directories(out / "resources");

@@ -120,7 +120,7 @@ struct HotUpdateSite {
         platform::Log::SetConsoleEnabled(false);
         for (int version = 1; version <= 2; ++version) {
             Source s;
-            s.files["build.json"] = R"({"Version": 1, "BundlePrefixLength": 24})";
+            s.files["build.json"] = R"({"Version": 1, "BundlePrefixLength": 24, "AllowUnsignedHotUpdate": true})";
             std::string bundles = "{";
             for (int i = 0; i < 200; ++i) {
                 const std::string name = "b" + std::to_string(i) + ".ab";

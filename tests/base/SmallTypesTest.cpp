@@ -56,6 +56,21 @@ TEST(BuildSettings, MissingKeysTakeDefaultsAndBadValuesAreNamed) {
     EXPECT_NE(message(R"({"Version": "seven"})").find("Version"), std::string::npos);
     EXPECT_NE(message(R"({"TextKey": "Ж"})").find("TextKey"), std::string::npos);
     EXPECT_NE(message(R"({"BundlePrefixLength": -1})").find("BundlePrefixLength"), std::string::npos);
+
+    // The hot-update keys: safe defaults, and nonsense refused by name.
+    EXPECT_EQ(s.Revision, 0);
+    EXPECT_FALSE(s.AllowUnsignedHotUpdate);
+    EXPECT_EQ(s.HotUpdateMinBytesPerSecond, 1024);
+    EXPECT_EQ(s.HotUpdateMinRateSeconds, 30);
+    EXPECT_EQ(s.HotUpdateDeadlineSeconds, 1800);
+    const BuildSettings set = BuildSettings::Parse(R"({"Revision": 4, "AllowUnsignedHotUpdate": true, "HotUpdateDeadlineSeconds": 60})");
+    EXPECT_EQ(BuildSettings::Parse(set.ToJson()).Revision, 4);
+    EXPECT_TRUE(BuildSettings::Parse(set.ToJson()).AllowUnsignedHotUpdate);
+    EXPECT_EQ(BuildSettings::Parse(set.ToJson()).HotUpdateDeadlineSeconds, 60);
+    for (const char* key : {"Revision", "HotUpdateMinBytesPerSecond", "HotUpdateMinRateSeconds", "HotUpdateDeadlineSeconds"})
+        EXPECT_NE(message(("{\"" + std::string(key) + "\": -1}").c_str()).find(key), std::string::npos) << key;
+    EXPECT_NE(message(R"({"HotUpdateDeadlineSeconds": 0})").find("HotUpdateDeadlineSeconds"), std::string::npos);
+    EXPECT_NE(message(R"({"AllowUnsignedHotUpdate": "yes"})").find("AllowUnsignedHotUpdate"), std::string::npos);
 }
 
 TEST(BuildSettings, RobustnessLimitsHaveDefaultsAndMustBePositive) {

@@ -131,6 +131,26 @@ TEST_F(PackStep, SignsTheRemoteManifestWithTheGivenKey) {
     EXPECT_FALSE(fs::exists(dir.path / "out2"));
 }
 
+TEST_F(PackStep, TheRevisionIsInsideTheSignedManifestAndAnUnsignedHotUpdateWarns) {
+    Source s = Source::Sample(1, "one");
+    s.files["build.json"] = R"({"Version": 1, "Revision": 7, "HotUpdateURL": "https://example.invalid"})";
+    ::testing::internal::CaptureStderr();
+    s.Pack(dir.path / "src", dir.path / "out");
+    const std::string warned = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(warned.find("pack: warning: build.json sets HotUpdateURL but no HotUpdatePublicKey"), std::string::npos) << warned;
+    for (const fs::path& manifest : {dir.path / "out/data/versioninfo.ab", dir.path / "out/hotupdate/AssetBundles/1/Android/versioninfo.ab"}) {
+        auto bundle = platform::Bundle::LoadFromFile(manifest);
+        ASSERT_TRUE(bundle) << manifest;
+        EXPECT_EQ(bundle->ReadEntry(BundleVersion::kRevisionAsset), "7\n");
+    }
+
+    // With a key, or without an address, nothing is said.
+    s.files["build.json"] = R"({"Version": 1})";
+    ::testing::internal::CaptureStderr();
+    s.Pack(dir.path / "src", dir.path / "out");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(PackStep, BadBundleConfigurationsStopThePack) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"bundles.json", R"({"a.ab": ["Assets/UI/**"], "b.ab": ["Assets/UI/*.txt"]})"},  // matched twice

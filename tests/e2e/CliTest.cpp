@@ -103,7 +103,9 @@ TEST(Cli, NewWritesAGameThatPacksAndPlays) {
     for (const char* key : {"HotUpdateURL", "bUseEditorHotUpdateTest", "Version", "TextKey", "BundlePrefixLength",
                             "ApplicationVersion", "AdmobUnitId", "AudienceNetworkPlacementId", "AppsFlyerDevKey",
                             "HotUpdatePublicKey", "NetDispatchMaxMessagesPerFrame", "NetDispatchMaxMillisecondsPerFrame",
-                            "NetReceiveQueueMaxMessages", "NetReceiveQueueMaxMB", "ScriptMemoryLimitMB", "LogFilesKept"})
+                            "NetReceiveQueueMaxMessages", "NetReceiveQueueMaxMB", "ScriptMemoryLimitMB", "LogFilesKept", "Revision",
+                            "AllowUnsignedHotUpdate", "HotUpdateMinBytesPerSecond", "HotUpdateMinRateSeconds",
+                            "HotUpdateDeadlineSeconds"})
         EXPECT_NE(settings.find(std::string("\"") + key + "\""), std::string::npos) << key;
 
     // A folder with something in it is left alone.
@@ -150,6 +152,29 @@ TEST(Cli, ContentThatCannotBeOpenedIsRefused) {
     Result r = RunTavimoor({"run", "--content", p.content.string(), "--data", p.data.string()});
     fs::permissions(p.content, fs::perms::owner_all);
     expectOneLineFailure(r, p.content.string(), p.data);
+}
+
+// A data directory that cannot be written is one fatal line and a non-zero status, before any
+// frame: a file in its place, and, where permissions apply (not for root), a read-only folder.
+TEST(Cli, ADataDirectoryThatCannotBeWrittenIsFatal) {
+    Project p("cli_readonly_data");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", "LuaMain = { InitAndRun = function() Host.Logger.Log('ran') end }");
+    ASSERT_EQ(p.Pack().status, 0);
+    const fs::path file = p.root / "data-file";
+    std::ofstream(file) << "not a folder";
+    Result r = RunTavimoor({"run", "--content", p.content.string(), "--data", file.string(), "--frames", "3"});
+    EXPECT_EQ(r.status, 2) << r.Text();
+    ASSERT_EQ(r.lines.size(), 1u) << r.Text();
+    EXPECT_EQ(r.lines[0].rfind("tavimoor: data directory " + file.string(), 0), 0u) << r.lines[0];
+
+    if (geteuid() == 0) return;
+    fs::create_directories(p.data);
+    fs::permissions(p.data, fs::perms::owner_read | fs::perms::owner_exec);
+    r = RunTavimoor({"run", "--content", p.content.string(), "--data", p.data.string(), "--frames", "3"});
+    fs::permissions(p.data, fs::perms::owner_all);
+    EXPECT_EQ(r.status, 2) << r.Text();
+    ASSERT_EQ(r.lines.size(), 1u) << r.Text();
+    EXPECT_NE(r.lines[0].find("cannot be written"), std::string::npos) << r.lines[0];
 }
 
 }  // namespace
