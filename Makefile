@@ -1,4 +1,5 @@
-# The three entry points: `make` builds, `make run` packs and plays the sample, `make test` runs ctest.
+# The three entry points: `make` builds everything, `make run` builds only the executable and packs
+# and plays the sample, `make test` builds everything (tests, benchmarks) and runs ctest.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CONTENT ?= $(BUILD)/park-content
@@ -23,7 +24,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tavimoor
 	$(BUILD)/bin/tavimoor pack samples/park $(CONTENT) --clean
 	$(BUILD)/bin/tavimoor run --content $(CONTENT) --data $(DATA) --frames $(FRAMES) --dt 0.0166667
 
