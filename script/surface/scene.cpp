@@ -4,6 +4,7 @@
 #include "platform/scene/Animation.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
+#include "platform/ui/Chart.h"
 #include "script/surface/Registrations.h"
 
 namespace tavimoor::surface {
@@ -89,6 +90,31 @@ void RegisterScene(bind::Module& host) {
         .Property("isStopped", &ParticleSystem::isStopped)
         .Property("time", &ParticleSystem::time)
         .Property("particleCount", &ParticleSystem::particleCount);
+
+    host.Class<ChartSeries>("ChartSeries")
+        .Constructor<>()
+        .Field("name", &ChartSeries::name)
+        .Field("values", &ChartSeries::values)
+        .Field("lineColor", &ChartSeries::lineColor)
+        .Field("fillColor", &ChartSeries::fillColor);
+    host.Class<BaseChart>("BaseChart")
+        .Base<Graphic>()
+        .Field("series", &BaseChart::series)
+        .Field("maximum", &BaseChart::maximum)
+        .Field("axisLabels", &BaseChart::axisLabels)
+        .Field("axisColor", &BaseChart::axisColor)
+        .Field("labelColor", &BaseChart::labelColor)
+        .Field("labelFontSize", &BaseChart::labelFontSize)
+        .Property("effectiveMaximum", &BaseChart::effectiveMaximum)
+        .Function("SetValues", [](BaseChart& c, int32_t index, const std::vector<float>& values) {
+            if (index < 0) throw std::runtime_error("BaseChart.SetValues: a negative series index");
+            c.SetValues(static_cast<size_t>(index), values);
+        });
+    host.Class<RadarChart>("RadarChart")
+        .Base<BaseChart>()
+        .Field("ringCount", &RadarChart::ringCount)
+        .Field("radiusFraction", &RadarChart::radiusFraction)
+        .Property("axisCount", &RadarChart::axisCount);
 
     host.Enum<WrapMode>("WrapMode", {{"Default", WrapMode::Default},
                                      {"Once", WrapMode::Once},
