@@ -1,6 +1,7 @@
 // Scene-side kinds: assets a scene draws with (sprites, materials, shaders, audio clips), renderers
 // and sprite renderers, 2D lights, particle emitters, the legacy animation player and the animator.
 #include "platform/Assets.h"
+#include "platform/Texture2D.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
@@ -24,6 +25,21 @@ void RegisterScene(bind::Module& host) {
         .Property("tag", &SpriteAtlas::tag)
         .Property("spriteCount", [](const SpriteAtlas& a) { return static_cast<int32_t>(a.spriteCount()); })
         .Function("GetSprite", [](const SpriteAtlas& a, const std::string& name) { return a.GetSprite(name); });
+    host.Class<Texture2D>("Texture2D")
+        .Base<Object>()
+        .Constructor<int32_t, int32_t>()
+        .StaticFunction("FromPng", [](const std::vector<uint8_t>& bytes) {
+            return Texture2D::FromPng(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        })
+        .Property("width", &Texture2D::width)
+        .Property("height", &Texture2D::height)
+        .Function("GetPixel", &Texture2D::GetPixel)
+        .Function("SetPixel", &Texture2D::SetPixel)
+        .Function("GetPixels", &Texture2D::GetPixels)
+        .Function("EncodeToPNG", [](const Texture2D& t) {
+            const std::string png = t.EncodeToPNG();
+            return std::vector<uint8_t>(png.begin(), png.end());
+        });
     host.Class<AudioClip>("AudioClip").Base<Asset>().Property("length", &AudioClip::length);
 
     host.Class<Shader>("Shader")
