@@ -10,6 +10,7 @@
 #include "app/Scenes.h"
 #include "base/BuildSettings.h"
 #include "config/TextLanguage.h"
+#include "config/UIImageLanguage.h"
 #include "content/ResEncoder.h"
 #include "platform/Application.h"
 #include "platform/DataDirs.h"
@@ -17,9 +18,11 @@
 #include "platform/Device.h"
 #include "platform/SceneManager.h"
 #include "platform/World.h"
+#include "script/LuaBehaviour.h"
 #include "script/LuaEnv.h"
 #include "script/pb/pb.h"
 #include "script/surface/Surface.h"
+#include "ui/UIManager.h"
 
 namespace tavimoor::app {
 
@@ -88,6 +91,9 @@ int Run(const RunOptions& options) {
         pb::OpenInto(L);
     });
     RegisterConfigComponents();
+    RegisterImageLanguageComponent();
+    RegisterScriptComponents();
+    RegisterUiComponents();
     RegisterScenes(settings);
     // Component callbacks catch their own errors; what escapes the loop ends the run, but only
     // after the unhandled-error hook (the crash capture) has seen it.
