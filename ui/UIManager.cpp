@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/ResourceManager.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/Template.h"
 #include "platform/World.h"
 
@@ -37,8 +38,16 @@ UIBase* UIManager::instantiate(const std::string& what, const std::string& path,
     const nlohmann::json& root = asset->document();
     bool hasBase = false;
     if (auto it = root.find("components"); it != root.end() && it->is_array())
-        for (const auto& c : *it)
-            if (c.is_object() && c.value("type", std::string()) == "UIBase") hasBase = true;
+        for (const auto& c : *it) {
+            auto type = c.is_object() ? c.find("type") : c.end();
+            if (type == c.end() || !type->is_string()) continue;
+            const std::string& name = type->get_ref<const std::string&>();
+            // A window type of its own (a C++ class derived from UIBase) counts as well.
+            if (name == "UIBase" || dynamic_cast<UIBase*>(platform::ComponentRegistry::Create(name).get()) != nullptr) {
+                hasBase = true;
+                break;
+            }
+        }
     if (!hasBase) throw std::runtime_error("UIManager: the template " + path + " of " + what + " has no UIBase at its root");
     std::shared_ptr<platform::GameObject> go = platform::Instantiate(*asset, parent);
     UIBase* ui = go->GetComponent<UIBase>();
