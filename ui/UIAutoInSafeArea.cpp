@@ -18,7 +18,14 @@ void UIAutoInSafeArea::Awake() {
 void UIAutoInSafeArea::DoIt() {
     platform::RectTransform* r = rt.get();
     if (r == nullptr) return;
-    platform::Camera* camera = platform::Camera::main();
+    // The camera that puts this element on the screen: its canvas's (none for an overlay canvas,
+    // whose world units are screen pixels); outside any canvas, the scene's main camera.
+    platform::Camera* camera = nullptr;
+    if (platform::Canvas* canvas = platform::Canvas::Of(*gameObject())) {
+        camera = canvas->rootCanvas()->eventCamera();
+    } else {
+        camera = platform::Camera::main();
+    }
     auto project = [camera](Vector3 w) { return camera ? camera->WorldToScreenPoint(w) : Vector3{w.x, w.y, 0}; };
     auto unproject = [camera](Vector3 s) { return camera ? camera->ScreenToWorldPoint(s) : Vector3{s.x, s.y, 0}; };
 
