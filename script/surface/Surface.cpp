@@ -9,6 +9,7 @@ void RegisterAll(lua_State* L) {
     RegisterEngine(host);
     RegisterPhysics(host);
     RegisterSystem(host);
+    RegisterScene(host);
     RegisterSkeleton(host);
     RegisterBoot(host);
     RegisterContent(host);
@@ -17,6 +18,7 @@ void RegisterAll(lua_State* L) {
     RegisterServices(host);
     RegisterNet(host);
     RegisterUi(host);
+    RegisterReflected(host);
 }
 
 }  // namespace tavimoor::surface

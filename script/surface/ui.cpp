@@ -409,16 +409,16 @@ void RegisterUi(bind::Module& host) {
         .Property("LuaInst", &LuaBehaviour::LuaInst)
         .Field("injectionList", &LuaBehaviour::injectionList);
 
-    // Reached by kind, with the members their components have.
-    host.Class<UIAutoInSafeArea>("UIAutoInSafeArea").Base<Behaviour>().Function("DoIt", &UIAutoInSafeArea::DoIt);
-    host.Class<UIComponent_BGAnim>("UIComponent_BGAnim")
+    // Reached reflectively: not part of the generated surface, the same members.
+    host.Reflect<UIAutoInSafeArea>("UIAutoInSafeArea").Base<Behaviour>().Function("DoIt", &UIAutoInSafeArea::DoIt);
+    host.Reflect<UIComponent_BGAnim>("UIComponent_BGAnim")
         .Base<Behaviour>()
         .Field("speed", &UIComponent_BGAnim::speed)
         .ReadOnlyField("rotation_z", &UIComponent_BGAnim::rotation_z)
         .Function("SetSpeed", &UIComponent_BGAnim::SetSpeed)
         .Function("SetRotation_z", &UIComponent_BGAnim::SetRotation_z)
         .Function("BGMove", &UIComponent_BGAnim::BGMove);
-    host.Class<UIComponent_BGColor>("UIComponent_BGColor")
+    host.Reflect<UIComponent_BGColor>("UIComponent_BGColor")
         .Base<Behaviour>()
         .Field("target", &UIComponent_BGColor::target)
         .Field("colors", &UIComponent_BGColor::colors)
@@ -427,7 +427,7 @@ void RegisterUi(bind::Module& host) {
         .Constructor<int32_t, std::shared_ptr<Sprite>>()
         .Field("languageType", &UIImageLanguageInfo::languageType)
         .Field("sprite", &UIImageLanguageInfo::sprite);
-    host.Class<UIImageLanguage>("UIImageLanguage")
+    host.Reflect<UIImageLanguage>("UIImageLanguage")
         .Base<Behaviour>()
         .Field("infoList", &UIImageLanguage::infoList)
         .Function("GetEnableList", &UIImageLanguage::GetEnableList)
