@@ -4,6 +4,8 @@
 
 #include "UiFixture.h"
 #include "platform/Template.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/physics/Rigidbody2D.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
@@ -147,6 +149,37 @@ TEST_F(LuaBehaviourTest, PointerEventsReachTheTableOnlyWhenItHasTheFunction) {
     EXPECT_TRUE(Is("clicks == 2 and downs == 0"));
     click({800, 500});
     EXPECT_TRUE(Is("downs == 1 and padClicks == 1"));
+}
+
+TEST_F(LuaBehaviourTest, ContactsReachTheTableAsMethodCalls) {
+    auto ground = GameObject::Create("Ground");
+    ground->AddComponent<platform::BoxCollider2D>()->SetSize({10, 1});
+    auto zone = GameObject::Create("Zone");
+    zone->transform().localPosition = {0, 3, 0};
+    auto* trigger = zone->AddComponent<platform::BoxCollider2D>();
+    trigger->SetIsTrigger(true);
+    auto* zoneScript = zone->AddComponent<LuaBehaviour>();
+    auto crate = GameObject::Create("Crate");
+    crate->transform().localPosition = {0, 6, 0};
+    crate->AddComponent<platform::BoxCollider2D>();
+    crate->AddComponent<platform::Rigidbody2D>();
+    auto* crateScript = crate->AddComponent<LuaBehaviour>();
+    lua_State* s = Lua();
+    bind::PushRaw(s, zoneScript);
+    lua_setglobal(s, "zone");
+    bind::PushRaw(s, crateScript);
+    lua_setglobal(s, "crate");
+    ASSERT_EQ(Run(R"(
+        entered, left, hits = {}, {}, 0
+        local z = { name = "zone" }
+        function z:OnTriggerEnter2D(other) entered[#entered + 1] = self.name .. ":" .. other.gameObject.name end
+        function z:OnTriggerExit2D(other) left[#left + 1] = other.gameObject.name end
+        zone:Injection(z)
+        crate:Injection({ OnCollisionEnter2D = function(self, c) hits = hits + 1 ; lastOther = c.otherCollider end }))"), "");
+    Frames(150);  // 3 s of fixed steps: the crate falls through the zone onto the ground
+    EXPECT_TRUE(Is("entered[1] == 'zone:Crate' and #entered == 1"));
+    EXPECT_TRUE(Is("left[1] == 'Crate'"));
+    EXPECT_TRUE(Is("hits == 1 and lastOther ~= nil"));
 }
 
 }  // namespace
