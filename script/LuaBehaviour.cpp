@@ -41,6 +41,12 @@ int assignField(lua_State* L) {
     return 0;
 }
 
+// t[k] read as script code would (an __index may run and raise); arguments t, k.
+int readField(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
 bool validType(int v) { return v >= 0 && v < kInjectionTypeCount; }
 
 }  // namespace
@@ -111,7 +117,7 @@ void LuaBehaviour::lookUpHandlers() {
                 lua_rawget(L, -2);
                 if (lua_type(L, -1) == LUA_TTABLE) {
                     lua_pushstring(L, kCallbackNames[c]);
-                    lua_gettable(L, -2);  // a chain of class tables, raw all the way down is rare
+                    lua_rawget(L, -2);
                     found = lua_type(L, -1) == LUA_TFUNCTION;
                     lua_pop(L, 1);
                 }
@@ -130,13 +136,16 @@ void LuaBehaviour::forward(Callback c, const Arg& arg) {
     if (L == nullptr) return;
     TAVIMOOR_STACK_CHECK(L, 0);
     int base = lua_gettop(L);
+    // Read in protection: a Lua error must not unwind through this C++ frame.
+    lua_pushcfunction(L, &readField);
     luaInst_.Push(L);
-    lua_getfield(L, -1, kCallbackNames[c]);
+    lua_pushstring(L, kCallbackNames[c]);
+    bind::detail::ProtectedCall(L, base, 2, 1);
     if (lua_type(L, -1) != LUA_TFUNCTION) {  // the script removed it since
         lua_settop(L, base);
         return;
     }
-    lua_insert(L, -2);  // function, self
+    luaInst_.Push(L);  // function, self
     try {
         if constexpr (std::is_pointer_v<Arg>) {
             bind::PushRaw(L, arg);

@@ -7,6 +7,16 @@
 
 namespace tavimoor {
 
+namespace {
+
+// t[k] as script code reads it; arguments t, k.
+int readField(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+}  // namespace
+
 void UIBase::Init() { callScript("Init"); }
 
 void UIBase::Clean() { callScript("Clean"); }
@@ -25,7 +35,12 @@ void UIBase::callScript(const char* function) {
         lua_settop(L, base);
         throw std::runtime_error("UIBase: module " + luaScript + " does not return a table");
     }
-    lua_getfield(L, -1, function);
+    // Read in protection: a module table's __index may raise, and a Lua error must not unwind
+    // through this C++ frame.
+    lua_pushcfunction(L, &readField);
+    lua_insert(L, -2);
+    lua_pushstring(L, function);
+    bind::detail::ProtectedCall(L, base, 2, 1);
     if (lua_type(L, -1) != LUA_TFUNCTION) {
         lua_settop(L, base);
         return;  // the script does not override this one
@@ -37,7 +52,6 @@ void UIBase::callScript(const char* function) {
         throw;
     }
     bind::detail::ProtectedCall(L, base, 1, 0);
-    lua_settop(L, base);  // the module table
 }
 
 }  // namespace tavimoor
