@@ -17,6 +17,7 @@
 #include "boot/GameMain.h"
 #include "base/BuildSettings.h"
 #include "config/TextLanguage.h"
+#include "config/UIImageLanguage.h"
 #include "content/ResEncoder.h"
 #include "net/Protocol.h"
 #include "platform/Application.h"
@@ -26,11 +27,13 @@
 #include "platform/Device.h"
 #include "platform/SceneManager.h"
 #include "platform/World.h"
+#include "script/LuaBehaviour.h"
 #include "script/LuaEnv.h"
 #include "script/LuaManager.h"
 #include "script/LuaSampler.h"
 #include "script/pb/pb.h"
 #include "script/surface/Surface.h"
+#include "ui/UIManager.h"
 
 namespace tavimoor::app {
 
@@ -205,6 +208,9 @@ int Run(const RunOptions& options) {
         pb::OpenInto(L);
     });
     RegisterConfigComponents();
+    RegisterImageLanguageComponent();
+    RegisterScriptComponents();
+    RegisterUiComponents();
     RegisterScenes(settings);
 
     RunEnd end(options);

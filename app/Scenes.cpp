@@ -11,6 +11,7 @@
 #include "platform/SceneManager.h"
 #include "script/LuaManager.h"
 #include "services/ServiceProviders.h"
+#include "ui/UiRoot.h"
 
 namespace tavimoor::app {
 
@@ -20,6 +21,7 @@ void RegisterScenes(const BuildSettings& settings) {
     platform::SceneManager::RegisterBuiltinScene(kFirstScene, [settings] {
         // The log capture comes first, so that it sees everything the boot writes.
         CreateServiceObjects(settings, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
+        CreateUiRoot();  // windows, the transition curtain and the input dispatcher, for the whole run
         auto main = platform::GameObject::Create("GameMain");
         main->AddComponent<GameVersion>(settings.Version);
         BundleVersion* version = main->AddComponent<BundleVersion>();

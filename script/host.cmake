@@ -9,6 +9,7 @@ file(CONFIGURE OUTPUT ${luasocket_header}
   @ONLY)
 
 add_library(script
+  ${CMAKE_CURRENT_SOURCE_DIR}/LuaBehaviour.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaEnv.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaManager.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaSampler.cpp

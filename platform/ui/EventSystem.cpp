@@ -14,12 +14,18 @@ namespace platform {
 
 namespace {
 
+template <class H>
+bool handles(const Component& c) {
+    auto* optional = dynamic_cast<const OptionalPointerHandler*>(&c);
+    return optional == nullptr || optional->HandlesPointerEvent(typeid(H));
+}
+
 // The first object at or above `from` with an active, enabled component implementing H.
 template <class H>
 GameObject* handlerObject(GameObject* from) {
     for (GameObject* g = from; g != nullptr;) {
         for (const auto& c : g->components())
-            if (dynamic_cast<H*>(c.get()) != nullptr && c->isActiveAndEnabled()) return g;
+            if (dynamic_cast<H*>(c.get()) != nullptr && c->isActiveAndEnabled() && handles<H>(*c)) return g;
         Transform* p = g->transform().parent();
         g = p != nullptr ? p->gameObject() : nullptr;
     }
@@ -32,7 +38,7 @@ void execute(GameObject* go, F&& fn) {
     if (!IsAlive(go)) return;
     const auto components = go->components();  // handlers may add or remove components
     for (const auto& c : components)
-        if (auto* h = dynamic_cast<H*>(c.get()); h != nullptr && c->isActiveAndEnabled()) fn(*h);
+        if (auto* h = dynamic_cast<H*>(c.get()); h != nullptr && c->isActiveAndEnabled() && handles<H>(*c)) fn(*h);
 }
 
 Ref<GameObject> ref(GameObject* go) { return detail::RefOf(go); }

@@ -3,6 +3,7 @@
 // receive them. A hit goes to the topmost raycast-target graphic; each kind of event then goes to
 // the first active, enabled component on that object or above it that implements the interface.
 #include <string>
+#include <typeinfo>
 
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -80,6 +81,14 @@ struct TextInputHandler {
     virtual ~TextInputHandler() = default;
     virtual void OnTextInput(const std::string& text) = 0;
     virtual void OnKey(int key) = 0;  // an InputKey
+};
+
+// A component implementing several handler interfaces may decline some of them at run time (a
+// script component answers only for the functions its script table has): the event system then
+// passes over it as if it did not implement that interface. `handler` is typeid of the interface.
+struct OptionalPointerHandler {
+    virtual ~OptionalPointerHandler() = default;
+    virtual bool HandlesPointerEvent(const std::type_info& handler) const = 0;
 };
 
 }  // namespace platform

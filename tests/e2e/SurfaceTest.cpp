@@ -29,5 +29,11 @@ TEST(Surface, BindingRulesFromScripts) {
     ExpectSuitePassed(LuaSuite("surface_binding", "BindingRules").Run({"--dt", "0.02", "--frames", "200"}));
 }
 
+// A window from a packed template: shown twice, parts injected, its button pressed and its list
+// filled and dragged through the input queue, then closed.
+TEST(Surface, WindowsFromScripts) {
+    ExpectSuitePassed(LuaSuite("surface_ui", "UiSurface").Run({"--dt", "0.02", "--frames", "300", "--screen", "1000,1200"}));
+}
+
 }  // namespace
 }  // namespace tavimoor::e2e
