@@ -8,7 +8,7 @@ namespace tavimoor::app {
 const char* const kUsage =
     "usage: tavimoor run --content DIR [--data DIR] [--frames N] [--dt SECONDS] [--platform KIND]\n"
     "                    [--language NAME] [--app-version TEXT] [--safe-area X,Y,W,H] [--screen W,H]\n"
-    "                    [--hot-update URL] [--project DIR]\n"
+    "                    [--hot-update URL] [--project DIR] [--window] [--screenshot N:FILE.png]...\n"
     "       tavimoor pack SRC OUT [--clean] [--sign-key FILE]\n"
     "KIND: android (default), ios, windows-player, editor-windows, editor-macos, other\n";
 
@@ -54,6 +54,17 @@ private:
     size_t i_;
 };
 
+// N:FILE.png, N a frame number from 1.
+RunOptions::Screenshot parseScreenshot(const std::string& option, const std::string& text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) throw UsageError(option + ": expected N:FILE.png, got \"" + text + "\"");
+    RunOptions::Screenshot shot{number<int64_t>(option, text.substr(0, colon)), text.substr(colon + 1)};
+    if (shot.frame < 1) throw UsageError(option + ": the frame number must be at least 1");
+    if (shot.file.size() < 5 || shot.file.compare(shot.file.size() - 4, 4, ".png") != 0)
+        throw UsageError(option + ": the file must end in .png, got \"" + shot.file + "\"");
+    return shot;
+}
+
 RunOptions parseRun(const std::vector<std::string>& args) {
     RunOptions o;
     Words w(args, 1);
@@ -96,11 +107,19 @@ RunOptions parseRun(const std::vector<std::string>& args) {
         } else if (opt == "--project") {
             o.project = w.valueOf(opt);
             if (o.project.empty()) throw UsageError("--project: empty folder name");
+        } else if (opt == "--window") {
+            o.window = true;
+        } else if (opt == "--screenshot") {
+            o.screenshots.push_back(parseScreenshot(opt, w.valueOf(opt)));
         } else {
             throw UsageError("run: unknown option \"" + opt + "\"");
         }
     }
     if (!haveContent) throw UsageError("run: --content DIR is required");
+    for (const auto& shot : o.screenshots)
+        if (o.frames > 0 && shot.frame > o.frames)
+            throw UsageError("--screenshot: frame " + std::to_string(shot.frame) + " comes after the last frame (" +
+                             std::to_string(o.frames) + ")");
     if (o.content.empty()) throw UsageError("--content: empty folder name");
     return o;
 }

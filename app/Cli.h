@@ -25,6 +25,12 @@ struct RunOptions {
     std::optional<platform::Vector2> screen;
     std::optional<std::string> hotUpdateUrl;
     std::string project;  // the authoring project's folder, for the editor-only table reads
+    bool window = false;  // --window: a desktop window with mouse and keyboard
+    struct Screenshot {
+        int64_t frame = 0;  // taken after this frame (1 is the first)
+        std::string file;
+    };
+    std::vector<Screenshot> screenshots;  // --screenshot N:FILE.png, repeatable
 };
 
 struct PackOptions {

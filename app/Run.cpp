@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/Play.h"
 #include "app/Scenes.h"
 #include "base/BuildSettings.h"
 #include "config/TextLanguage.h"
@@ -93,7 +94,9 @@ int Run(const RunOptions& options) {
     // after the unhandled-error hook (the crash capture) has seen it.
     try {
         platform::SceneManager::LoadScene(kFirstScene);
-        world.Run(options.frames);
+        PlayFrames(world, options);
+    } catch (const UsageError&) {
+        throw;
     } catch (const std::exception& e) {
         platform::Log::ReportUnhandled(e.what());
         return 1;

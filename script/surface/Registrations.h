@@ -14,5 +14,6 @@ void RegisterScript(bind::Module& host);
 void RegisterConfig(bind::Module& host);
 void RegisterServices(bind::Module& host);
 void RegisterNet(bind::Module& host);
+void RegisterRender(bind::Module& host);
 
 }  // namespace tavimoor::surface

@@ -16,6 +16,7 @@ void RegisterAll(lua_State* L) {
     RegisterConfig(host);
     RegisterServices(host);
     RegisterNet(host);
+    RegisterRender(host);
 }
 
 }  // namespace tavimoor::surface
