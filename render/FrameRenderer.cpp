@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/GameObject.h"
@@ -34,8 +35,71 @@ using platform::Vector3;
 
 constexpr double kPi = std::numbers::pi;
 
+// What the renderer does with a component, found once per component class: a dynamic_cast per
+// component and frame costs more than drawing a small image.
+enum class Kind : uint8_t { None, Group, Canvas, Mask, Image, Raw, Rich, Text, Graphic, Sprite };
+
+Kind kindOf(const platform::Component& c) {
+    // Classes are code: the same for every run. Few, so a list searched by address beats a hash.
+    static std::vector<std::pair<const std::type_info*, Kind>> kinds;
+    const std::type_info* type = &typeid(c);
+    for (const auto& [t, k] : kinds)
+        if (t == type) return k;
+    Kind k = Kind::None;
+    if (dynamic_cast<const platform::GroupAlpha*>(&c)) k = Kind::Group;
+    else if (dynamic_cast<const Canvas*>(&c)) k = Kind::Canvas;
+    else if (dynamic_cast<const platform::RectMask*>(&c)) k = Kind::Mask;
+    else if (dynamic_cast<const Image*>(&c)) k = Kind::Image;
+    else if (dynamic_cast<const platform::RawImage*>(&c)) k = Kind::Raw;
+    else if (dynamic_cast<const platform::RichTextLabel*>(&c)) k = Kind::Rich;
+    else if (dynamic_cast<const platform::Text*>(&c)) k = Kind::Text;
+    else if (dynamic_cast<const platform::Graphic*>(&c)) k = Kind::Graphic;
+    else if (dynamic_cast<const platform::SpriteRenderer*>(&c)) k = Kind::Sprite;
+    kinds.emplace_back(type, k);
+    return k;
+}
+
 struct Point {
     double x = 0, y = 0;
+};
+
+// A transform's local-to-world matrix (3 × 4, rows), built down the tree as it is walked instead of
+// up the parent chain for every corner of every widget.
+struct Affine {
+    float m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+
+    static Affine Of(const platform::Transform& t) {
+        const auto& q = t.localRotation;
+        const auto& s = t.localScale;
+        const auto& p = t.localPosition;
+        Affine a;
+        const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+        const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+        const float r[3][3] = {{1 - 2 * (yy + zz), 2 * (xy - wz), 2 * (xz + wy)},
+                               {2 * (xy + wz), 1 - 2 * (xx + zz), 2 * (yz - wx)},
+                               {2 * (xz - wy), 2 * (yz + wx), 1 - 2 * (xx + yy)}};
+        const float sc[3] = {s.x, s.y, s.z};
+        const float pos[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) a.m[i][j] = r[i][j] * sc[j];
+            a.m[i][3] = pos[i];
+        }
+        return a;
+    }
+    Affine operator*(const Affine& b) const {
+        Affine c;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                float v = j == 3 ? m[i][3] : 0;
+                for (int k = 0; k < 3; ++k) v += m[i][k] * b.m[k][j];
+                c.m[i][j] = v;
+            }
+        }
+        return c;
+    }
+    Vector3 apply(float x, float y) const {
+        return {m[0][0] * x + m[0][1] * y + m[0][3], m[1][0] * x + m[1][1] * y + m[1][3], m[2][0] * x + m[2][1] * y + m[2][3]};
+    }
 };
 
 // One frame's drawing: the target, its height (screen y runs up, device y down) and the caches.
@@ -65,15 +129,14 @@ CanvasSpace spaceOf(const Canvas& canvas) {
 
 // Sets cr's matrix to the rectangle's own space with y down: (0, 0) its upper-left corner, (w, h)
 // its lower-right. False when the rectangle is empty or degenerate on the screen.
-bool enterRect(const Frame& f, const CanvasSpace& space, const RectTransform& rt, double& w, double& h) {
-    const auto corners = rt.GetWorldCorners();
-    const Vector2 size = rt.size();
-    w = size.x;
-    h = size.y;
+bool enterRect(const Frame& f, const CanvasSpace& space, const RectTransform& rt, const Affine& world, double& w, double& h) {
+    const platform::Rect r = rt.rect();
+    w = r.width;
+    h = r.height;
     if (!(w > 0) || !(h > 0)) return false;
-    const Point ll = f.device(space.toScreen(corners[0]));
-    const Point ul = f.device(space.toScreen(corners[1]));
-    const Point ur = f.device(space.toScreen(corners[2]));
+    const Point ll = f.device(space.toScreen(world.apply(r.x, r.y)));
+    const Point ul = f.device(space.toScreen(world.apply(r.x, r.y + r.height)));
+    const Point ur = f.device(space.toScreen(world.apply(r.x + r.width, r.y + r.height)));
     cairo_matrix_t m;
     cairo_matrix_init(&m, (ur.x - ul.x) / w, (ur.y - ul.y) / w, (ll.x - ul.x) / h, (ll.y - ul.y) / h, ul.x, ul.y);
     const double det = m.xx * m.yy - m.xy * m.yx;
@@ -95,10 +158,42 @@ bool axisAligned(cairo_t* cr) {
     return std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 && m.xx > 0 && m.yy > 0;
 }
 
+void paintAlpha(cairo_t* cr, double alpha) {
+    if (alpha >= 1) cairo_paint(cr);
+    else cairo_paint_with_alpha(cr, alpha);
+}
+
 // Paints the source surface's (sx, sy, sw, sh) area into (dx, dy, dw, dh) of the current space.
 void blit(cairo_t* cr, cairo_surface_t* s, double sx, double sy, double sw, double sh, double dx, double dy, double dw,
           double dh, double alpha) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // Unscaled, unrotated, on whole pixels: the texture's pixels land as they are, which is the
+    // common case of UI and the one cairo copies fastest.
+    // Float layout leaves a scale of 0.99999 or a position of 10.00001 where 1 and 10 were meant.
+    auto near = [](double a, double b) { return std::abs(a - b) < 1e-3; };
+    if (near(sw, dw) && near(sh, dh) && near(m.xx, 1) && near(m.yy, 1) && near(m.xy, 0) && near(m.yx, 0)) {
+        double x = dx, y = dy;
+        cairo_user_to_device(cr, &x, &y);
+        if (near(x, std::round(x)) && near(y, std::round(y))) {
+            x = std::round(x);
+            y = std::round(y);
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, s, x - sx, y - sy);
+            cairo_rectangle(cr, x, y, dw, dh);
+            if (alpha >= 1) {
+                cairo_fill(cr);
+            } else {
+                cairo_save(cr);
+                cairo_clip(cr);
+                cairo_paint_with_alpha(cr, alpha);
+                cairo_restore(cr);
+            }
+            cairo_set_matrix(cr, &m);
+            return;
+        }
+    }
     cairo_save(cr);
     cairo_rectangle(cr, dx, dy, dw, dh);
     cairo_clip(cr);
@@ -109,7 +204,7 @@ void blit(cairo_t* cr, cairo_surface_t* s, double sx, double sy, double sw, doub
     // Pad: edges of a cut sprite repeat their own pixels instead of fading into transparency.
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
-    cairo_paint_with_alpha(cr, alpha);
+    paintAlpha(cr, alpha);
     cairo_restore(cr);
 }
 
@@ -171,15 +266,18 @@ void drawImage(Frame& f, const Image& image, double w, double h, double alpha) {
     cairo_t* cr = f.cr;
     const Color& c = image.color;
     if (image.type == Image::Type::Filled && image.fillAmount() <= 0) return;
-    cairo_save(cr);
-    if (image.type == Image::Type::Filled && image.fillAmount() < 1) clipFill(cr, image, w, h);
+    const bool partial = image.type == Image::Type::Filled && image.fillAmount() < 1;
+    if (partial) {
+        cairo_save(cr);
+        clipFill(cr, image, w, h);
+    }
     cairo_surface_t* s = image.sprite ? f.textures.SpriteSurface(*image.sprite, c) : nullptr;
     if (s == nullptr) {
         // No sprite (or a missing texture): the rectangle in the colour.
         cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_fill(cr);
-        cairo_restore(cr);
+        if (partial) cairo_restore(cr);
         return;
     }
     const double sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
@@ -199,10 +297,12 @@ void drawImage(Frame& f, const Image& image, double w, double h, double alpha) {
                      dy[j + 1] - dy[j], alpha);
     } else if (image.type == Image::Type::Tiled) {
         cairo_rectangle(cr, 0, 0, w, h);
+        cairo_save(cr);
         cairo_clip(cr);
         cairo_set_source_surface(cr, s, 0, 0);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-        cairo_paint_with_alpha(cr, alpha);
+        paintAlpha(cr, alpha);
+        cairo_restore(cr);
     } else {
         double dx = 0, dy = 0, dw = w, dh = h;
         if (image.preserveAspect) {
@@ -214,7 +314,7 @@ void drawImage(Frame& f, const Image& image, double w, double h, double alpha) {
         }
         blit(cr, s, 0, 0, sw, sh, dx, dy, dw, dh, alpha);
     }
-    cairo_restore(cr);
+    if (partial) cairo_restore(cr);
 }
 
 void drawRawImage(Frame& f, const platform::RawImage& raw, double w, double h, double alpha) {
@@ -278,80 +378,114 @@ void drawText(Frame& f, const platform::TextGraphic& label, bool rich, bool wrap
         cairo_set_source_surface(cr, img.surface, img.offsetX, img.offsetY);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     }
-    cairo_paint_with_alpha(cr, alpha);
+    paintAlpha(cr, alpha);
     cairo_restore(cr);
 }
 
-// Walks one sorting canvas's tree in sibling order, masks clipping and group alphas multiplying.
-void drawTree(Frame& f, const CanvasSpace& space, const GameObject& go, const Canvas& sorting, double groupAlpha) {
-    if (!go.activeInHierarchy()) return;
-    if (const Canvas* c = go.GetComponent<Canvas>(); c && c != &sorting && c->enabled() && c->sortingCanvas() != &sorting)
-        return;  // a nested canvas that sorts on its own is drawn in its own turn
-    for (const auto* g : go.GetComponents<platform::GroupAlpha>()) {
-        if (!g->enabled()) continue;
-        groupAlpha = g->ignoreParentGroups ? g->alpha : groupAlpha * g->alpha;
+void drawGraphic(Frame& f, const CanvasSpace& space, const RectTransform& rt, const Affine& world,
+                 const platform::Graphic& graphic, Kind kind, double groupAlpha) {
+    const double alpha = std::clamp<double>(graphic.color.a * groupAlpha, 0, 1);
+    if (alpha <= 0) return;
+    cairo_t* cr = f.cr;
+    cairo_matrix_t outer;
+    cairo_get_matrix(cr, &outer);
+    double w, h;
+    if (enterRect(f, space, rt, world, w, h)) {
+        ++f.stats.items;
+        switch (kind) {
+            case Kind::Image: drawImage(f, static_cast<const Image&>(graphic), w, h, alpha); break;
+            case Kind::Raw: drawRawImage(f, static_cast<const platform::RawImage&>(graphic), w, h, alpha); break;
+            case Kind::Rich: {
+                const auto& rich = static_cast<const platform::RichTextLabel&>(graphic);
+                drawText(f, rich, true, rich.enableWordWrapping, w, h, alpha);
+                break;
+            }
+            case Kind::Text: {
+                const auto& text = static_cast<const platform::Text&>(graphic);
+                drawText(f, text, text.supportRichText, true, w, h, alpha);
+                break;
+            }
+            default: --f.stats.items;  // graphics of other kinds show nothing themselves
+        }
     }
+    cairo_set_matrix(cr, &outer);
+}
+
+// Clips what follows (the object's children) to the mask's rectangle.
+void clipToMask(Frame& f, const CanvasSpace& space, const RectTransform& rt, const Affine& world, const platform::RectMask& mask) {
+    cairo_t* cr = f.cr;
+    cairo_matrix_t outer;
+    cairo_get_matrix(cr, &outer);
+    double w, h;
+    if (enterRect(f, space, rt, world, w, h)) {
+        const platform::Rect clip = mask.clipRect();
+        const platform::Rect r = rt.rect();
+        // clipRect is pivot-relative with y up; the space here starts upper-left, y down.
+        cairo_rectangle(cr, clip.x - r.x, r.y + r.height - (clip.y + clip.height), clip.width, clip.height);
+    } else {
+        cairo_rectangle(cr, 0, 0, 0, 0);  // an empty mask hides everything below it
+    }
+    cairo_set_matrix(cr, &outer);
+    cairo_clip(cr);
+}
+
+// Walks one sorting canvas's tree in sibling order, masks clipping and group alphas multiplying.
+void drawTree(Frame& f, const CanvasSpace& space, const GameObject& go, const Canvas& sorting, const Affine& parent,
+              double groupAlpha) {
+    if (!go.activeSelf()) return;
+    const auto& components = go.components();
+    // Group alphas first: they fade the object's own graphics too.
+    bool hasMask = false;
+    for (const auto& c : components) {
+        const Kind kind = kindOf(*c);
+        if (kind == Kind::Group) {
+            const auto& g = static_cast<const platform::GroupAlpha&>(*c);
+            if (g.enabled()) groupAlpha = g.ignoreParentGroups ? g.alpha : groupAlpha * g.alpha;
+        } else if (kind == Kind::Canvas) {
+            const auto& canvas = static_cast<const Canvas&>(*c);
+            if (&canvas != &sorting && canvas.enabled() && canvas.sortingCanvas() != &sorting)
+                return;  // a nested canvas that sorts on its own is drawn in its own turn
+        } else if (kind == Kind::Mask) {
+            hasMask = true;
+        }
+    }
+    if (groupAlpha <= 0) return;
     cairo_t* cr = f.cr;
     const RectTransform* rt = go.rectTransform();
-    cairo_save(cr);
-    if (rt != nullptr && groupAlpha > 0) {
-        double w, h;
-        for (const auto* graphic : go.GetComponents<platform::Graphic>()) {
-            if (!graphic->enabled()) continue;
-            const double alpha = std::clamp<double>(graphic->color.a * groupAlpha, 0, 1);
-            if (alpha <= 0) continue;
-            cairo_save(cr);
-            if (enterRect(f, space, *rt, w, h)) {
-                ++f.stats.items;
-                if (const auto* image = dynamic_cast<const Image*>(graphic)) {
-                    drawImage(f, *image, w, h, alpha);
-                } else if (const auto* raw = dynamic_cast<const platform::RawImage*>(graphic)) {
-                    drawRawImage(f, *raw, w, h, alpha);
-                } else if (const auto* rich = dynamic_cast<const platform::RichTextLabel*>(graphic)) {
-                    drawText(f, *rich, true, rich->enableWordWrapping, w, h, alpha);
-                } else if (const auto* text = dynamic_cast<const platform::Text*>(graphic)) {
-                    drawText(f, *text, text->supportRichText, true, w, h, alpha);
-                } else {
-                    --f.stats.items;  // graphics of other kinds show nothing themselves
-                }
-            }
-            cairo_restore(cr);
+    const Affine world = parent * Affine::Of(go.transform());
+    bool clipped = false;
+    if (rt != nullptr) {
+        for (const auto& c : components) {
+            const Kind kind = kindOf(*c);
+            if (kind >= Kind::Image && kind <= Kind::Graphic && static_cast<const platform::Graphic&>(*c).enabled())
+                drawGraphic(f, space, *rt, world, static_cast<const platform::Graphic&>(*c), kind, groupAlpha);
         }
-        for (const auto* mask : go.GetComponents<platform::RectMask>()) {
+        for (const auto& c : components) {
+            if (!hasMask || kindOf(*c) != Kind::Mask) continue;
+            const auto* mask = static_cast<const platform::RectMask*>(c.get());
             if (!mask->enabled()) continue;
-            cairo_save(cr);
-            const bool ok = enterRect(f, space, *rt, w, h);
-            if (ok) {
-                const platform::Rect clip = mask->clipRect();
-                const platform::Rect r = rt->rect();
-                // clipRect is pivot-relative with y up; the space here starts upper-left, y down.
-                cairo_rectangle(cr, clip.x - r.x, r.y + r.height - (clip.y + clip.height), clip.width, clip.height);
-                cairo_identity_matrix(cr);
-            }
-            cairo_restore(cr);  // the path survives restore; the clip is set in the outer state
-            if (ok) cairo_clip(cr);
-            else {
-                cairo_new_path(cr);
-                cairo_rectangle(cr, 0, 0, 0, 0);
-                cairo_clip(cr);
-            }
+            if (!clipped) cairo_save(cr);
+            clipped = true;
+            clipToMask(f, space, *rt, world, *mask);
         }
     }
-    if (groupAlpha > 0) {
-        const platform::Transform& t = go.transform();
-        for (int i = 0; i < t.childCount(); ++i) drawTree(f, space, *t.GetChild(i)->gameObject(), sorting, groupAlpha);
-    }
-    cairo_restore(cr);
+    const platform::Transform& t = go.transform();
+    for (int i = 0; i < t.childCount(); ++i) drawTree(f, space, *t.GetChild(i)->gameObject(), sorting, world, groupAlpha);
+    if (clipped) cairo_restore(cr);
 }
 
 void collect(const GameObject& go, std::vector<const Canvas*>& canvases, std::vector<const platform::SpriteRenderer*>& sprites) {
     if (!go.activeInHierarchy()) return;
     for (const auto& c : go.components()) {
         if (!c->isActiveAndEnabled()) continue;
-        if (const auto* canvas = dynamic_cast<const Canvas*>(c.get()); canvas && canvas->sortingCanvas() == canvas)
-            canvases.push_back(canvas);
-        else if (const auto* sr = dynamic_cast<const platform::SpriteRenderer*>(c.get()); sr && sr->sprite)
-            sprites.push_back(sr);
+        const Kind kind = kindOf(*c);
+        if (kind == Kind::Canvas) {
+            const auto* canvas = static_cast<const Canvas*>(c.get());
+            if (canvas->sortingCanvas() == canvas) canvases.push_back(canvas);
+        } else if (kind == Kind::Sprite) {
+            const auto* sr = static_cast<const platform::SpriteRenderer*>(c.get());
+            if (sr->sprite) sprites.push_back(sr);
+        }
     }
     const platform::Transform& t = go.transform();
     for (int i = 0; i < t.childCount(); ++i) collect(*t.GetChild(i)->gameObject(), canvases, sprites);
@@ -435,7 +569,16 @@ void FrameRenderer::Draw(cairo_t* cr, int width, int height) {
 
     // Lowest first: a canvas is drawn before every canvas that draws above it.
     std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) { return Canvas::DrawsAbove(*b, *a); });
-    for (const Canvas* canvas : canvases) drawTree(f, spaceOf(*canvas), *canvas->gameObject(), *canvas, 1);
+    for (const Canvas* canvas : canvases) {
+        // The walk starts at the canvas with the world matrix of its parent (and only reaches
+        // canvases that are active in the hierarchy).
+        const platform::Transform* up = canvas->gameObject()->transform().parent();
+        std::vector<const platform::Transform*> chain;
+        for (; up != nullptr; up = up->parent()) chain.push_back(up);
+        Affine above;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) above = above * Affine::Of(**it);
+        drawTree(f, spaceOf(*canvas), *canvas->gameObject(), *canvas, above, 1);
+    }
     text_.Sweep();
     cairo_restore(cr);
 }

@@ -65,6 +65,7 @@ void TextureCache::Clear() {
         if (s) cairo_surface_destroy(s);
     textures_.clear();
     cuts_.clear();
+    recent_.clear();
 }
 
 cairo_surface_t* TextureCache::Texture(const std::string& path) {
@@ -97,8 +98,19 @@ cairo_surface_t* TextureCache::Texture(const std::string& path) {
 
 cairo_surface_t* TextureCache::SpriteSurface(const platform::Sprite& sprite, const platform::Color& color) {
     const platform::Rect& r = sprite.rect();
+    const uint32_t rgb = packTint(color);
+    if (auto hit = recent_.find(&sprite);
+        hit != recent_.end() && hit->second.rgb == rgb && hit->second.rect == r && hit->second.path == sprite.texturePath())
+        return hit->second.surface;
+    cairo_surface_t* cut = cutOf(sprite, rgb);
+    recent_[&sprite] = Recent{sprite.texturePath(), r, rgb, cut};
+    return cut;
+}
+
+cairo_surface_t* TextureCache::cutOf(const platform::Sprite& sprite, uint32_t rgb) {
+    const platform::Rect& r = sprite.rect();
     const Key key{sprite.texturePath(), static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
-                  static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)), packTint(color)};
+                  static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)), rgb};
     auto it = cuts_.find(key);
     if (it != cuts_.end()) return it->second;
     cairo_surface_t* texture = Texture(sprite.texturePath());

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include <cairo.h>
 
@@ -38,10 +39,20 @@ public:
     void Clear();
 
 private:
+    cairo_surface_t* cutOf(const platform::Sprite& sprite, uint32_t rgb);
     using Key = std::tuple<std::string, int, int, int, int, uint32_t>;
     TextureSource source_;
     std::map<std::string, cairo_surface_t*> textures_;
     std::map<Key, cairo_surface_t*> cuts_;
+    // The last cut each sprite object was drawn with, checked against the sprite before use: the
+    // per-frame lookup then builds no key and copies no path.
+    struct Recent {
+        std::string path;
+        platform::Rect rect;
+        uint32_t rgb = 0;
+        cairo_surface_t* surface = nullptr;
+    };
+    std::unordered_map<const platform::Sprite*, Recent> recent_;
     uint64_t uploads_ = 0;
 };
 
