@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -117,13 +119,31 @@ TEST(WindowTest, TheExecutableEndsWithStatusZeroWhenItsWindowCloses) {
     const fs::path tmp = fs::path(TAVIMOOR_TMP) / "window";
     fs::remove_all(tmp);
     fs::create_directories(tmp);
-    ASSERT_EQ(std::system((std::string(TAVIMOOR_EXE) + " pack " + TAVIMOOR_SAMPLE + " " + (tmp / "content").string() + " >/dev/null 2>&1").c_str()), 0);
+    // The sample with the shop window, told never to close the park itself: only the window's
+    // close can end this run.
+    fs::copy(TAVIMOOR_SAMPLE, tmp / "src", fs::copy_options::recursive);
+    fs::copy(TAVIMOOR_FIXTURES "/shop", tmp / "src", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path main = tmp / "src/Assets/LuaScript/LuaMain.lua.txt";
+    std::string lua;
+    {
+        std::ifstream in(main);
+        lua.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string closing = "local closingTime = 2.0";
+    ASSERT_NE(lua.find(closing), std::string::npos);
+    lua.replace(lua.find(closing), closing.size(), "local closingTime = math.huge");
+    std::ofstream(main) << lua;
+    ASSERT_EQ(std::system((std::string(TAVIMOOR_EXE) + " pack " + (tmp / "src").string() + " " + (tmp / "content").string() + " >/dev/null 2>&1").c_str()), 0);
     const pid_t run = spawn(std::string(TAVIMOOR_EXE) + " run --window --content " + (tmp / "content").string() + " --data " +
                             (tmp / "data").string() + " --screen 320,480 2>" + (tmp / "stderr.txt").string());
+    // Still running after a while (the scripts never quit), then closed: the close is what ends it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int early = 0;
+    EXPECT_EQ(waitpid(run, &early, WNOHANG), 0) << "the run ended before its window was closed";
     bool closed = false;
     for (int i = 0; i < 100 && !closed; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         closed = render::testing::CloseWindowNamed("tavimoor");
+        if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     int status = -1;
     for (int i = 0; i < 100; ++i) {
