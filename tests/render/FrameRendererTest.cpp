@@ -7,6 +7,8 @@
 #include "platform/Assets.h"
 #include "platform/RichTextLabel.h"
 #include "platform/Text.h"
+#include "platform/scene/Renderer.h"
+#include "platform/ui/Camera.h"
 #include "platform/ui/GroupAlpha.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectMask.h"
@@ -106,6 +108,39 @@ TEST(FrameRendererTest, TextInTwoScriptsMatchesItsGolden) {
     render::FrameRenderer renderer(fx.source());
     cairo_surface_t* s = renderer.DrawToSurface(200, 80);
     expectMatches(s, "text");
+    cairo_surface_destroy(s);
+}
+
+// The main camera's view: its background, sprite renderers by sorting layer ("Default" first),
+// then order; tinted and flipped.
+TEST(FrameRendererTest, SceneSpritesMatchTheirGolden) {
+    UiWorld ui({120, 80});
+    Fixture fx;
+    auto cam = GameObject::Create("Camera");
+    auto* camera = cam->AddComponent<Camera>();
+    camera->orthographic = true;
+    camera->orthographicSize = 0.4f;  // 80 pixels for 0.8 units: one pixel a sprite pixel at scale 1
+    camera->isMain = true;
+    camera->backgroundColor = {0.2f, 0.3f, 0.4f, 1};
+    cam->transform().localPosition = {0, 0, -10};
+    auto sprite = [&](const std::string& name, const char* frame, float x, const std::string& layer, int order, Color c) {
+        auto go = GameObject::Create(name);
+        go->transform().localPosition = {x, 0, 0};
+        auto* sr = go->AddComponent<SpriteRenderer>();
+        sr->sprite = fx.atlas->GetSprite(frame);
+        sr->sortingLayerName = layer;
+        sr->sortingOrder = order;
+        sr->color = c;
+        return sr;
+    };
+    sprite("Front", "dot", 0.1f, "Front", -5, {1, 1, 1, 1});          // another layer: above despite its order
+    sprite("Top", "frame", 0.0f, "Default", 3, {1, 1, 1, 1});          // above Bottom in the same layer
+    sprite("Bottom", "frame", -0.15f, "Default", 1, {0.5f, 1, 0.5f, 1});
+    sprite("Flipped", "dot", 0.4f, "Default", 0, {1, 1, 1, 0.5f})->flipX = true;
+    ui.Frames(1);
+    render::FrameRenderer renderer(fx.source());
+    cairo_surface_t* s = renderer.DrawToSurface(120, 80);
+    expectMatches(s, "scene");
     cairo_surface_destroy(s);
 }
 
