@@ -132,6 +132,7 @@ TEST(WindowTest, TheExecutableEndsWithStatusZeroWhenItsWindowCloses) {
     const std::string closing = "local closingTime = 2.0";
     ASSERT_NE(lua.find(closing), std::string::npos);
     lua.replace(lua.find(closing), closing.size(), "local closingTime = math.huge");
+    lua += "\nfunction LuaMain.OnShutdown() Host.Logger.Log(\"park shut down\") end\n";
     std::ofstream(main) << lua;
     ASSERT_EQ(std::system((std::string(TAVIMOOR_EXE) + " pack " + (tmp / "src").string() + " " + (tmp / "content").string() + " >/dev/null 2>&1").c_str()), 0);
     const pid_t run = spawn(std::string(TAVIMOOR_EXE) + " run --window --content " + (tmp / "content").string() + " --data " +
@@ -157,6 +158,10 @@ TEST(WindowTest, TheExecutableEndsWithStatusZeroWhenItsWindowCloses) {
     EXPECT_TRUE(closed);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The scripts got their shutdown call on the way out.
+    std::ifstream err(tmp / "stderr.txt");
+    const std::string log((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_NE(log.find("Log: park shut down"), std::string::npos) << log;
 }
 
 }  // namespace
