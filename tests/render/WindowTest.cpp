@@ -1,6 +1,6 @@
-// The window under a real X server (Xvfb): a real mouse click (xdotool) reaches a button's click
-// handler, and closing the window (as a window manager does, with WM_DELETE_WINDOW) ends the run,
-// in-process and for the tavimoor executable.
+// The window under a real X server (Xvfb): real mouse clicks and typing (xdotool) reach a button's
+// click handler and an input field, and closing the window (as a window manager does, with
+// WM_DELETE_WINDOW) ends the run, in-process and for the tavimoor executable.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +20,7 @@
 #include "app/Play.h"
 #include "platform/Application.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Selectable.h"
 #include "render/FrameRenderer.h"
 #include "render/Window.h"
@@ -73,7 +74,7 @@ pid_t spawn(const std::string& command) {
     return pid;
 }
 
-TEST(WindowTest, ARealClickReachesTheButtonAndClosingEndsTheRun) {
+TEST(WindowTest, RealClicksAndTypingReachTheWidgetsAndClosingEndsTheRun) {
     XServer x;
     if (!x.running()) GTEST_SKIP() << "Xvfb could not start";
     platform::testing::UiWorld ui({200, 150});
@@ -83,6 +84,10 @@ TEST(WindowTest, ARealClickReachesTheButtonAndClosingEndsTheRun) {
     button->AddComponent<platform::Image>()->color = {0.9f, 0.6f, 0.2f, 1};
     int clicks = 0;
     button->AddComponent<platform::Button>()->onClick.AddListener([&] { ++clicks; });
+    // Below it, a field that takes typed text from the window's text input events.
+    auto fieldObject = platform::testing::Box(*canvas, "Field", {0, -40}, {160, 30});
+    fieldObject->AddComponent<platform::Image>();
+    auto* field = fieldObject->AddComponent<platform::InputField>();
 
     tavimoor::app::RunOptions options;
     options.window = true;
@@ -92,7 +97,8 @@ TEST(WindowTest, ARealClickReachesTheButtonAndClosingEndsTheRun) {
     // The loop runs on this thread as in a run; the clicker and the closer act from outside, as a
     // person would, and the run must end on its own once the window is closed.
     // The window is there once the loop has run; xdotool waits for it (--sync) and clicks the button.
-    clicker = spawn("xdotool search --sync --name '^tavimoor$' mousemove --window %1 100 35 sleep 0.2 click 1");
+    clicker = spawn("xdotool search --sync --name '^tavimoor$' mousemove --window %1 100 35 sleep 0.2 click 1 "
+                    "mousemove --window %1 100 115 sleep 0.2 click 1 sleep 0.2 type --delay 50 'Cat 猫'");
     ASSERT_GT(clicker, 0);
     const auto start = Clock::now();
     closer = std::thread([&] {
@@ -110,6 +116,7 @@ TEST(WindowTest, ARealClickReachesTheButtonAndClosingEndsTheRun) {
     closer.join();
     EXPECT_TRUE(closed) << "the closer found no window";
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(field->text(), "Cat 猫");
     EXPECT_TRUE(platform::Application::isQuitting());
 }
 
