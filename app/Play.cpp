@@ -13,7 +13,7 @@
 
 namespace tavimoor::app {
 
-void PlayFrames(platform::World& world, const RunOptions& options) {
+void PlayFrames(platform::World& world, const RunOptions& options, const std::function<bool()>& betweenFrames) {
     std::unique_ptr<render::GameWindow> window;
     if (options.window) {
         // The window starts at the --screen size, halved while that is larger than a desktop.
@@ -44,6 +44,7 @@ void PlayFrames(platform::World& world, const RunOptions& options) {
             if (shot.frame == frame) draw().WritePng(shot.file, platform::Screen::width(), platform::Screen::height());
         if (render::ScreenCapture::pendingCount() > 0) render::ScreenCapture::Drain(draw());
         if (window) window->Present(draw());
+        if (betweenFrames && !betweenFrames()) break;
     }
     for (const auto& shot : options.screenshots)
         if (shot.frame > frame) platform::Log::Warning("screenshot " + shot.file + ": the run ended at frame " + std::to_string(frame));

@@ -88,10 +88,13 @@ struct Connector::Impl : std::enable_shared_from_this<Connector::Impl> {
     int32_t m_nServerPort = 0;
     std::string endpointText;  // "<address>:<port>"
 
-    std::mutex lock;
+    mutable std::mutex lock;
     std::shared_ptr<Link> m_TcpClient;  // from StartConnect until StopConnect
     Link* m_NetStream = nullptr;        // the connected link, from a successful connect until StopConnect
     FrameAssembler frames;
+    bool readPaused = false;    // OnReceiveData answered false; no read outstanding
+    bool resumeEarly = false;   // ResumeReceive came before the pause it answers took effect
+    std::chrono::steady_clock::time_point lastProgress;  // see ReceiveIdleTime
 
     void SetState(eNetState state) {
         std::lock_guard n(notifyLock);
@@ -100,9 +103,10 @@ struct Connector::Impl : std::enable_shared_from_this<Connector::Impl> {
         if (StateCallback cb = OnStateChange) cb(state);
     }
 
-    void Deliver(std::vector<uint8_t> body) {
+    bool Deliver(std::vector<uint8_t> body) {
         std::lock_guard d(dataLock);
-        if (DataCallback cb = OnReceiveData) cb(std::move(body));
+        if (DataCallback cb = OnReceiveData) return cb(std::move(body));
+        return true;
     }
 
     void StartConnect();
@@ -113,6 +117,7 @@ struct Connector::Impl : std::enable_shared_from_this<Connector::Impl> {
     void BeginWrite(const std::shared_ptr<Link>& link);  // under `lock`; may throw
     void OnWrite(const std::shared_ptr<Link>& link, const std::error_code& ec, std::size_t count);
     void StopConnect(eNetError reason, std::string_view txt);
+    void ResumeReceive();
 };
 
 void Connector::Impl::StartConnect() {
@@ -129,6 +134,8 @@ void Connector::Impl::StartConnect() {
         m_TcpClient = link;
         m_NetStream = nullptr;
         frames.Reset();
+        readPaused = false;
+        resumeEarly = false;
     }
     try {
         {
@@ -183,6 +190,7 @@ void Connector::Impl::OnConnected(const std::shared_ptr<Link>& link, const std::
         std::lock_guard l(lock);
         if (m_TcpClient != link) return;
         m_NetStream = link.get();
+        lastProgress = std::chrono::steady_clock::now();
         try {
             BeginRead(link);
         } catch (const std::exception& e) {
@@ -249,10 +257,16 @@ void Connector::Impl::OnRead(const std::shared_ptr<Link>& link, std::error_code 
     }
     if (step.kind != FrameAssembler::Step::Kind::Body) return;
 
-    Deliver(std::move(step.body));
+    const bool more = Deliver(std::move(step.body));
     {
         std::lock_guard l(lock);
         if (m_NetStream != link.get()) return;
+        lastProgress = std::chrono::steady_clock::now();
+        if (!more && !resumeEarly) {
+            readPaused = true;
+            return;
+        }
+        resumeEarly = false;
         try {
             BeginRead(link);
         } catch (const std::exception& e) {
@@ -360,6 +374,29 @@ void Connector::Impl::StopConnect(eNetError reason, std::string_view txt) {
     }
 }
 
+void Connector::Impl::ResumeReceive() {
+    std::string warning;
+    {
+        std::lock_guard l(lock);
+        if (!m_NetStream) return;
+        if (!readPaused) {
+            resumeEarly = true;
+            return;
+        }
+        readPaused = false;
+        lastProgress = std::chrono::steady_clock::now();
+        try {
+            BeginRead(m_TcpClient);
+        } catch (const std::exception& e) {
+            warning = std::string("ReceiveHead Exception:") + e.what();
+        }
+    }
+    if (!warning.empty()) {
+        NetTool::LogWarning(warning);
+        StopConnect(eNetError::NE_HeadDataError, "");
+    }
+}
+
 Connector::Connector(std::string sIP, int32_t nPort, StateCallback onStateChange, DataCallback onReceiveData)
     : m_Impl(std::make_shared<Impl>()) {
     if (nPort < 0 || nPort > 65535) throw std::invalid_argument("port out of range: " + std::to_string(nPort));
@@ -391,6 +428,13 @@ Connector::~Connector() {
 void Connector::StartConnect() { m_Impl->StartConnect(); }
 void Connector::SendToServer(std::span<const uint8_t> byData) { m_Impl->SendToServer(byData); }
 void Connector::StopConnect(eNetError reason, std::string_view txt) { m_Impl->StopConnect(reason, txt); }
+void Connector::ResumeReceive() { m_Impl->ResumeReceive(); }
+
+std::chrono::steady_clock::duration Connector::ReceiveIdleTime() const {
+    std::lock_guard l(m_Impl->lock);
+    if (!m_Impl->m_NetStream || m_Impl->readPaused || m_Impl->m_CurNetState != eNetState::Working) return {};
+    return std::chrono::steady_clock::now() - m_Impl->lastProgress;
+}
 eNetState Connector::CurNetState() const { return m_Impl->m_CurNetState; }
 eNetError Connector::LastNetError() const { return m_Impl->LastNetError; }
 std::string Connector::ServerAddress() const { return m_Impl->m_ServerIpAdd.to_string(); }

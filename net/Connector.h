@@ -4,8 +4,10 @@
 // Completions run on the network I/O threads (NetThreads). Start, send and stop may be called from
 // any thread, typically the main one. State changes reach OnStateChange in order: a state stored
 // and notified is never overtaken by a later change on another thread. A body reaches
-// OnReceiveData on the I/O thread that completed it. Once the destructor has returned, neither
-// callback runs again, and none is running.
+// OnReceiveData on the I/O thread that completed it; when it answers false the connector stops
+// reading (so TCP holds the sender back) until ResumeReceive. Once the destructor has returned,
+// neither callback runs again, and none is running.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +23,8 @@ namespace tavimoor {
 class Connector {
 public:
     using StateCallback = std::function<void(eNetState)>;
-    using DataCallback = std::function<void(std::vector<uint8_t>)>;
+    // Answers whether the owner takes more bodies now; false pauses reading until ResumeReceive.
+    using DataCallback = std::function<bool(std::vector<uint8_t>)>;
 
     // Resolves `sIP` (literal address or host name) now, keeping the first address. Throws
     // std::runtime_error when it does not resolve, std::invalid_argument for a port outside 0..65535.
@@ -40,6 +43,13 @@ public:
     void SendToServer(std::span<const uint8_t> byData);
     // Closes the connection and records `reason`; ignored when not started.
     void StopConnect(eNetError reason, std::string_view txt);
+    // Reading goes on after OnReceiveData answered false; any thread. A call that overtakes the
+    // pause it answers (made while that callback is still returning) cancels the pause.
+    void ResumeReceive();
+
+    // How long reading has waited for the next body: since the last body, since Working, or
+    // since reading resumed. Zero while paused by the owner and while not Working.
+    std::chrono::steady_clock::duration ReceiveIdleTime() const;
 
     eNetState CurNetState() const;
     eNetError LastNetError() const;

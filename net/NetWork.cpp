@@ -1,5 +1,10 @@
 #include "net/NetWork.h"
 
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/Profiler.h"
+
 namespace tavimoor {
 
 NetWork::~NetWork() {
@@ -22,7 +27,7 @@ void NetWork::StartNetWork(const std::string& ip, int32_t port) {
     InitialProtocol();
     m_Connector = std::make_unique<Connector>(
         m_sIP, m_nPort, [this](eNetState state) { OnStateChange(state); },
-        [this](std::vector<uint8_t> data) { OnReceiveData(std::move(data)); });
+        [this](std::vector<uint8_t> data) { return OnReceiveData(std::move(data)); });
     m_Connector->StartConnect();
 }
 
@@ -42,7 +47,33 @@ void NetWork::StopNetWork(eNetError err, const std::string& txt) {
 }
 
 void NetWork::Update(float) {
-    if (std::shared_ptr<Protocol> protocol = CurrentProtocol()) protocol->ProcessMsg();
+    platform::ProfileScope phase("Network dispatch");
+    const std::shared_ptr<Protocol> protocol = CurrentProtocol();
+    if (!protocol) return;
+    // Also when a handler throws out of ProcessMsg: the room it made must still wake the reader.
+    // Only for the connection the protocol belongs to: a handler may have restarted the session.
+    struct AfterDispatch {
+        NetWork& session;
+        const std::shared_ptr<Protocol>& protocol;
+        ~AfterDispatch() {
+            if (protocol->TakeRoomSignal() && session.m_Connector && session.CurrentProtocol() == protocol)
+                session.m_Connector->ResumeReceive();
+        }
+    } after{*this, protocol};
+    protocol->ProcessMsg();
+    if (m_IdleTimeOut > 0 && m_Connector && CurrentProtocol() == protocol &&
+        m_Connector->ReceiveIdleTime() >= std::chrono::duration<float>(m_IdleTimeOut)) {
+        std::string seconds = std::to_string(m_IdleTimeOut);
+        seconds.erase(seconds.find_last_not_of('0') + 1);
+        if (seconds.back() == '.') seconds.pop_back();
+        m_Connector->StopConnect(eNetError::NE_TimeOut, "IdleTimeOut=" + seconds);
+    }
+}
+
+void NetWork::SetIdleTimeOut(float seconds) {
+    if (!std::isfinite(seconds) || seconds < 0)
+        throw std::invalid_argument("NetWork.IdleTimeOut must be 0 (off) or a positive number of seconds");
+    m_IdleTimeOut = seconds;
 }
 
 void NetWork::SendRPC(const google::protobuf::Message& msg) {
@@ -75,8 +106,9 @@ void NetWork::RegisterScriptHandlers() {
     for (const auto& [method, handler] : m_ScriptHandlers) RegisterMsg(method, handler);
 }
 
-void NetWork::OnReceiveData(std::vector<uint8_t> data) {
-    if (std::shared_ptr<Protocol> protocol = CurrentProtocol()) protocol->ReceiveProtocol(data);
+bool NetWork::OnReceiveData(std::vector<uint8_t> data) {
+    if (std::shared_ptr<Protocol> protocol = CurrentProtocol()) return protocol->ReceiveProtocol(data);
+    return true;
 }
 
 std::shared_ptr<Protocol> NetWork::CurrentProtocol() const {

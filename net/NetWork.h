@@ -37,7 +37,8 @@ public:
     void StartNetWork(const std::string& ip, int32_t port);
     // Drops the protocol (undelivered messages are lost), then stops and drops the connector.
     void StopNetWork(eNetError err, const std::string& txt);
-    // Delivers the queued messages; deltaTime is unused.
+    // Delivers queued messages within the protocol's per-call budget, lets a paused reader go on
+    // once there is room, and ends an idle connection (IdleTimeOut); deltaTime is unused.
     void Update(float deltaTime);
     // Sends `msg` wrapped in the envelope; dropped silently without a connector.
     void SendRPC(const google::protobuf::Message& msg);
@@ -49,6 +50,16 @@ public:
     // I/O threads read it.
     void RegisterScriptMsg(std::string method, ProtocolHandler handler);
 
+    // Seconds a Working connection may go without receiving a whole frame before Update stops it
+    // with NE_TimeOut; 0 (the default) never does. Time spent paused because the game has not taken
+    // the queued messages does not count. Checked by Update, so it takes effect there.
+    float IdleTimeOut() const { return m_IdleTimeOut; }
+    // Throws std::invalid_argument for a negative or non-finite value.
+    void SetIdleTimeOut(float seconds);
+
+    // The current protocol (nullptr when idle); for tests and diagnostics.
+    std::shared_ptr<Protocol> CurrentProtocol() const;
+
 protected:
     // Only from within InitialProtocol.
     void RegisterMsg(std::string msgType, ProtocolHandler h);
@@ -57,10 +68,10 @@ protected:
 
     virtual void InitialProtocol() {}
     virtual void OnStateChange(eNetState netState) {}
-    virtual void OnReceiveData(std::vector<uint8_t> data);
+    // Answers false when the protocol's queue is full: the connector then stops reading.
+    virtual bool OnReceiveData(std::vector<uint8_t> data);
 
 private:
-    std::shared_ptr<Protocol> CurrentProtocol() const;
 
     std::unique_ptr<Connector> m_Connector;
     // Read by OnReceiveData on I/O threads while the main thread may replace it.
@@ -70,6 +81,7 @@ private:
 
     mutable std::mutex m_ProtocolLock;  // guards m_Protocol; never held while calling out
     eNetError m_DroppedNetError = eNetError::NE_None;
+    float m_IdleTimeOut = 0;
     std::vector<std::pair<std::string, ProtocolHandler>> m_ScriptHandlers;
 };
 

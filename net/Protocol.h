@@ -1,6 +1,7 @@
 #pragma once
 // Message dispatch of one connection: received bodies are decoded into records on the I/O thread,
 // queued under one lock, and handed to the handler registered for their method on the main thread.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,35 +23,73 @@ struct ProtocolMsg {
     std::unique_ptr<google::protobuf::Message> msg;  // the decoded record
 };
 
+// How much one connection may hold and deliver. A server that sends faster than the game consumes
+// is slowed down instead of freezing the frame or filling memory: each ProcessMsg call stops after
+// its budget and leaves the rest queued in order, and a full queue makes the connector stop reading
+// the socket until ProcessMsg has made room, so TCP's own flow control holds the sender back.
+struct ProtocolLimits {
+    // Messages and time one ProcessMsg call may spend on handlers (at least one message is always
+    // delivered, so a slow handler still makes progress).
+    int32_t dispatchMaxMessages = 1000;
+    std::chrono::microseconds dispatchMaxTime{4000};
+    // The queue is full at this many messages or this many body bytes, whichever comes first.
+    // The message that fills it is still queued, so a single body larger than the byte limit passes.
+    std::size_t queueMaxMessages = 10000;
+    std::size_t queueMaxBytes = std::size_t(16) << 20;
+
+    // What every new Protocol starts with; the executable sets it from build.json at start.
+    static ProtocolLimits& Defaults();
+};
+
 class Protocol {
 public:
+    explicit Protocol(ProtocolLimits limits = ProtocolLimits::Defaults()) : m_Limits(limits) {}
+
     // Replaces an earlier handler of the same name. Only while the owning session sets up, before
     // its connection starts: the map is read unlocked by the I/O thread.
     void RegisterMsg(std::string msgType, ProtocolHandler h);
 
     // Decodes one frame body and queues the record; any failure is logged and the body dropped.
-    void ReceiveProtocol(std::span<const uint8_t> data);
+    // Answers false when the queue is full after this body: the caller must stop reading until
+    // TakeRoomSignal answers true.
+    bool ReceiveProtocol(std::span<const uint8_t> data);
 
-    // Delivers every queued message, including those that arrive meanwhile, in arrival order.
-    // A handler's exception ends the call and propagates; the messages behind it stay queued.
+    // Delivers queued messages in arrival order, within the dispatch budget; the rest stays
+    // queued for the next call. A handler's exception ends the call and propagates; the messages
+    // behind it stay queued.
     void ProcessMsg();
+
+    // True once after a full queue (ReceiveProtocol answered false) has drained to half its
+    // limits: the reader may go on.
+    bool TakeRoomSignal();
 
     // Discards every queued message and refuses later ones: the owning session has dropped this
     // protocol, possibly from inside one of its handlers while ProcessMsg is still running.
     void Close();
 
-    // Messages waiting for ProcessMsg.
+    // Messages waiting for ProcessMsg, and the bytes of their bodies.
     std::size_t QueuedCount() const;
+    std::size_t QueuedBytes() const;
+    const ProtocolLimits& Limits() const { return m_Limits; }
 
     // The frame body for sending `msg`: the envelope with Method = the record's full type name and
     // SerializedRequest = the record's bytes; TimeStamp and Check are never written.
     static std::string BuildEnvelope(const google::protobuf::Message& msg);
 
 private:
+    struct Queued {
+        ProtocolMsg msg;
+        std::size_t bytes;  // of the body it came from
+    };
+
+    const ProtocolLimits m_Limits;
     std::unordered_map<std::string, ProtocolHandler> mProtocolHandlers;
     mutable std::mutex m_QueueLock;
-    std::deque<ProtocolMsg> ProtocolMsgs;  // guarded by m_QueueLock
-    bool m_Closed = false;                 // guarded by m_QueueLock
+    std::deque<Queued> ProtocolMsgs;  // guarded by m_QueueLock
+    std::size_t m_QueuedBytes = 0;    // guarded by m_QueueLock
+    bool m_Full = false;              // guarded by m_QueueLock: ReceiveProtocol answered false
+    bool m_Room = false;              // guarded by m_QueueLock: the full queue has drained
+    bool m_Closed = false;            // guarded by m_QueueLock
 };
 
 }  // namespace tavimoor

@@ -10,6 +10,7 @@
 #include "platform/Grid.h"
 #include "platform/VideoPlayer.h"
 #include "platform/physics/PhysicsFields.h"
+#include "platform/scene/SceneFields.h"
 #include "platform/skeleton/SkeletonAnimation.h"
 #include "platform/ui/TemplateFields.h"
 
@@ -66,6 +67,7 @@ struct Registry {
         };
         AddPhysicsComponentTypes(add);
         AddSkeletonComponentTypes(add);
+        AddSceneComponentTypes(add);
     }
 };
 

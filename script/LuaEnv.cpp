@@ -1,5 +1,9 @@
 #include "script/LuaEnv.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "script/LuaSocket.h"
@@ -15,8 +19,48 @@ LuaEnv::Initializer& initializer() {
 
 void LuaEnv::SetInitializer(Initializer init) { initializer() = std::move(init); }
 
-LuaEnv::LuaEnv() : L_(luaL_newstate()) {
+namespace {
+std::atomic<std::size_t> memoryLimit{LuaEnv::kDefaultMemoryLimit};
+
+int panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    std::fprintf(stderr, "unprotected error in a Lua call: %s\n", message ? message : "(error object is not a string)");
+    std::fflush(stderr);
+    return 0;  // Lua aborts
+}
+}  // namespace
+
+void LuaEnv::SetMemoryLimit(std::size_t bytes) {
+    if (bytes == 0) throw std::invalid_argument("the script memory limit must be at least 1 byte");
+    memoryLimit = bytes;
+}
+
+std::size_t LuaEnv::MemoryLimit() { return memoryLimit; }
+
+// Lua's allocator contract: free when newSize is 0, and a shrink never fails. Only growth is
+// checked against the limit; Lua answers a refusal with a full collection and one more try.
+void* LuaEnv::allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize) {
+    Heap& heap = *static_cast<Heap*>(ud);
+    // Without a block, oldSize is the kind of object wanted, not a size.
+    const std::size_t before = ptr ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(ptr);
+        heap.used -= before;
+        return nullptr;
+    }
+    if (newSize > before && newSize - before > heap.limit - std::min(heap.used, heap.limit)) return nullptr;
+    void* block = std::realloc(ptr, newSize);
+    if (block == nullptr) {
+        if (newSize > before) return nullptr;
+        block = ptr;  // a shrink that realloc refused: the block stays, Lua counts the smaller size
+    }
+    heap.used = heap.used - before + newSize;
+    return block;
+}
+
+LuaEnv::LuaEnv() : heap_{0, memoryLimit}, L_(lua_newstate(&LuaEnv::allocate, &heap_)) {
     if (L_ == nullptr) throw std::runtime_error("cannot create a Lua state");
+    lua_atpanic(L_, &panic);
     luaL_openlibs(L_);
     // Modules come from the game's assets and the builtin list only: drop the searchers that would
     // load Lua or native modules from the machine's file system.

@@ -1,6 +1,11 @@
 #pragma once
 // One Lua environment: a state with the standard libraries, custom module loaders and builtin
 // modules. Closing it is the destructor's job.
+//
+// Its heap is bounded (SetMemoryLimit): an allocation that would pass the limit fails, after Lua's
+// own emergency collection, so a runaway script gets Lua's "not enough memory" error, which pcall
+// catches like any other, and the host goes on instead of being killed by the system.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,12 +21,22 @@ public:
     using Initializer = std::function<void(lua_State*)>;
     static void SetInitializer(Initializer init);
 
+    // Bytes of heap every environment made from now on may use; the executable sets it from
+    // build.json (ScriptMemoryLimitMB).
+    static constexpr std::size_t kDefaultMemoryLimit = std::size_t(1024) << 20;
+    static void SetMemoryLimit(std::size_t bytes);
+    static std::size_t MemoryLimit();
+
     LuaEnv();
     ~LuaEnv();
     LuaEnv(const LuaEnv&) = delete;
     LuaEnv& operator=(const LuaEnv&) = delete;
 
     lua_State* L() const { return L_; }
+
+    // Heap in use by this environment, in bytes, and its limit.
+    std::size_t MemoryInUse() const { return heap_.used; }
+    std::size_t MemoryLimitOfThis() const { return heap_.limit; }
 
     // Adds a searcher after package.preload: `require` asks it for every module that is not builtin.
     void AddLoader(lua_CFunction searcher);
@@ -37,8 +52,14 @@ public:
     }
 
 private:
+    struct Heap {
+        std::size_t used = 0;
+        std::size_t limit = 0;
+    };
+    static void* allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize);
     void runInitializer();
 
+    Heap heap_;
     lua_State* L_;
     int tracebackRef_ = LUA_NOREF;
 };

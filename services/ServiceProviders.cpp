@@ -39,7 +39,7 @@ T* keptObject(const char* name, A&&... args) {
 }  // namespace
 
 void CreateServiceObjects(const BuildSettings& settings, const ServiceProviders& providers) {
-    keptObject<ExceptionCatcher>("ExceptionCatcher");
+    keptObject<ExceptionCatcher>("ExceptionCatcher", static_cast<size_t>(settings.LogFilesKept));
     keptObject<FaceBook>("FaceBook", providers.facebook);
     keptObject<Pallino>("Pallino", providers.javaBridge);
     keptObject<AppsFlyerObject>("AppsFlyerObject", settings.AppsFlyerDevKey, providers.appsFlyer);

@@ -1,7 +1,18 @@
 // Loopback echo of 1 KiB bodies: each iteration sends a window of frames and waits until all have
-// come back. baseline: a plain Asio client (async write chain, exact-size async reads on its own I/O
-// thread). host: Connector::SendToServer → echo server → OnReceiveData on the net I/O threads.
-// Both talk to the same blocking echo server and wake the benchmark thread the same way.
+// come back. Both sides of a case talk to the same blocking echo server.
+//   echo_1k          frames only. baseline: a plain Asio client (async write chain, exact-size async
+//                    reads on its own I/O thread). host: Connector::SendToServer → echo server →
+//                    OnReceiveData on the net I/O threads. Both wake the benchmark thread the same way.
+//   echo_1k_session  records, delivered on the benchmark thread as a game's main loop would take
+//                    them: a Server_ResponseError with 1000 bytes of text. baseline: the plain Asio
+//                    client, decoding the envelope and the record on its I/O thread into a locked
+//                    queue that the benchmark thread drains. host: NetWork::SendRPC → echo server →
+//                    Protocol::ReceiveProtocol → NetWork::Update (with its dispatch budget and the
+//                    bounded queue) → the handler.
+//   dispatch_1k      the same records without sockets, on one thread: kWindow bodies decoded and
+//                    queued, then delivered. baseline: the decode into a locked queue and its
+//                    drain as above. host: Protocol::ReceiveProtocol, then ProcessMsg with its
+//                    budget checks.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -17,9 +28,15 @@
 #include <thread>
 #include <vector>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
 #include "net/Connector.h"
 #include "net/FrameAssembler.h"
+#include "net/NetWork.h"
 #include "platform/Log.h"
+#include "proto/pb_game.pb.h"
 
 namespace {
 
@@ -105,7 +122,9 @@ void WaitCount(std::atomic<uint64_t>& counter, uint64_t target) {
 
 class AsioEchoClient {
 public:
-    AsioEchoClient() : m_Socket(m_Context), m_Work(asio::make_work_guard(m_Context)) {
+    // `onBody` runs on the client's I/O thread for every body, before it is counted.
+    explicit AsioEchoClient(std::function<void(const std::vector<uint8_t>&)> onBody = {})
+        : m_OnBody(std::move(onBody)), m_Socket(m_Context), m_Work(asio::make_work_guard(m_Context)) {
         m_Socket.connect({asio::ip::address_v4::loopback(), static_cast<unsigned short>(Server().Port())});
         m_Socket.set_option(asio::ip::tcp::no_delay(true));
         m_Thread = std::thread([this] { m_Context.run(); });
@@ -141,6 +160,7 @@ private:
             m_Body.resize(len);
             asio::async_read(m_Socket, asio::buffer(m_Body), [this](std::error_code ec2, std::size_t) {
                 if (ec2) return;
+                if (m_OnBody) m_OnBody(m_Body);
                 received.fetch_add(1);
                 received.notify_one();
                 ReadHeader();
@@ -148,6 +168,7 @@ private:
         });
     }
 
+    std::function<void(const std::vector<uint8_t>&)> m_OnBody;
     asio::io_context m_Context;
     asio::ip::tcp::socket m_Socket;
     asio::executor_work_guard<asio::io_context::executor_type> m_Work;
@@ -185,6 +206,7 @@ void Echo1kHost(benchmark::State& state) {
             benchmark::DoNotOptimize(body.data());
             received.fetch_add(1);
             received.notify_one();
+            return true;
         });
     connector.StartConnect();
     working.wait(false);
@@ -198,8 +220,142 @@ void Echo1kHost(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWindow);
 }
 
+// --- records delivered on the benchmark thread -------------------------------------------------
+
+pb_game::Server_ResponseError Record() {
+    pb_game::Server_ResponseError r;
+    r.set_method("pb_game.Task");
+    r.set_text(std::string(1000, 'x'));
+    return r;
+}
+
+void EchoSessionBaseline(benchmark::State& state) {
+    std::mutex lock;
+    std::deque<std::unique_ptr<pb_game::Server_ResponseError>> queue;
+    AsioEchoClient client([&](const std::vector<uint8_t>& body) {
+        pb_game::Server_Request envelope;
+        if (!envelope.ParseFromArray(body.data(), static_cast<int>(body.size()))) return;
+        auto record = std::make_unique<pb_game::Server_ResponseError>();
+        if (!record->ParseFromString(envelope.serializedrequest())) return;
+        std::lock_guard l(lock);
+        queue.push_back(std::move(record));
+    });
+    const pb_game::Server_ResponseError record = Record();
+    uint64_t handled = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kWindow; ++i) {
+            pb_game::Server_Request envelope;
+            envelope.set_method(record.GetDescriptor()->full_name());
+            envelope.set_serializedrequest(record.SerializeAsString());
+            const std::string body = envelope.SerializeAsString();
+            client.Send(tavimoor::BuildFrame({reinterpret_cast<const uint8_t*>(body.data()), body.size()}));
+        }
+        for (int got = 0; got < kWindow;) {  // the main loop, polling each "frame"
+            std::unique_ptr<pb_game::Server_ResponseError> r;
+            {
+                std::lock_guard l(lock);
+                if (!queue.empty()) {
+                    r = std::move(queue.front());
+                    queue.pop_front();
+                }
+            }
+            if (!r) continue;
+            handled += r->text().size();
+            ++got;
+        }
+    }
+    benchmark::DoNotOptimize(handled);
+    state.SetItemsProcessed(state.iterations() * kWindow);
+}
+
+class EchoSession : public tavimoor::NetWork {
+public:
+    int delivered = 0;
+    uint64_t handled = 0;
+
+protected:
+    void InitialProtocol() override {
+        RegisterMsg("pb_game.Server_ResponseError", [this](const google::protobuf::Message& m) {
+            handled += static_cast<const pb_game::Server_ResponseError&>(m).text().size();
+            ++delivered;
+        });
+    }
+};
+
+void EchoSessionHost(benchmark::State& state) {
+    platform::Log::SetConsoleEnabled(false);
+    EchoSession session;
+    session.StartNetWork("127.0.0.1", Server().Port());
+    while (!session.IsWorking()) std::this_thread::yield();
+    const pb_game::Server_ResponseError record = Record();
+    for (auto _ : state) {
+        for (int i = 0; i < kWindow; ++i) session.SendRPC(record);
+        const int target = session.delivered + kWindow;
+        while (session.delivered < target) session.Update(0);  // the main loop, polling each "frame"
+    }
+    benchmark::DoNotOptimize(session.handled);
+    session.StopNetWork(tavimoor::eNetError::NE_None, "");
+    state.SetItemsProcessed(state.iterations() * kWindow);
+}
+
+std::vector<uint8_t> RecordBody() {
+    pb_game::Server_Request envelope;
+    envelope.set_method("pb_game.Server_ResponseError");
+    envelope.set_serializedrequest(Record().SerializeAsString());
+    const std::string body = envelope.SerializeAsString();
+    return std::vector<uint8_t>(body.begin(), body.end());
+}
+
+void DispatchBaseline(benchmark::State& state) {
+    const std::vector<uint8_t> body = RecordBody();
+    std::mutex lock;
+    std::deque<std::unique_ptr<pb_game::Server_ResponseError>> queue;
+    uint64_t handled = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kWindow; ++i) {
+            pb_game::Server_Request envelope;
+            if (!envelope.ParseFromArray(body.data(), static_cast<int>(body.size()))) continue;
+            auto record = std::make_unique<pb_game::Server_ResponseError>();
+            if (!record->ParseFromString(envelope.serializedrequest())) continue;
+            std::lock_guard l(lock);
+            queue.push_back(std::move(record));
+        }
+        for (;;) {
+            std::unique_ptr<pb_game::Server_ResponseError> r;
+            {
+                std::lock_guard l(lock);
+                if (queue.empty()) break;
+                r = std::move(queue.front());
+                queue.pop_front();
+            }
+            handled += r->text().size();
+        }
+    }
+    benchmark::DoNotOptimize(handled);
+    state.SetItemsProcessed(state.iterations() * kWindow);
+}
+
+void DispatchHost(benchmark::State& state) {
+    const std::vector<uint8_t> body = RecordBody();
+    tavimoor::Protocol protocol;
+    uint64_t handled = 0;
+    protocol.RegisterMsg("pb_game.Server_ResponseError", [&](const google::protobuf::Message& m) {
+        handled += static_cast<const pb_game::Server_ResponseError&>(m).text().size();
+    });
+    for (auto _ : state) {
+        for (int i = 0; i < kWindow; ++i) protocol.ReceiveProtocol(body);
+        protocol.ProcessMsg();
+    }
+    benchmark::DoNotOptimize(handled);
+    state.SetItemsProcessed(state.iterations() * kWindow);
+}
+
 }  // namespace
 
+BENCHMARK(DispatchBaseline)->Name("dispatch_1k/baseline");
+BENCHMARK(DispatchHost)->Name("dispatch_1k/host");
+BENCHMARK(EchoSessionBaseline)->Name("echo_1k_session/baseline")->UseRealTime();
+BENCHMARK(EchoSessionHost)->Name("echo_1k_session/host")->UseRealTime();
 BENCHMARK(Echo1kBaseline)->Name("echo_1k/baseline")->UseRealTime();
 BENCHMARK(Echo1kHost)->Name("echo_1k/host")->UseRealTime();
 

@@ -8,6 +8,9 @@ int CallConstructor(lua_State* L, const TypeInfo& type);
 
 namespace {
 
+// Key of a type object's metatable field that holds its statics table.
+const char kStaticsKey = 0;
+
 const TypeInfo& UpvalueType(lua_State* L, int i) {
     return *static_cast<const TypeInfo*>(lua_touserdata(L, lua_upvalueindex(i)));
 }
@@ -22,8 +25,8 @@ bool FindInheritedStatic(lua_State* L, const TypeInfo& type, const Property** se
     for (const BaseLink& link : type.bases) {
         const TypeInfo& base = *link.base;
         if (base.typeObject == LUA_NOREF) continue;
-        if (!setter) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, base.typeObject);
+        if (!setter && base.statics != LUA_NOREF) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, base.statics);
             lua_pushvalue(L, 2);
             if (lua_rawget(L, -2) != LUA_TNIL) {
                 lua_remove(L, -2);
@@ -51,6 +54,28 @@ bool FindInheritedStatic(lua_State* L, const TypeInfo& type, const Property** se
 
 // __index of a type object: static properties, then the statics of base classes. Upvalues: the
 // static property table, the TypeInfo.
+// A reflective type's static member by name: pushes it (a function, or a property's value) and
+// answers true; `setter` asks for the property instead.
+bool FindReflectedStatic(lua_State* L, const TypeInfo& type, const Property** setter) {
+    if (!type.reflective) return false;
+    if (lua_type(L, 2) != LUA_TSTRING) return false;
+    const char* key = lua_tostring(L, 2);
+    if (auto m = type.staticMethods.find(key); m != type.staticMethods.end() && m->second->closure != LUA_NOREF) {
+        if (setter) throw std::runtime_error("cannot assign to method " + m->second->fullName);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m->second->closure);
+        return true;
+    }
+    if (auto p = type.staticProperties.find(key); p != type.staticProperties.end()) {
+        if (setter) {
+            *setter = p->second.get();
+            return true;
+        }
+        p->second->get(L, nullptr, *p->second);
+        return true;
+    }
+    return false;
+}
+
 int IndexStatic(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
@@ -58,18 +83,34 @@ int IndexStatic(lua_State* L) {
         return p.get(L, nullptr, p);
     }
     lua_pop(L, 1);
+    if (FindReflectedStatic(L, UpvalueType(L, 2), nullptr)) return 1;
     return FindInheritedStatic(L, UpvalueType(L, 2), nullptr) ? 1 : 0;
 }
 
-// __newindex of a type object: writable static properties only (its own or inherited).
+// __newindex of a type object, which is always empty, so every assignment comes here. Static
+// methods and nested types cannot be replaced or removed; constants are plain values and may be;
+// static properties only when writable (their own or inherited).
 int NewIndexStatic(lua_State* L) {
     lua_settop(L, 3);
     const TypeInfo& type = UpvalueType(L, 2);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.statics);
+    lua_pushvalue(L, 2);
+    switch (lua_rawget(L, -2)) {
+        case LUA_TNIL: lua_pop(L, 2); break;
+        case LUA_TFUNCTION: throw std::runtime_error("cannot assign to method " + type.name + "." + KeyName(L, 2));
+        case LUA_TTABLE: throw std::runtime_error("cannot assign to type " + type.name + "." + KeyName(L, 2));
+        default:
+            lua_pop(L, 1);
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 3);
+            lua_rawset(L, -3);
+            return 0;
+    }
     const Property* p = nullptr;
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
         p = static_cast<const Property*>(lua_touserdata(L, -1));
-    } else if (!FindInheritedStatic(L, type, &p)) {
+    } else if (!FindReflectedStatic(L, type, &p) && !FindInheritedStatic(L, type, &p)) {
         throw std::runtime_error(type.name + " has no static member named '" + KeyName(L, 2) + "'");
     }
     if (!p->set) throw std::runtime_error(p->fullName + " is read-only");
@@ -130,16 +171,60 @@ void PushPath(lua_State* L, int hostRef, std::string_view path) {
         }
         lua_remove(L, -2);
         if (dot == std::string_view::npos) break;
+        // Below a registered type, nested types live in its statics table.
+        if (lua_getmetatable(L, -1)) {
+            if (lua_rawgetp(L, -1, &kStaticsKey) == LUA_TTABLE) {
+                lua_remove(L, -2);
+                lua_remove(L, -2);
+            } else {
+                lua_pop(L, 2);
+            }
+        }
         start = dot + 1;
     }
 }
 
+// pairs(Host.T) walks the members kept in `statics`, as if they were the type object's own.
+int PairsStatics(lua_State* L) {
+    lua_getglobal(L, "next");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, UpvalueType(L, 1).statics);
+    lua_pushnil(L);
+    return 3;
+}
+
+// The type object (on top) stays empty: its members move to `statics`, which its __index is (a
+// table, so the VM finds a static method without calling C), and every assignment reaches
+// __newindex. Static properties and inherited statics come from the __index of `statics`.
 void SetTypeObjectMeta(lua_State* L, TypeInfo& type) {
+    lua_newtable(L);
+    const int statics = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, -3) != 0) {  // moving: clearing fields during the walk is allowed
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, statics);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, -5);
+    }
     lua_newtable(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, type.staticProps);
     lua_pushlightuserdata(L, &type);
     lua_pushcclosure(L, &Guarded<&IndexStatic>, 2);
     lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, statics);
+    lua_pushvalue(L, statics);
+    type.statics = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    lua_newtable(L);
+    lua_pushvalue(L, statics);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, statics);
+    lua_rawsetp(L, -2, &kStaticsKey);
+    lua_remove(L, statics);
+    lua_pushlightuserdata(L, &type);
+    lua_pushcclosure(L, &PairsStatics, 1);
+    lua_setfield(L, -2, "__pairs");
     lua_rawgeti(L, LUA_REGISTRYINDEX, type.staticProps);
     lua_pushlightuserdata(L, &type);
     lua_pushcclosure(L, &Guarded<&NewIndexStatic>, 2);
@@ -219,13 +304,15 @@ TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, K
     } else {
         SetTypeObjectMeta(L, type);
     }
+    lua_pop(L, 1);
     if (kind == Kind::Value) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, type.statics);
         lua_pushstring(L, "New");
         lua_pushlightuserdata(L, &type);
         lua_pushcclosure(L, &Guarded<&NewValue>, 1);
         lua_rawset(L, -3);
+        lua_pop(L, 1);
     }
-    lua_pop(L, 1);
 
     if (type.metatable != LUA_NOREF) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, type.metatable);
@@ -249,8 +336,13 @@ void addCandidate(lua_State* L, const TypeInfo& type, std::unordered_map<std::st
         slot = std::make_unique<Method>();
         slot->fullName = type.name + "." + std::string(name);
         slot->instance = instance;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, table);
-        lua_pushlstring(L, name.data(), name.size());
+        // Metamethods always live in the metatable; a reflective type's methods and statics are
+        // found by name when used (IndexReflected).
+        const bool intoTable = !type.reflective || table == type.metatable;
+        if (intoTable) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+            lua_pushlstring(L, name.data(), name.size());
+        }
         if (overload->direct) {
             lua_pushlightuserdata(L, overload.get());
             lua_pushcclosure(L, overload->direct, 1);
@@ -258,8 +350,12 @@ void addCandidate(lua_State* L, const TypeInfo& type, std::unordered_map<std::st
             lua_pushlightuserdata(L, slot.get());
             lua_pushcclosure(L, &Guarded<&CallMethod>, 1);
         }
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
+        if (intoTable) {
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        } else {
+            slot->closure = luaL_ref(L, LUA_REGISTRYINDEX);
+        }
     }
     Join(*slot, std::move(overload));
 }
@@ -269,7 +365,7 @@ void addCandidate(lua_State* L, const TypeInfo& type, std::unordered_map<std::st
 void AddMethod(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
                std::unique_ptr<Candidate> overload) {
     addCandidate(L, type, instance ? type.methods : type.staticMethods, name, instance,
-                 instance ? type.members : type.typeObject, std::move(overload));
+                 instance ? type.members : type.statics, std::move(overload));
 }
 
 void AddMetaMethod(lua_State* L, TypeInfo& type, std::string_view name,
@@ -288,7 +384,8 @@ void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> ove
 
 void AddRawFunction(lua_State* L, TypeInfo& type, std::string_view name, bool instance, lua_CFunction fn) {
     TAVIMOOR_STACK_CHECK(L, 0);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.typeObject);
+    (instance ? type.rawMethods : type.rawStatics).emplace_back(name);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.statics);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushcfunction(L, fn);
     lua_rawset(L, -3);
@@ -300,6 +397,7 @@ void AddProperty(lua_State* L, TypeInfo& type, std::string_view name, bool insta
     property->fullName = type.name + "." + std::string(name);
     auto& slot = (instance ? type.properties : type.staticProperties)[std::string(name)];
     slot = std::move(property);
+    if (type.reflective) return;
     lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.staticProps);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushlightuserdata(L, slot.get());
@@ -315,7 +413,8 @@ void AddBase(TypeInfo& type, TypeInfo& base, void* (*up)(void*)) {
 }
 
 void AddConstant(lua_State* L, TypeInfo& type, std::string_view name) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, type.typeObject);
+    type.constants.emplace_back(name);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.statics);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);

@@ -17,12 +17,15 @@
 //   host.Class<ConfigReader>("ConfigReader").Constructor<>();
 //
 // What scripts get:
-//   Host.<FullName>            the type object: a table with the static methods, nested types and
-//                              constants as plain fields (found by the VM without calling C);
-//                              static properties through its metatable, then the statics of the
-//                              registered bases (Host.GameObject.Destroy for a static of Object);
-//                              calling it constructs. Plain fields may be reassigned by scripts
-//                              (Lua's own monkey-patching); everything else raises when assigned.
+//   Host.<FullName>            the type object: an empty table whose __index is a table of the
+//                              static methods, nested types and constants (found by the VM without
+//                              calling C); static properties through that table's metatable, then
+//                              the statics of the registered bases (Host.GameObject.Destroy for a
+//                              static of Object); calling it constructs; pairs() walks the members.
+//                              Constants may be reassigned by scripts; static methods and nested
+//                              types may not ("cannot assign to method T.m", "cannot assign to type
+//                              T.N"), so no script can delete what other scripts rely on; anything
+//                              else raises when assigned, as below.
 //   obj:Method(...), obj.Prop  instance members, found in the type or its registered bases
 //   Host.X.eY.Member           an enumeration member (an integer). The enumeration is read-only,
 //                              pairs() walks its members, and Host.X.eY.__CastFrom(v) turns an
@@ -43,6 +46,7 @@
 // [](GameMain& g, int x) {...} (a pointer would also accept nil).
 // Registration may happen in any order; a type mentioned before it is registered is resolved when
 // a value of it first crosses. Everything here runs on the thread that owns the Lua state.
+#include "script/bind/Describe.h"
 #include "script/bind/Runtime.h"
 
 #include <functional>
@@ -124,6 +128,16 @@ public:
     explicit FunctionOverload(F f) : f_(std::move(f)) { direct = &Guarded<&Direct>; }
 
     int Call(lua_State* L, int nargs) const override { return CallImpl(L, nargs); }
+
+    std::string Describe(const BindState& state, bool skipSelf) const override {
+        std::vector<std::string> params{LabelOf<A>(state)...};
+        if (skipSelf && !params.empty()) params.erase(params.begin());
+        std::string text = "(";
+        for (size_t i = 0; i < params.size(); ++i) text += (i ? ", " : "") + params[i];
+        text += ")";
+        if constexpr (!std::is_void_v<R>) text += " -> " + LabelOf<R>(state);
+        return text;
+    }
 
     static int Direct(lua_State* L) {
         const auto& self = *static_cast<const FunctionOverload*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -327,6 +341,7 @@ private:
         property->getter = std::make_shared<G>(std::move(getter));
         property->get = &GetProperty<kInstance, G>;
         property->needsAlive = !IsFieldGetter<G>::value;
+        property->describe = [](const BindState& s) { return LabelOf<detail::GetterResult<G>>(s); };
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
             property->setter = std::make_shared<S>(std::move(setter));
             property->set = &SetProperty<kInstance, S>;
@@ -405,6 +420,17 @@ public:
         TypeInfo& type = detail::DeclareType(L_, TypeFor<T>(L_), fullName, Kind::Class);
         if constexpr (std::is_polymorphic_v<T>) detail::RegisterDynamicType(L_, type, typeid(T));
         return ClassBuilder<T>(L_, type);
+    }
+
+    // Registers a class for reflective access: the same builder and the same members as Class,
+    // but its methods and properties are looked up by name in the type's own records on every use
+    // instead of being placed in Lua tables. For the host types scripts reach seldom; one
+    // mechanism, no per-type code beyond the declarations.
+    template <class T>
+    ClassBuilder<T> Reflect(std::string_view fullName) {
+        TypeInfo& type = TypeFor<T>(L_);
+        type.reflective = true;
+        return Class<T>(fullName);
     }
 
     // Registers a value type (declared with IsValueType): copied whenever it crosses. Its

@@ -9,6 +9,7 @@ void RegisterAll(lua_State* L) {
     RegisterEngine(host);
     RegisterPhysics(host);
     RegisterSystem(host);
+    RegisterScene(host);
     RegisterSkeleton(host);
     RegisterBoot(host);
     RegisterContent(host);
@@ -16,6 +17,7 @@ void RegisterAll(lua_State* L) {
     RegisterConfig(host);
     RegisterServices(host);
     RegisterNet(host);
+    RegisterReflected(host);
     RegisterRender(host);
 }
 

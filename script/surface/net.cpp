@@ -135,6 +135,7 @@ void RegisterNet(bind::Module& host) {
         .Property("Port", &NetWork::Port)
         .Property("IsWorking", &NetWork::IsWorking)
         .Property("LastNetError", &NetWork::LastNetError)
+        .Property("IdleTimeOut", &NetWork::IdleTimeOut, &NetWork::SetIdleTimeOut)
         .Function("StartNetWork", &NetWork::StartNetWork)
         .Function("StopNetWork", &NetWork::StopNetWork)
         .Function("Update", &NetWork::Update)

@@ -2,8 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <mutex>
 #include <sstream>
@@ -51,6 +53,18 @@ std::string demangle(const char* name) {
     return text;
 }
 
+// "<prefix>yyyy-MM-dd-HH-mm-ss.txt": a file the capture wrote, and no other.
+bool isLogFileName(std::string_view name, std::string_view prefix) {
+    constexpr std::string_view shape = "dddd-dd-dd-dd-dd-dd.txt";
+    if (name.size() != prefix.size() + shape.size() || !name.starts_with(prefix)) return false;
+    name.remove_prefix(prefix.size());
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool ok = shape[i] == 'd' ? (name[i] >= '0' && name[i] <= '9') : name[i] == shape[i];
+        if (!ok) return false;
+    }
+    return true;
+}
+
 std::string threadText() {
     std::ostringstream s;
     s << std::this_thread::get_id();
@@ -68,6 +82,8 @@ struct ExceptionCatcher::Capture {
     size_t head = 0, count = 0;
     Clock clock = [] { return std::chrono::system_clock::now(); };
     bool writeFailing = false;
+    size_t filesKept = kDefaultFilesKept;
+    bool pruneFailing = false;
     std::thread::id mainThread;
     std::shared_ptr<platform::MainThreadQueue> queue;
 
@@ -116,7 +132,31 @@ struct ExceptionCatcher::Capture {
                 writeFailing = true;
                 reportOwnFailure(std::string("ExceptionCatcher: cannot write ") + fileName + ": " + e.what());
             }
+            return;
         }
+        prune(fileName.substr(0, fileName.size() - std::string_view("yyyy-MM-dd-HH-mm-ss.txt").size()));
+    }
+
+    // Removes the oldest files of one kind beyond filesKept. The stamp sorts as the time does.
+    void prune(const std::string& prefix) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        try {
+            const fs::path& dir = platform::DataDirs::writablePath();
+            std::vector<std::string> names;
+            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+                std::string name = it->path().filename().string();
+                if (isLogFileName(name, prefix)) names.push_back(std::move(name));
+            }
+            if (!ec && names.size() > filesKept) {
+                std::sort(names.begin(), names.end());
+                for (size_t i = 0; i + filesKept < names.size() && !ec; ++i) fs::remove(dir / names[i], ec);
+            }
+        } catch (const std::exception&) {
+            if (!ec) ec = std::make_error_code(std::errc::io_error);
+        }
+        if (ec && !pruneFailing) reportOwnFailure("ExceptionCatcher: cannot remove old " + prefix + " files: " + ec.message());
+        pruneFailing = static_cast<bool>(ec);
     }
 
     // Runs f under the lock, unless this thread is inside the body already and so holds it.
@@ -173,7 +213,9 @@ struct ExceptionCatcher::Capture {
     }
 };
 
-ExceptionCatcher::ExceptionCatcher() : capture_(std::make_shared<Capture>()) {}
+ExceptionCatcher::ExceptionCatcher(size_t filesKept) : capture_(std::make_shared<Capture>()) {
+    capture_->filesKept = std::max<size_t>(filesKept, 1);
+}
 
 ExceptionCatcher::~ExceptionCatcher() { unregister(); }
 

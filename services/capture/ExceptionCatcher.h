@@ -4,7 +4,9 @@
 // "Logs-yyyy-MM-dd-HH-mm-ss.txt" in the writable data directory. A message reporting a bundle
 // checksum mismatch ("CRC Mismatch") also drops the local manifest and every downloaded bundle and
 // quits, so the next start begins without them. An error that ends the process gets a
-// "Log-TerminateEx-yyyy-MM-dd-HH-mm-ss.txt" of its own.
+// "Log-TerminateEx-yyyy-MM-dd-HH-mm-ss.txt" of its own. Of each kind only the newest files are
+// kept (by the time in their names; LogFilesKept in build.json): writing one removes the oldest
+// beyond that number, so a server that makes the host log errors without end cannot fill the disk.
 //
 // The listener runs on whatever thread logged, under one lock for its whole body, so concurrent
 // messages neither corrupt the queue nor interleave their files. Messages logged from inside the
@@ -42,10 +44,12 @@ public:
     };
 
     static constexpr size_t kCapacity = 100;
+    static constexpr size_t kDefaultFilesKept = 20;
     static constexpr const char* kCrcMismatch = "CRC Mismatch";
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    ExceptionCatcher();
+    // Keeps the newest `filesKept` files of each kind (at least 1).
+    explicit ExceptionCatcher(size_t filesKept = kDefaultFilesKept);
     ~ExceptionCatcher() override;
     std::string_view typeName() const override { return "ExceptionCatcher"; }
 

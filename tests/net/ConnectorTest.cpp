@@ -63,6 +63,7 @@ protected:
             [this](std::vector<uint8_t> body) {
                 std::lock_guard l(rec.lock);
                 rec.bodies.push_back(std::move(body));
+                return true;
             });
     }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "net/Envelope.h"
 #include "proto/pb_game.pb.h"
 #include "tests/net/LogCapture.h"
@@ -140,6 +143,89 @@ TEST_F(ProtocolTest, LaterRegistrationReplacesAndArrivalsDuringProcessingAreDeli
     protocol.ProcessMsg();
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 2);
+}
+
+// The ids delivered by one ProcessMsg call each, until the queue is empty.
+std::vector<std::vector<int32_t>> DrainByCall(Protocol& p, std::vector<int32_t>& seen) {
+    std::vector<std::vector<int32_t>> calls;
+    while (p.QueuedCount() > 0) {
+        const std::size_t before = seen.size();
+        p.ProcessMsg();
+        calls.emplace_back(seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end());
+    }
+    return calls;
+}
+
+TEST(ProtocolBudget, EachCallStopsAtItsBudgetAndTheRestFollowsInOrder) {
+    using std::chrono::microseconds;
+    using Calls = std::vector<std::vector<int32_t>>;
+    struct Case {
+        const char* name;
+        int32_t maxMessages;
+        microseconds maxTime;
+        microseconds handlerTime;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {"by count", 2, microseconds(1'000'000), microseconds(0), {{1, 2}, {3, 4}, {5}}},
+        // A handler slower than the whole budget: one message per call, never none.
+        {"by time", 1000, microseconds(1000), microseconds(3000), {{1}, {2}, {3}, {4}, {5}}},
+    };
+    for (const Case& c : cases) {
+        ProtocolLimits limits;
+        limits.dispatchMaxMessages = c.maxMessages;
+        limits.dispatchMaxTime = c.maxTime;
+        Protocol p(limits);
+        std::vector<int32_t> seen;
+        p.RegisterMsg("pb_game.Task", [&](const google::protobuf::Message& m) {
+            seen.push_back(static_cast<const pb_game::Task&>(m).id());
+            if (c.handlerTime.count() > 0) std::this_thread::sleep_for(c.handlerTime);
+        });
+        for (int id = 1; id <= 5; ++id) p.ReceiveProtocol(TaskEnvelope(id));
+        EXPECT_EQ(DrainByCall(p, seen), c.expected) << c.name;
+    }
+}
+
+TEST(ProtocolBudget, AFullQueueAsksTheReaderToPauseAndSignalsRoomOnceAtHalf) {
+    struct Case {
+        const char* name;
+        std::size_t maxMessages;
+        std::size_t maxBytes;
+        int fullAt;  // the ReceiveProtocol call (1-based) that first answers false
+    };
+    const std::size_t body = TaskEnvelope(1).size();
+    const Case cases[] = {
+        {"by count", 4, 1 << 20, 4},
+        {"by bytes", 1000, 3 * body, 3},
+    };
+    for (const Case& c : cases) {
+        ProtocolLimits limits;
+        limits.queueMaxMessages = c.maxMessages;
+        limits.queueMaxBytes = c.maxBytes;
+        limits.dispatchMaxMessages = 1;
+        Protocol p(limits);
+        std::vector<int32_t> seen;
+        p.RegisterMsg("pb_game.Task", [&](const google::protobuf::Message& m) {
+            seen.push_back(static_cast<const pb_game::Task&>(m).id());
+        });
+        int firstFull = 0;
+        for (int id = 1; id <= c.fullAt; ++id)
+            if (!p.ReceiveProtocol(TaskEnvelope(id)) && firstFull == 0) firstFull = id;
+        EXPECT_EQ(firstFull, c.fullAt) << c.name;
+        EXPECT_EQ(p.QueuedBytes(), static_cast<std::size_t>(c.fullAt) * body) << c.name;
+        EXPECT_FALSE(p.TakeRoomSignal()) << c.name;
+        // One message at a time: room is signalled when the queue is down to half, and only once.
+        std::vector<bool> signals;
+        while (p.QueuedCount() > 0) {
+            p.ProcessMsg();
+            signals.push_back(p.TakeRoomSignal());
+        }
+        EXPECT_EQ(std::count(signals.begin(), signals.end(), true), 1) << c.name;
+        const std::size_t half = std::min(c.maxMessages / 2, c.maxBytes / 2 / body);
+        EXPECT_TRUE(signals[static_cast<std::size_t>(c.fullAt) - half - 1]) << c.name;
+        EXPECT_EQ(p.QueuedBytes(), 0u) << c.name;
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(c.fullAt)) << c.name;
+    }
 }
 
 TEST(ProtocolEnvelope, BuildsTheTaskFrameBodyByteForByte) {

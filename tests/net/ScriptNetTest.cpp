@@ -111,5 +111,21 @@ TEST_F(ScriptNetTest, ScriptMistakesRaiseLuaErrors) {
     ASSERT_TRUE(WaitFor([&] { return Is("(function() gs:Update(0) return seen == 3 end)()"); }));
 }
 
+TEST_F(ScriptNetTest, ScriptsSetAnIdleTimeOutThatEndsASilentConnection) {
+    ASSERT_EQ(Run(R"(
+        gs = Host.Connection_GS.Instance
+        assert(gs.IdleTimeOut == 0)
+        gs.IdleTimeOut = 0.2
+        gs:StartNetWork("127.0.0.1", PORT)
+    )"), "");
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(WaitFor([&] { return Is("gs.IsWorking"); }));
+    ASSERT_TRUE(WaitFor([&] { return Is("(function() gs:Update(0) return not gs.IsWorking end)()"); }));
+    EXPECT_TRUE(Is("gs.LastNetError == Host.eNetError.NE_TimeOut"));
+    EXPECT_TRUE(log.Has(platform::LogType::Warning, "Tethra - 网络超时 IdleTimeOut=0.2"));
+    EXPECT_NE(Run("gs.IdleTimeOut = -1").find("IdleTimeOut"), std::string::npos);
+    EXPECT_EQ(Run("gs.IdleTimeOut = 0; gs:StopNetWork(Host.eNetError.NE_None, '')"), "");
+}
+
 }  // namespace
 }  // namespace tavimoor

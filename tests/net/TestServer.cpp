@@ -65,6 +65,7 @@ TestServer::TestServer(bool listen) {
 }
 
 TestServer::~TestServer() {
+    StopFlood();
     if (m_Peer >= 0) ::close(m_Peer);
     if (m_Listen >= 0) ::close(m_Listen);
 }
@@ -128,6 +129,28 @@ void TestServer::Reset() {
     ::setsockopt(m_Peer, SOL_SOCKET, SO_LINGER, &l, sizeof l);
     ::close(m_Peer);
     m_Peer = -1;
+}
+
+void TestServer::StartFlood(Bytes chunk) {
+    StopFlood();
+    m_FloodStop = false;
+    m_Flood = std::thread([this, chunk = std::move(chunk)] {
+        std::size_t offset = 0;
+        while (!m_FloodStop) {
+            pollfd p{m_Peer, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;  // the client does not read: TCP holds us back
+            const ssize_t n = ::send(m_Peer, chunk.data() + offset, chunk.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            if (n <= 0) return;
+            m_FloodSent += static_cast<uint64_t>(n);
+            offset = (offset + static_cast<std::size_t>(n)) % chunk.size();
+        }
+    });
+}
+
+void TestServer::StopFlood() {
+    m_FloodStop = true;
+    if (m_Flood.joinable()) m_Flood.join();
 }
 
 int TestServer::UnusedPort() {

@@ -245,5 +245,34 @@ TEST(ExceptionCatcherHandlerTest, ErrorsThatAreNotStdExceptionsAreStillRecorded)
     EXPECT_FALSE(filesStarting(sim.data, "Logs-").empty());
 }
 
+TEST(ExceptionCatcherRetentionTest, OnlyTheNewestFilesOfEachKindAreKept) {
+    SimWorld sim("catcher-retention");
+    // Files of other names stay, whatever they look like.
+    fs::create_directories(sim.data);
+    const char* others[] = {"Logs-notes.txt", "Logs-2020-01-01-00-00-00.txt.bak", "Logs-2020-01-01-00-00.txt", "other.txt"};
+    for (const char* name : others) std::ofstream(sim.data / name) << "x";
+    std::ofstream(sim.data / "Logs-2020-01-01-00-00-00.txt") << "from an earlier run";
+
+    auto* catcher = sim.Add<ExceptionCatcher>("ExceptionCatcher", size_t(3));
+    long second = 1'800'000'000;
+    catcher->SetClock([&] { return std::chrono::system_clock::from_time_t(second); });
+    std::vector<std::string> written, terminated;
+    for (int i = 0; i < 6; ++i, ++second) {
+        ExceptionCatcher::UnhandledExceptionEventArgs e;
+        e.message = "error " + std::to_string(i);
+        catcher->UnhandledExceptionEventHandler("tests", e);  // one file of each kind
+        written.push_back("Logs-" + ExceptionCatcher::Stamp(std::chrono::system_clock::from_time_t(second)) + ".txt");
+        terminated.push_back("Log-TerminateEx-" + written.back().substr(5));
+    }
+    // The oldest go first, the one from an earlier run included.
+    std::vector<std::string> logs(written.end() - 3, written.end());
+    logs.insert(logs.end(), {"Logs-2020-01-01-00-00-00.txt.bak", "Logs-2020-01-01-00-00.txt", "Logs-notes.txt"});
+    std::sort(logs.begin(), logs.end());
+    EXPECT_EQ(filesStarting(sim.data, "Logs-"), logs);
+    EXPECT_EQ(filesStarting(sim.data, "Log-TerminateEx-"), std::vector<std::string>(terminated.end() - 3, terminated.end()));
+    EXPECT_TRUE(fs::exists(sim.data / "other.txt"));
+    EXPECT_NE(readAll(sim.data / written.back()).find("error 5"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavimoor

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 TEST(ExceptionCatcherThreadsTest, ConcurrentLoggingWritesWholeFilesInOrder) {
     constexpr int kThreads = 8, kLines = 10'000, kErrorEvery = 250;
     test::SimWorld sim("catcher-threads");
-    auto* catcher = sim.Add<ExceptionCatcher>("ExceptionCatcher");
+    // Every file is kept, so each one can be checked.
+    auto* catcher = sim.Add<ExceptionCatcher>("ExceptionCatcher", size_t(kThreads * (kLines / kErrorEvery)));
     // A new second for every file, so no file replaces another and each one can be checked.
     std::atomic<long> seconds{1'800'000'000};
     catcher->SetClock([&] { return std::chrono::system_clock::from_time_t(seconds++); });

@@ -17,6 +17,9 @@ struct Settings {
     static inline int language = 2;
     static inline int debugShow = 0;
     static int GetLanguage() { return language; }
+    static int Twice(int v) { return v * 2; }
+    enum class eMode { Off = 0, On = 1 };
+    struct sInfo {};
     static void SetLanguage(int v) { language = v; }
 };
 
@@ -30,6 +33,8 @@ protected:
             .StaticProperty("Language", &Settings::GetLanguage, &Settings::SetLanguage)
             .StaticField("DebugShow", &Settings::debugShow)
             .Constant("Tag", std::string("settings"))
+            .StaticFunction("Double", &Settings::Twice)
+            .RawStaticFunction("Log", [](lua_State*) { return 0; })
             .Function("Reset", &Settings::Reset)
             .Property("OpenBGM", &Settings::GetOpenBGM, &Settings::SetOpenBGM)
             .Property("Count", &Settings::Count)
@@ -38,6 +43,8 @@ protected:
             .Field("IpIndex", &Settings::IpIndex)
             .Field("Version", &Settings::Version)
             .ReadOnlyField("URL", &Settings::HotUpdateURL);
+        host->Enum<Settings::eMode>("Settings.eMode", {{"Off", Settings::eMode::Off}, {"On", Settings::eMode::On}});
+        host->Class<Settings::sInfo>("Settings.sInfo");
         EXPECT_EQ(Run("s = Host.Settings.Instance"), "");
     }
     std::shared_ptr<Settings> settings = std::make_shared<Settings>();
@@ -85,6 +92,33 @@ TEST_F(PropertyTest, AssignmentsThatAreNotAllowedNameTheMember) {
     for (const Case& c : cases) EXPECT_EQ(Run(c.code), c.error) << c.code;
     EXPECT_EQ(settings->IpIndex, 0);
     EXPECT_TRUE(settings->openBGM);
+}
+
+TEST_F(PropertyTest, StaticMethodsAndNestedTypesCannotBeReplacedOrDeleted) {
+    struct Case {
+        const char* code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Host.Settings.Double = nil", "cannot assign to method Settings.Double"},
+        {"Host.Settings.Double = function() return 0 end", "cannot assign to method Settings.Double"},
+        {"Host.Settings.Log = nil", "cannot assign to method Settings.Log"},
+        {"Host.Settings.eMode = nil", "cannot assign to type Settings.eMode"},
+        {"Host.Settings.sInfo = {}", "cannot assign to type Settings.sInfo"},
+        {"Host.Settings.sInfo.New = nil", "Settings.sInfo has no static member named 'New'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(c.code), c.error) << c.code;
+    EXPECT_EQ(Eval("Host.Settings.Double(21)"), "42");
+    EXPECT_EQ(Eval("type(Host.Settings.Log)"), "function");
+    EXPECT_EQ(Eval("Host.Settings.eMode.On"), "1");
+    EXPECT_EQ(Eval("type(Host.Settings.sInfo)"), "table");
+
+    // What was allowed stays allowed: constants are plain values; pairs() sees every member.
+    EXPECT_EQ(Run("Host.Settings.Tag = 'other'"), "");
+    EXPECT_EQ(Eval("Host.Settings.Tag"), "other");
+    EXPECT_EQ(Eval("(function() local n = {} for k in pairs(Host.Settings) do n[#n + 1] = k end "
+                   "table.sort(n) return table.concat(n, ',') end)()"),
+              "Double,Log,Tag,eMode,sInfo");
 }
 
 TEST_F(PropertyTest, ReadingAnUnknownMemberGivesNil) {

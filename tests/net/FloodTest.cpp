@@ -1,0 +1,218 @@
+// A session against servers that misbehave on purpose: one that floods the client with frames as
+// fast as TCP lets it, and silent or trickling ones for the idle time-out.
+#include "net/NetWork.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "net/FrameAssembler.h"
+#include "proto/pb_game.pb.h"
+#include "tests/net/LogCapture.h"
+#include "tests/net/TestServer.h"
+
+namespace tavimoor {
+namespace {
+
+using platform::LogType;
+using test::Bytes;
+using test::Hex;
+using test::TestServer;
+using test::WaitFor;
+using namespace std::chrono_literals;
+
+// One envelope naming pb_game.Account with an empty record, as a frame.
+Bytes AccountFrame() {
+    const std::string body = std::string("\x0a\x0f") + "pb_game.Account" + std::string("\x12\x00", 2);
+    return BuildFrame({reinterpret_cast<const uint8_t*>(body.data()), body.size()});
+}
+
+// What the flooding server writes in a loop: the frame 2000 times.
+Bytes FloodChunk() {
+    const Bytes frame = AccountFrame();
+    Bytes chunk;
+    for (int i = 0; i < 2000; ++i) chunk.insert(chunk.end(), frame.begin(), frame.end());
+    return chunk;
+}
+
+class AccountSession : public NetWork {
+public:
+    uint64_t delivered = 0;
+    std::function<void()> onAccount;  // the handler's work, on the main thread
+
+protected:
+    void InitialProtocol() override {
+        RegisterMsg("pb_game.Account", [this](const google::protobuf::Message&) {
+            ++delivered;
+            if (onAccount) onAccount();
+        });
+    }
+};
+
+// The limits new protocols start with, for one test.
+class ScopedLimits {
+public:
+    explicit ScopedLimits(const ProtocolLimits& limits) : m_Saved(ProtocolLimits::Defaults()) {
+        ProtocolLimits::Defaults() = limits;
+    }
+    ~ScopedLimits() { ProtocolLimits::Defaults() = m_Saved; }
+
+private:
+    ProtocolLimits m_Saved;
+};
+
+class FloodTest : public ::testing::Test {
+protected:
+    // Connected, Working, and the server holding the peer.
+    void Connect(AccountSession& s) {
+        s.StartNetWork("127.0.0.1", server.Port());
+        ASSERT_TRUE(server.Accept());
+        ASSERT_TRUE(WaitFor([&] { return s.IsWorking(); }));
+    }
+    // Waits until the flooding server has been held back by TCP: nothing written for 300 ms.
+    bool WaitFloodBlocked() {
+        return WaitFor(
+            [&] {
+                const uint64_t before = server.FloodSent();
+                std::this_thread::sleep_for(300ms);
+                return server.FloodSent() == before;
+            },
+            20s);
+    }
+
+    test::LogCapture log;
+    TestServer server;
+};
+
+TEST_F(FloodTest, EachUpdateDeliversOnlyItsBudgetWhileTheServerFloods) {
+    struct Case {
+        const char* name;
+        int32_t maxMessages;
+        std::chrono::microseconds maxTime;
+        std::chrono::microseconds work;  // busy time of the handler per message
+        uint64_t mostPerUpdate;
+    };
+    const Case cases[] = {
+        {"trivial handler, count budget", 200, 1s, 0us, 200},
+        // 2 ms of budget at 50 µs per message: 40 messages, and the one that crosses the line.
+        {"handler doing some work, time budget", 100000, 2ms, 50us, 41},
+    };
+    for (const Case& c : cases) {
+        ProtocolLimits limits;
+        limits.dispatchMaxMessages = c.maxMessages;
+        limits.dispatchMaxTime = c.maxTime;
+        ScopedLimits scoped(limits);
+        AccountSession s;
+        uint64_t thisUpdate = 0;
+        s.onAccount = [&] {
+            // Without a budget Update would never return; this ends it with a clear failure instead.
+            if (++thisUpdate > 20 * c.mostPerUpdate) throw std::runtime_error("Update did not stop at its budget");
+            for (const auto until = std::chrono::steady_clock::now() + c.work; std::chrono::steady_clock::now() < until;) {
+            }
+        };
+        Connect(s);
+        server.StartFlood(FloodChunk());
+        for (int frame = 0; frame < 30; ++frame) {
+            ASSERT_TRUE(WaitFor([&] { return s.CurrentProtocol()->QueuedCount() > c.mostPerUpdate; })) << c.name;
+            thisUpdate = 0;
+            ASSERT_NO_THROW(s.Update(0.016f)) << c.name;
+            EXPECT_GE(thisUpdate, 1u) << c.name;
+            EXPECT_LE(thisUpdate, c.mostPerUpdate) << c.name;
+            if (c.work.count() == 0) {
+                EXPECT_EQ(thisUpdate, c.mostPerUpdate) << c.name;
+            }
+        }
+        EXPECT_TRUE(s.IsWorking()) << c.name;
+        server.StopFlood();
+        s.StopNetWork(eNetError::NE_None, "");
+    }
+}
+
+TEST_F(FloodTest, AFloodThatIsNeverUpdatedFillsTheQueueOnlyToItsLimitsAndHoldsTheServerBack) {
+    ProtocolLimits limits;
+    limits.queueMaxMessages = 1000;
+    limits.queueMaxBytes = 1 << 20;
+    limits.dispatchMaxMessages = 1000;
+    ScopedLimits scoped(limits);
+    AccountSession s;
+    Connect(s);
+    const std::size_t body = AccountFrame().size() - NetDefine::HEAD_LENGTH;
+    server.StartFlood(FloodChunk());
+
+    ASSERT_TRUE(WaitFloodBlocked()) << server.FloodSent();
+    const std::shared_ptr<Protocol> protocol = s.CurrentProtocol();
+    EXPECT_EQ(protocol->QueuedCount(), limits.queueMaxMessages);
+    EXPECT_EQ(protocol->QueuedBytes(), limits.queueMaxMessages * body);
+    // What the server got rid of: the queue plus what the two socket buffers hold. Reading on
+    // regardless would have taken gigabytes by now.
+    const uint64_t held = server.FloodSent();
+    EXPECT_LT(held, 64u << 20);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(protocol->QueuedCount(), limits.queueMaxMessages);
+    EXPECT_EQ(s.delivered, 0u);
+
+    // Updating makes room, reading goes on, and the server can write again.
+    ASSERT_TRUE(WaitFor([&] {
+        s.Update(0.016f);
+        return server.FloodSent() > held + (8u << 20);
+    }, 20s)) << server.FloodSent();
+    EXPECT_LE(protocol->QueuedCount(), limits.queueMaxMessages);
+    EXPECT_TRUE(s.IsWorking());
+    server.StopFlood();
+}
+
+TEST_F(FloodTest, IdleTimeOutEndsAConnectionThatReceivesNoWholeFrame) {
+    enum class Server { Silent, Trickle, FramesOften, FloodNotUpdated };
+    struct Case {
+        const char* name;
+        float timeOut;
+        Server server;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"off by default", 0, Server::Silent, false},
+        {"silent server", 0.25f, Server::Silent, true},
+        {"one byte every 50 ms", 0.25f, Server::Trickle, true},
+        {"a frame every 50 ms", 0.25f, Server::FramesOften, false},
+        // The game not taking its messages is not the server's silence.
+        {"paused by a full queue", 0.25f, Server::FloodNotUpdated, false},
+    };
+    ProtocolLimits limits;
+    limits.queueMaxMessages = 100;
+    ScopedLimits scoped(limits);
+    for (const Case& c : cases) {
+        log.Clear();
+        AccountSession s;
+        EXPECT_EQ(s.IdleTimeOut(), 0.0f);
+        if (c.timeOut > 0) s.SetIdleTimeOut(c.timeOut);
+        Connect(s);
+        const Bytes frame = AccountFrame();
+        if (c.server == Server::FloodNotUpdated) {
+            server.StartFlood(FloodChunk());
+            ASSERT_TRUE(WaitFloodBlocked()) << c.name;
+            std::this_thread::sleep_for(400ms);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int step = 0; step < 20 && s.IsWorking(); ++step) {  // one second of 50 ms steps
+            if (c.server == Server::Trickle) server.Send(Bytes{frame[step % frame.size()]});
+            if (c.server == Server::FramesOften) server.Send(frame);
+            std::this_thread::sleep_for(50ms);
+            s.Update(0.05f);
+        }
+        server.StopFlood();
+        EXPECT_EQ(!s.IsWorking(), c.stops) << c.name;
+        if (c.stops) {
+            EXPECT_EQ(s.LastNetError(), eNetError::NE_TimeOut) << c.name;
+            EXPECT_TRUE(log.Has(LogType::Warning, "Tethra - 网络超时 IdleTimeOut=0.25")) << c.name;
+            EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms) << c.name;
+        }
+        s.StopNetWork(eNetError::NE_None, "");
+    }
+    AccountSession s;
+    EXPECT_THROW(s.SetIdleTimeOut(-1), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace tavimoor

@@ -1,0 +1,75 @@
+// The Lua environment's heap limit: a runaway script meets Lua's "not enough memory" error, which it
+// can catch, and the environment stays usable afterwards.
+#include "script/LuaEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace tavimoor {
+namespace {
+
+class ScopedMemoryLimit {
+public:
+    explicit ScopedMemoryLimit(std::size_t bytes) : m_Saved(LuaEnv::MemoryLimit()) { LuaEnv::SetMemoryLimit(bytes); }
+    ~ScopedMemoryLimit() { LuaEnv::SetMemoryLimit(m_Saved); }
+
+private:
+    std::size_t m_Saved;
+};
+
+// The global `result` after running `chunk`, as text.
+std::string RunAndRead(LuaEnv& env, const std::string& chunk) {
+    env.DoString(chunk, "test");
+    lua_getglobal(env.L(), "result");
+    std::string text = luaL_tolstring(env.L(), -1, nullptr);
+    lua_pop(env.L(), 2);
+    return text;
+}
+
+TEST(LuaEnvMemoryLimit, ARunawayScriptGetsNotEnoughMemoryAndTheHostGoesOn) {
+    EXPECT_EQ(LuaEnv::MemoryLimit(), LuaEnv::kDefaultMemoryLimit);
+    ScopedMemoryLimit limit(32u << 20);
+    LuaEnv env;
+    EXPECT_EQ(env.MemoryLimitOfThis(), 32u << 20);
+    const std::size_t idle = env.MemoryInUse();
+    EXPECT_GT(idle, 0u);
+    EXPECT_LT(idle, 1u << 20);
+
+    // The loop of a careless script: without the limit it runs until the system kills the process.
+    EXPECT_EQ(RunAndRead(env, R"(
+        local ok, err = pcall(function() local t = {} for i = 1, 1e10 do t[i] = string.rep("x", 1000) .. i end end)
+        result = tostring(ok) .. " " .. tostring(err))"),
+              "false not enough memory");
+    EXPECT_LE(env.MemoryInUse(), 32u << 20);
+
+    // The garbage goes, and the environment works as before.
+    EXPECT_EQ(RunAndRead(env, "collectgarbage() local t = {} for i = 1, 1000 do t[i] = i * 2 end result = t[1000]"), "2000");
+    EXPECT_LT(env.MemoryInUse(), idle + (1u << 20));
+
+    // Uncaught, the error reaches the host as any script error does.
+    try {
+        env.DoString("local s = string.rep('y', 64 * 1024 * 1024)", "test");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("not enough memory"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(RunAndRead(env, "result = 1 + 1"), "2");
+}
+
+TEST(LuaEnvMemoryLimit, TheLimitAppliesToEnvironmentsMadeAfterItIsSet) {
+    LuaEnv before;
+    {
+        ScopedMemoryLimit limit(8u << 20);
+        LuaEnv after;
+        EXPECT_EQ(after.MemoryLimitOfThis(), 8u << 20);
+        EXPECT_THROW(after.DoString("local s = string.rep('y', 16 * 1024 * 1024)", "test"), std::runtime_error);
+    }
+    EXPECT_EQ(before.MemoryLimitOfThis(), LuaEnv::kDefaultMemoryLimit);
+    EXPECT_NO_THROW(before.DoString("local s = string.rep('y', 16 * 1024 * 1024)", "test"));
+    EXPECT_THROW(LuaEnv::SetMemoryLimit(0), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace tavimoor
