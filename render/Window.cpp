@@ -1,5 +1,6 @@
 #include "render/Window.h"
 
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
@@ -51,8 +52,19 @@ struct GameWindow::Impl {
 };
 
 GameWindow::GameWindow(const std::string& title, int width, int height) : impl_(std::make_unique<Impl>()) {
+    auto set = [](const char* name) { const char* v = std::getenv(name); return v != nullptr && *v != '\0'; };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+        throw std::runtime_error("cannot open a window: no desktop display; set DISPLAY or WAYLAND_DISPLAY");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    // SDL falls back to drivers that show nothing (or take over the console) when there is no
+    // desktop; a window nobody sees would run a game nobody can stop.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "x11" && driver != "wayland") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error("cannot open a window: no desktop display (SDL video driver \"" + driver +
+                                 "\"); set DISPLAY or WAYLAND_DISPLAY");
+    }
     impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (impl_->window) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);

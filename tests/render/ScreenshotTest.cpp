@@ -111,4 +111,15 @@ TEST(ScreenshotTest, BadScreenshotWordsAreUsageErrors) {
     }
 }
 
+TEST(ScreenshotTest, AWindowWithoutADisplayIsAStartUpError) {
+    const fs::path dir = packShop("nodisplay");
+    const fs::path err = dir / "stderr.txt";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(TAVIMOOR_EXE) + " " + runArgs(dir) +
+                                " --window --frames 3 2>" + err.string();
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_NE(slurp(err).find("tavimoor: cannot open a window: no desktop display"), std::string::npos) << slurp(err);
+}
+
 }  // namespace
