@@ -1,5 +1,5 @@
 // The window under a real X server (Xvfb): real mouse clicks and typing (xdotool) reach a button's
-// click handler and an input field, and closing the window (as a window manager does, with
+// click handler and an input field, the screen follows a resize, and closing the window (as a window manager does, with
 // WM_DELETE_WINDOW) ends the run, in-process and for the tavimoor executable.
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "app/Play.h"
 #include "platform/Application.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Selectable.h"
 #include "render/FrameRenderer.h"
@@ -98,7 +99,8 @@ TEST(WindowTest, RealClicksAndTypingReachTheWidgetsAndClosingEndsTheRun) {
     // person would, and the run must end on its own once the window is closed.
     // The window is there once the loop has run; xdotool waits for it (--sync) and clicks the button.
     clicker = spawn("xdotool search --sync --name '^tavimoor$' mousemove --window %1 100 35 sleep 0.2 click 1 "
-                    "mousemove --window %1 100 115 sleep 0.2 click 1 sleep 0.2 type --delay 50 'Cat 猫'");
+                    "mousemove --window %1 100 115 sleep 0.2 click 1 sleep 0.2 type --delay 50 'Cat 猫' && "
+                    "xdotool search --name '^tavimoor$' windowsize %1 300 200");
     ASSERT_GT(clicker, 0);
     const auto start = Clock::now();
     closer = std::thread([&] {
@@ -117,6 +119,9 @@ TEST(WindowTest, RealClicksAndTypingReachTheWidgetsAndClosingEndsTheRun) {
     EXPECT_TRUE(closed) << "the closer found no window";
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(field->text(), "Cat 猫");
+    // The screen follows the window's size.
+    EXPECT_EQ(platform::Screen::width(), 300);
+    EXPECT_EQ(platform::Screen::height(), 200);
     EXPECT_TRUE(platform::Application::isQuitting());
 }
 
