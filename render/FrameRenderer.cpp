@@ -181,11 +181,17 @@ void blit(cairo_t* cr, cairo_surface_t* s, double sx, double sy, double sw, doub
             y = std::round(y);
             cairo_identity_matrix(cr);
             cairo_set_source_surface(cr, s, x - sx, y - sy);
-            cairo_rectangle(cr, x, y, dw, dh);
-            if (alpha >= 1) {
+            const bool whole = sx == 0 && sy == 0 && near(sw, cairo_image_surface_get_width(s)) &&
+                               near(sh, cairo_image_surface_get_height(s));
+            if (whole) {
+                // The source's own extent bounds the paint: no path to build.
+                paintAlpha(cr, alpha);
+            } else if (alpha >= 1) {
+                cairo_rectangle(cr, x, y, dw, dh);
                 cairo_fill(cr);
             } else {
                 cairo_save(cr);
+                cairo_rectangle(cr, x, y, dw, dh);
                 cairo_clip(cr);
                 cairo_paint_with_alpha(cr, alpha);
                 cairo_restore(cr);
@@ -366,7 +372,8 @@ void drawText(Frame& f, const platform::TextGraphic& label, bool rich, bool wrap
     if (!(r.scale > 0)) return;
     const TextImage& img = f.text.Get(&label, r);
     if (img.surface == nullptr) return;
-    cairo_save(cr);
+    cairo_matrix_t outer;
+    cairo_get_matrix(cr, &outer);
     if (axisAligned(cr)) {
         // Unrotated: snap to device pixels so glyphs stay as sharp as they were rasterised.
         double x = 0, y = 0;
@@ -379,7 +386,7 @@ void drawText(Frame& f, const platform::TextGraphic& label, bool rich, bool wrap
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     }
     paintAlpha(cr, alpha);
-    cairo_restore(cr);
+    cairo_set_matrix(cr, &outer);
 }
 
 void drawGraphic(Frame& f, const CanvasSpace& space, const RectTransform& rt, const Affine& world,
