@@ -144,6 +144,37 @@ TEST(FrameRendererTest, SceneSpritesMatchTheirGolden) {
     cairo_surface_destroy(s);
 }
 
+// A camera canvas lands where its camera sees it, over the camera's background: the same pixels as
+// an overlay canvas would give, for an orthographic and a perspective camera.
+TEST(FrameRendererTest, CameraCanvasesAreDrawnThroughTheirCamera) {
+    for (bool orthographic : {true, false}) {
+        UiWorld ui({80, 60});
+        auto cam = GameObject::Create("Camera");
+        auto* camera = cam->AddComponent<Camera>();
+        camera->orthographic = orthographic;
+        camera->orthographicSize = 3;
+        camera->isMain = true;
+        camera->backgroundColor = {0, 0, 1, 1};
+        auto canvasObject = GameObject::CreateUI("Canvas");
+        auto* canvas = canvasObject->AddComponent<Canvas>();
+        canvas->renderMode = CanvasRenderMode::ScreenSpaceCamera;
+        canvas->worldCamera = std::static_pointer_cast<Camera>(camera->shared_from_this());
+        canvas->planeDistance = 10;
+        Add<Image>(Box(*canvasObject, "Red", {-20, 10}, {20, 10}))->color = {1, 0, 0, 1};
+        ui.Frames(1);
+        render::FrameRenderer renderer;
+        cairo_surface_t* s = renderer.DrawToSurface(80, 60);
+        auto pixel = [&](int x, int y) {
+            return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x] & 0xffffff;
+        };
+        // The box spans x 10..30 and, from the top, y 15..25.
+        EXPECT_EQ(pixel(20, 20), 0xff0000u) << (orthographic ? "orthographic" : "perspective");
+        EXPECT_EQ(pixel(35, 20), 0x0000ffu) << (orthographic ? "orthographic" : "perspective");
+        EXPECT_EQ(pixel(20, 28), 0x0000ffu) << (orthographic ? "orthographic" : "perspective");
+        cairo_surface_destroy(s);
+    }
+}
+
 // A frame in which nothing changed shapes no text and decodes no texture; a changed label is
 // shaped again, alone.
 TEST(FrameRendererTest, UnchangedFramesReuseTheirCaches) {
