@@ -25,6 +25,8 @@ const char* const kRunUsage =
     "  --console [PORT]      evaluate Lua lines from standard input, or from 127.0.0.1:PORT\n"
     "  --profile FILE.json   write a trace of the frame phases in the Chrome trace-event format\n"
     "  --profile-lua         with --profile: sample the script functions into the trace\n"
+    "  --window              play in a desktop window with the mouse and keyboard\n"
+    "  --screenshot N:FILE.png  draw frame N offscreen into a PNG (repeatable; no display needed)\n"
     "exit status: 0 a normal end or the status given to Host.Application.Quit(code), 1 an error\n"
     "  escaped the frame loop, 2 bad arguments or a fatal start-up error, 3 the scripts did not\n"
     "  start, 4 --fail-on-error stopped the run, 128+N ended by signal N (Ctrl-C: 130)\n";
@@ -112,6 +114,17 @@ private:
     size_t i_;
 };
 
+// N:FILE.png, N a frame number from 1.
+RunOptions::Screenshot parseScreenshot(const std::string& option, const std::string& text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) throw UsageError(option + ": expected N:FILE.png, got \"" + text + "\"");
+    RunOptions::Screenshot shot{number<int64_t>(option, text.substr(0, colon)), text.substr(colon + 1)};
+    if (shot.frame < 1) throw UsageError(option + ": the frame number must be at least 1");
+    if (shot.file.size() < 5 || shot.file.compare(shot.file.size() - 4, 4, ".png") != 0)
+        throw UsageError(option + ": the file must end in .png, got \"" + shot.file + "\"");
+    return shot;
+}
+
 RunOptions parseRun(const std::vector<std::string>& args) {
     RunOptions o;
     Words w(args, 1);
@@ -172,11 +185,19 @@ RunOptions parseRun(const std::vector<std::string>& args) {
             if (o.profile.empty()) throw UsageError("--profile: empty file name");
         } else if (opt == "--profile-lua") {
             o.profileLua = true;
+        } else if (opt == "--window") {
+            o.window = true;
+        } else if (opt == "--screenshot") {
+            o.screenshots.push_back(parseScreenshot(opt, w.valueOf(opt)));
         } else {
             throw UsageError("run: unknown option \"" + opt + "\"");
         }
     }
     if (!haveContent) throw UsageError("run: --content DIR is required");
+    for (const auto& shot : o.screenshots)
+        if (o.frames > 0 && shot.frame > o.frames)
+            throw UsageError("--screenshot: frame " + std::to_string(shot.frame) + " comes after the last frame (" +
+                             std::to_string(o.frames) + ")");
     if (o.content.empty()) throw UsageError("--content: empty folder name");
     if (o.profileLua && o.profile.empty()) throw UsageError("--profile-lua needs --profile FILE.json");
     if (!o.watch.empty() && platform::IsDevicePlatform(o.platform))

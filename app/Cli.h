@@ -31,6 +31,12 @@ struct RunOptions {
     std::optional<uint16_t> consolePort;  // loopback port of the console; none: standard input
     std::string profile;  // trace file; empty: no profiling
     bool profileLua = false;  // sample script functions into the trace too
+    bool window = false;  // --window: a desktop window with mouse and keyboard
+    struct Screenshot {
+        int64_t frame = 0;  // taken after this frame (1 is the first)
+        std::string file;
+    };
+    std::vector<Screenshot> screenshots;  // --screenshot N:FILE.png, repeatable
 };
 
 struct PackOptions {

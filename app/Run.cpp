@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/Console.h"
+#include "app/Play.h"
 #include "app/Scenes.h"
 #include "app/SourceWatch.h"
 #include "boot/GameMain.h"
@@ -241,17 +242,17 @@ int Run(const RunOptions& options) {
     // after the unhandled-error hook (the crash capture) has seen it.
     try {
         platform::SceneManager::LoadScene(kFirstScene);
-        int64_t frames = 0;
-        while ((options.frames <= 0 || frames < options.frames) && !platform::Application::isQuitting()) {
-            world.RunFrame();
-            ++frames;
-            if (end.stopped()) break;
+        PlayFrames(world, options, [&] {
+            if (end.stopped()) return false;
             // Between frames: the development tools.
             if (watch) watch->Poll();
             if (console) console->Poll(scriptState());
             platform::Profiler::Flush();
             if (options.profileLua) LuaSampler::Follow(scriptState());
-        }
+            return true;
+        });
+    } catch (const UsageError&) {
+        throw;
     } catch (const std::exception& e) {
         platform::Log::ReportUnhandled(e.what());
         return kExitUnhandledError;

@@ -8,6 +8,7 @@
 #include "content/BundleDownloader.h"
 #include "content/BundleVersion.h"
 #include "platform/GameObject.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/SceneManager.h"
 #include "script/LuaManager.h"
 #include "services/ServiceProviders.h"
@@ -39,6 +40,9 @@ void RegisterScenes(const BuildSettings& settings) {
         game->SetHotUpdateURL(settings.HotUpdateURL);
         game->SetbUseEditorHotUpdateTest(settings.bUseEditorHotUpdateTest);
     });
+    // Content may bring its own InitData scene (with its first window); the component is named there.
+    if (!platform::ComponentRegistry::IsRegistered("InitData"))
+        platform::ComponentRegistry::Register("InitData", [] { return std::make_shared<InitData>(); });
     platform::SceneManager::RegisterBuiltinScene("InitData", [] {
         platform::GameObject::Create("InitData")->AddComponent<InitData>();
     });

@@ -150,7 +150,18 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::FromJson(std::string_view text, std::s
             if (!r.is_array() || r.size() != 4) throw std::runtime_error(what + ": sprite " + spriteName + ": \"rect\" must be [x, y, w, h]");
             const Rect rect{number(r[0], what), number(r[1], what), number(r[2], what), number(r[3], what)};
             const Vector2 pivot = s.contains("pivot") ? vector2(s["pivot"], what) : Vector2{0.5f, 0.5f};
-            atlas->sprites_[spriteName] = std::make_shared<Sprite>(spriteName, rect, pivot, atlas->texture_);
+            auto sprite = std::make_shared<Sprite>(spriteName, rect, pivot, atlas->texture_);
+            if (s.contains("border")) {
+                const json& b = s["border"];
+                if (!b.is_array() || b.size() != 4)
+                    throw std::runtime_error(what + ": sprite " + spriteName + ": \"border\" must be [left, bottom, right, top]");
+                const Vector4 border{number(b[0], what), number(b[1], what), number(b[2], what), number(b[3], what)};
+                if (border.x < 0 || border.y < 0 || border.z < 0 || border.w < 0 || border.x + border.z > rect.width ||
+                    border.y + border.w > rect.height)
+                    throw std::runtime_error(what + ": sprite " + spriteName + ": \"border\" must fit inside the rect");
+                sprite->setBorder(border);
+            }
+            atlas->sprites_[spriteName] = std::move(sprite);
         }
     }
     return atlas;

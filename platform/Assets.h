@@ -70,16 +70,22 @@ public:
     void setPivot(Vector2 pivot) { pivot_ = pivot; }
     // Project path of the texture (an atlas's texture, or the sprite's own image).
     const std::string& texturePath() const { return texturePath_; }
+    // Nine-slice borders in pixels (left, bottom, right, top): a sliced image stretches only the
+    // middle; all zero for a sprite without borders.
+    const Vector4& border() const { return border_; }
+    void setBorder(Vector4 border) { border_ = border; }
 
 private:
     Rect rect_;
     Vector2 pivot_;
     std::string texturePath_;
+    Vector4 border_;
 };
 
 // JSON: {"tag": "UI", "texture": "Assets/Atlas/UI.png",
-//        "sprites": [{"name": "coin", "rect": [x, y, w, h], "pivot": [px, py]}, ...]}
-// ("pivot" optional). Malformed documents throw std::runtime_error.
+//        "sprites": [{"name": "coin", "rect": [x, y, w, h], "pivot": [px, py],
+//                     "border": [left, bottom, right, top]}, ...]}
+// ("pivot" and "border" optional; rect y counts from the texture's top row, border in pixels). Malformed documents throw std::runtime_error.
 class SpriteAtlas : public Asset {
 public:
     static std::shared_ptr<SpriteAtlas> FromJson(std::string_view json, std::string name, std::string path = {});

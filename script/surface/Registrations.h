@@ -17,5 +17,6 @@ void RegisterConfig(bind::Module& host);
 void RegisterServices(bind::Module& host);
 void RegisterNet(bind::Module& host);
 void RegisterUi(bind::Module& host);
+void RegisterRender(bind::Module& host);
 
 }  // namespace tavimoor::surface

@@ -19,6 +19,7 @@ void RegisterAll(lua_State* L) {
     RegisterNet(host);
     RegisterUi(host);
     RegisterReflected(host);
+    RegisterRender(host);
 }
 
 }  // namespace tavimoor::surface

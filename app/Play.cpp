@@ -1,0 +1,53 @@
+#include "app/Play.h"
+
+#include <memory>
+
+#include "platform/Application.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "platform/World.h"
+#include "platform/ui/Screen.h"
+#include "render/FrameRenderer.h"
+#include "render/ScreenCapture.h"
+#include "render/Window.h"
+
+namespace tavimoor::app {
+
+void PlayFrames(platform::World& world, const RunOptions& options, const std::function<bool()>& betweenFrames) {
+    std::unique_ptr<render::GameWindow> window;
+    if (options.window) {
+        // The window starts at the --screen size, halved while that is larger than a desktop.
+        platform::Vector2 size = platform::Device::screenSize();
+        while (size.x > 1600 || size.y > 1000) size = {size.x / 2, size.y / 2};
+        try {
+            window = std::make_unique<render::GameWindow>("tavimoor", static_cast<int>(size.x), static_cast<int>(size.y));
+        } catch (const std::runtime_error& e) {
+            throw UsageError(e.what());
+        }
+    }
+    // Made on first use: a headless run that takes no picture never loads a font.
+    std::unique_ptr<render::FrameRenderer> renderer;
+    auto draw = [&]() -> render::FrameRenderer& {
+        if (!renderer) renderer = std::make_unique<render::FrameRenderer>();
+        return *renderer;
+    };
+    int64_t frame = 0;
+    while ((options.frames <= 0 || frame < options.frames) && !platform::Application::isQuitting()) {
+        if (window && !window->PumpEvents()) {
+            // Closing the window ends the run as the scripts' own quit would.
+            platform::Application::Quit();
+            break;
+        }
+        world.RunFrame();
+        ++frame;
+        for (const auto& shot : options.screenshots)
+            if (shot.frame == frame) draw().WritePng(shot.file, platform::Screen::width(), platform::Screen::height());
+        if (render::ScreenCapture::pendingCount() > 0) render::ScreenCapture::Drain(draw());
+        if (window) window->Present(draw());
+        if (betweenFrames && !betweenFrames()) break;
+    }
+    for (const auto& shot : options.screenshots)
+        if (shot.frame > frame) platform::Log::Warning("screenshot " + shot.file + ": the run ended at frame " + std::to_string(frame));
+}
+
+}  // namespace tavimoor::app

@@ -1,0 +1,59 @@
+#include "render/ScreenCapture.h"
+
+#include <stdexcept>
+
+#include "platform/DataDirs.h"
+#include "platform/Resources.h"
+#include "platform/ui/Screen.h"
+#include "render/FrameRenderer.h"
+
+namespace render {
+
+namespace {
+
+// Main thread only, like the scripts that fill it.
+std::vector<std::filesystem::path>& pending() {
+    static std::vector<std::filesystem::path> requests;
+    return requests;
+}
+
+}  // namespace
+
+std::filesystem::path ScreenCapture::Request(const std::string& relativePath) {
+    if (!platform::Resources::IsSafeProjectPath(relativePath))
+        throw std::runtime_error("Screen.Capture: \"" + relativePath + "\" is not a relative path inside the data directory");
+    if (relativePath.size() < 5 || relativePath.compare(relativePath.size() - 4, 4, ".png") != 0)
+        throw std::runtime_error("Screen.Capture: \"" + relativePath + "\" must name a .png file");
+    const std::filesystem::path data = platform::DataDirs::writablePath();
+    std::filesystem::path file = data / relativePath;
+    // A symbolic link inside the data directory could still lead out of it.
+    std::error_code ec;
+    const auto parent = std::filesystem::weakly_canonical(file.parent_path(), ec);
+    const auto root = std::filesystem::weakly_canonical(data, ec);
+    auto rel = parent.lexically_relative(root);
+    if (ec || rel.empty() || *rel.begin() == "..")
+        throw std::runtime_error("Screen.Capture: \"" + relativePath + "\" leaves the data directory");
+    pending().push_back(file);
+    return file;
+}
+
+std::vector<std::filesystem::path> ScreenCapture::TakeRequests() {
+    std::vector<std::filesystem::path> out;
+    out.swap(pending());
+    return out;
+}
+
+size_t ScreenCapture::pendingCount() { return pending().size(); }
+
+bool ScreenCapture::Drain(FrameRenderer& renderer) {
+    if (pending().empty()) return true;
+    bool ok = true;
+    for (const auto& file : TakeRequests()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        ok = renderer.WritePng(file, platform::Screen::width(), platform::Screen::height()) && ok;
+    }
+    return ok;
+}
+
+}  // namespace render

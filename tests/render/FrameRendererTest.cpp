@@ -1,0 +1,232 @@
+// The renderer against golden pictures of small authored windows, and its caches.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "../platform/ui/UiTestSupport.h"
+#include "platform/Assets.h"
+#include "platform/RichTextLabel.h"
+#include "platform/Text.h"
+#include "platform/scene/Renderer.h"
+#include "platform/ui/Camera.h"
+#include "platform/ui/GroupAlpha.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectMask.h"
+#include "render/FrameRenderer.h"
+#include "render/RichText.h"
+#include "RenderTestSupport.h"
+
+namespace {
+
+using namespace platform;
+using platform::testing::Box;
+using platform::testing::UiWorld;
+using render::testing::CompareWithGolden;
+
+const char* kAtlasJson = R"({"tag": "T", "texture": "Assets/T/atlas.png", "sprites": [
+    {"name": "frame", "rect": [0, 0, 32, 32], "border": [6, 6, 6, 6]},
+    {"name": "dot", "rect": [32, 0, 32, 32]}]})";
+
+struct Fixture {
+    std::map<std::string, std::string> files{{"Assets/T/atlas.png", render::testing::AtlasPng()},
+                                             {"Assets/T/checker.png", render::testing::CheckerPng()}};
+    render::TextureSource source() {
+        return [this](const std::string& path) -> std::optional<std::string> {
+            auto it = files.find(path);
+            if (it == files.end()) return std::nullopt;
+            return it->second;
+        };
+    }
+    std::shared_ptr<SpriteAtlas> atlas = SpriteAtlas::FromJson(kAtlasJson, "T");
+};
+
+template <class T>
+T* Add(const std::shared_ptr<GameObject>& go) { return go->AddComponent<T>(); }
+
+void expectMatches(cairo_surface_t* s, const std::string& name) {
+    const auto d = CompareWithGolden(s, name, 40);
+    ASSERT_GT(d.goldenWidth, 0) << "no golden " << name << ".png (TAVIMOOR_UPDATE_GOLDENS=1 writes it)";
+    ASSERT_EQ(d.width, d.goldenWidth);
+    ASSERT_EQ(d.height, d.goldenHeight);
+    // Anti-aliased glyph edges may move by a shade between font versions; shapes may not.
+    EXPECT_LE(d.pixelsOver, d.width * d.height / 200) << name << ": worst channel difference " << d.worst;
+}
+
+TEST(FrameRendererTest, WidgetsMatchTheirGolden) {
+    UiWorld ui({160, 120});
+    Fixture fx;
+    auto canvas = ui.Canvas();
+    auto bg = Box(*canvas, "Background", {0, 0}, {160, 120});
+    auto* raw = Add<RawImage>(bg);
+    raw->texture = std::make_shared<Sprite>("checker", Rect{0, 0, 16, 16}, Vector2{0.5f, 0.5f}, "Assets/T/checker.png");
+    raw->uvRect = {0.25f, 0, 10, 7.5f};  // repeats, shifted by a quarter tile
+
+    auto sliced = Box(*canvas, "Sliced", {-40, 30}, {70, 40});
+    auto* si = Add<Image>(sliced);
+    si->sprite = fx.atlas->GetSprite("frame");
+    si->type = Image::Type::Sliced;
+
+    auto filled = Box(*canvas, "Filled", {40, 30}, {40, 40});
+    auto* fi = Add<Image>(filled);
+    fi->sprite = fx.atlas->GetSprite("dot");
+    fi->type = Image::Type::Filled;
+    fi->fillMethod = Image::FillMethod::Radial360;
+    fi->SetFillAmount(0.6f);
+
+    auto masked = Box(*canvas, "Mask", {-40, -30}, {60, 30});
+    Add<RectMask>(masked);
+    auto inner = Box(*masked, "Inner", {10, 5}, {100, 50});
+    auto* ii = Add<Image>(inner);
+    ii->sprite = fx.atlas->GetSprite("frame");
+    ii->color = {1, 0.4f, 0.4f, 1};
+
+    auto group = Box(*canvas, "Group", {40, -30}, {50, 30});
+    Add<GroupAlpha>(group)->alpha = 0.4f;
+    Add<Image>(Box(*group, "Plain", {0, 0}, {50, 30}))->color = {0.1f, 0.1f, 0.6f, 1};
+
+    ui.Frames(1);
+    render::FrameRenderer renderer(fx.source());
+    cairo_surface_t* s = renderer.DrawToSurface(160, 120);
+    expectMatches(s, "widgets");
+    cairo_surface_destroy(s);
+}
+
+TEST(FrameRendererTest, TextInTwoScriptsMatchesItsGolden) {
+    UiWorld ui({200, 80});
+    Fixture fx;
+    auto canvas = ui.Canvas();
+    Add<Image>(Box(*canvas, "Paper", {0, 0}, {200, 80}))->color = {0.98f, 0.96f, 0.9f, 1};
+    auto* text = Add<Text>(Box(*canvas, "Title", {0, 20}, {190, 30}));
+    text->text = "Park cats 公园的猫";
+    text->fontSize = 18;
+    text->alignment = Alignment::MiddleCenter;
+    auto* rich = Add<RichTextLabel>(Box(*canvas, "Rich", {0, -18}, {190, 36}));
+    rich->text = "<b>Bold</b> <color=#d03030>red</color> <size=10>small</size> 日本語 한국어";
+    rich->fontSize = 14;
+    rich->color = {0.1f, 0.1f, 0.1f, 1};
+    ui.Frames(1);
+    render::FrameRenderer renderer(fx.source());
+    cairo_surface_t* s = renderer.DrawToSurface(200, 80);
+    expectMatches(s, "text");
+    cairo_surface_destroy(s);
+}
+
+// The main camera's view: its background, sprite renderers by sorting layer ("Default" first),
+// then order; tinted and flipped.
+TEST(FrameRendererTest, SceneSpritesMatchTheirGolden) {
+    UiWorld ui({120, 80});
+    Fixture fx;
+    auto cam = GameObject::Create("Camera");
+    auto* camera = cam->AddComponent<Camera>();
+    camera->orthographic = true;
+    camera->orthographicSize = 0.4f;  // 80 pixels for 0.8 units: one pixel a sprite pixel at scale 1
+    camera->isMain = true;
+    camera->backgroundColor = {0.2f, 0.3f, 0.4f, 1};
+    cam->transform().localPosition = {0, 0, -10};
+    auto sprite = [&](const std::string& name, const char* frame, float x, const std::string& layer, int order, Color c) {
+        auto go = GameObject::Create(name);
+        go->transform().localPosition = {x, 0, 0};
+        auto* sr = go->AddComponent<SpriteRenderer>();
+        sr->sprite = fx.atlas->GetSprite(frame);
+        sr->sortingLayerName = layer;
+        sr->sortingOrder = order;
+        sr->color = c;
+        return sr;
+    };
+    sprite("Front", "dot", 0.1f, "Front", -5, {1, 1, 1, 1});          // another layer: above despite its order
+    sprite("Top", "frame", 0.0f, "Default", 3, {1, 1, 1, 1});          // above Bottom in the same layer
+    sprite("Bottom", "frame", -0.15f, "Default", 1, {0.5f, 1, 0.5f, 1});
+    sprite("Flipped", "dot", 0.4f, "Default", 0, {1, 1, 1, 0.5f})->flipX = true;
+    ui.Frames(1);
+    render::FrameRenderer renderer(fx.source());
+    cairo_surface_t* s = renderer.DrawToSurface(120, 80);
+    expectMatches(s, "scene");
+    cairo_surface_destroy(s);
+}
+
+// A camera canvas lands where its camera sees it, over the camera's background: the same pixels as
+// an overlay canvas would give, for an orthographic and a perspective camera.
+TEST(FrameRendererTest, CameraCanvasesAreDrawnThroughTheirCamera) {
+    for (bool orthographic : {true, false}) {
+        UiWorld ui({80, 60});
+        auto cam = GameObject::Create("Camera");
+        auto* camera = cam->AddComponent<Camera>();
+        camera->orthographic = orthographic;
+        camera->orthographicSize = 3;
+        camera->isMain = true;
+        camera->backgroundColor = {0, 0, 1, 1};
+        auto canvasObject = GameObject::CreateUI("Canvas");
+        auto* canvas = canvasObject->AddComponent<Canvas>();
+        canvas->renderMode = CanvasRenderMode::ScreenSpaceCamera;
+        canvas->worldCamera = std::static_pointer_cast<Camera>(camera->shared_from_this());
+        canvas->planeDistance = 10;
+        Add<Image>(Box(*canvasObject, "Red", {-20, 10}, {20, 10}))->color = {1, 0, 0, 1};
+        ui.Frames(1);
+        render::FrameRenderer renderer;
+        cairo_surface_t* s = renderer.DrawToSurface(80, 60);
+        auto pixel = [&](int x, int y) {
+            return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x] & 0xffffff;
+        };
+        // The box spans x 10..30 and, from the top, y 15..25.
+        EXPECT_EQ(pixel(20, 20), 0xff0000u) << (orthographic ? "orthographic" : "perspective");
+        EXPECT_EQ(pixel(35, 20), 0x0000ffu) << (orthographic ? "orthographic" : "perspective");
+        EXPECT_EQ(pixel(20, 28), 0x0000ffu) << (orthographic ? "orthographic" : "perspective");
+        cairo_surface_destroy(s);
+    }
+}
+
+// A frame in which nothing changed shapes no text and decodes no texture; a changed label is
+// shaped again, alone.
+TEST(FrameRendererTest, UnchangedFramesReuseTheirCaches) {
+    UiWorld ui({120, 60});
+    Fixture fx;
+    auto canvas = ui.Canvas();
+    Add<Image>(Box(*canvas, "Icon", {-30, 0}, {32, 32}))->sprite = fx.atlas->GetSprite("dot");
+    auto* a = Add<Text>(Box(*canvas, "A", {20, 10}, {60, 20}));
+    a->text = "one";
+    Add<Text>(Box(*canvas, "B", {20, -10}, {60, 20}))->text = "two";
+    ui.Frames(1);
+    render::FrameRenderer renderer(fx.source());
+    cairo_surface_destroy(renderer.DrawToSurface(120, 60));
+    const auto first = renderer.stats();
+    EXPECT_EQ(first.textLayouts, 2u);
+    EXPECT_EQ(first.textureUploads, 2u);  // the atlas, then the dot cut from it
+    ui.Frames(1);
+    cairo_surface_destroy(renderer.DrawToSurface(120, 60));
+    EXPECT_EQ(renderer.stats().textLayouts, first.textLayouts);
+    EXPECT_EQ(renderer.stats().textureUploads, first.textureUploads);
+    a->text = "three";
+    ui.Frames(1);
+    cairo_surface_destroy(renderer.DrawToSurface(120, 60));
+    EXPECT_EQ(renderer.stats().textLayouts, first.textLayouts + 1);
+    EXPECT_EQ(renderer.stats().textureUploads, first.textureUploads);
+}
+
+TEST(FrameRendererTest, RichTextTagsBecomeMarkup) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<b>x</b>", "<b>x</b>"},
+        {"<color=#f00>r</color>", "<span foreground=\"#ff0000\">r</span>"},
+        {"<color=red>r", "<span foreground=\"red\">r</span>"},           // closed at the end
+        {"<b><i>x</b>y", "<b><i>x</i></b>y"},                              // inner tags close too
+        {"a < b & <unknown>", "a &lt; b &amp; &lt;unknown&gt;"},           // shown as written
+        {"<size=10>s</size>", "<span font_size=\"20480\">s</span>"},       // at scale 2
+        {"</i>x", "&lt;/i&gt;x"},
+        {"<color=\"#00ff0080\">g</color>", "<span foreground=\"#00ff00\" alpha=\"32896\">g</span>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(render::RichTextToMarkup(c.in, 2), c.out) << c.in;
+}
+
+TEST(FrameRendererTest, AtlasBordersAreCheckedWhenRead) {
+    const auto ok = SpriteAtlas::FromJson(kAtlasJson, "T");
+    EXPECT_EQ(ok->GetSprite("frame")->border(), (Vector4{6, 6, 6, 6}));
+    EXPECT_EQ(ok->GetSprite("dot")->border(), (Vector4{}));
+    for (const char* bad : {R"({"sprites": [{"name": "a", "rect": [0, 0, 8, 8], "border": [1, 2, 3]}]})",
+                            R"({"sprites": [{"name": "a", "rect": [0, 0, 8, 8], "border": [5, 0, 5, 0]}]})",
+                            R"({"sprites": [{"name": "a", "rect": [0, 0, 8, 8], "border": [-1, 0, 0, 0]}]})"})
+        EXPECT_THROW(SpriteAtlas::FromJson(bad, "bad"), std::runtime_error) << bad;
+}
+
+}  // namespace

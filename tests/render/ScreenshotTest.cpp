@@ -1,0 +1,125 @@
+// Screenshots through the executable: --screenshot on a --dt run is the same picture every time
+// (and the golden one), scripts capture into the data directory and nowhere else, and bad
+// --screenshot words are usage errors.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "RenderTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+Result run(const std::string& args, const fs::path& dir) {
+    const fs::path err = dir / "stderr.txt";
+    const int raw = std::system((std::string(TAVIMOOR_EXE) + " " + args + " 2>" + err.string()).c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(err)};
+}
+
+// The sample with the shop window's scene and atlas, packed; `edit` changes LuaMain first.
+fs::path packShop(const std::string& name, const std::string& extraInit = "") {
+    const fs::path dir = fs::path(TAVIMOOR_TMP) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(TAVIMOOR_SAMPLE, dir / "src", fs::copy_options::recursive);
+    fs::copy(TAVIMOOR_FIXTURES "/shop", dir / "src", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (!extraInit.empty()) {
+        const fs::path main = dir / "src/Assets/LuaScript/LuaMain.lua.txt";
+        std::string lua = slurp(main);
+        const std::string anchor = "LuaManager:AfterInitAllCode()\n";
+        lua.insert(lua.find(anchor) + anchor.size(), extraInit);
+        std::ofstream(main, std::ios::binary) << lua;
+    }
+    EXPECT_EQ(run("pack " + (dir / "src").string() + " " + (dir / "content").string(), dir).status, 0);
+    return dir;
+}
+
+std::string runArgs(const fs::path& dir) {
+    return "run --content " + (dir / "content").string() + " --data " + (dir / "data").string() + " --dt 0.02 --screen 360,640";
+}
+
+TEST(ScreenshotTest, AScreenshotOfADtRunIsTheSameEveryTimeAndMatchesItsGolden) {
+    const fs::path dir = packShop("shot");
+    const Result r = run(runArgs(dir) + " --frames 6 --screenshot 5:" + (dir / "a.png").string() + " --screenshot 6:" +
+                             (dir / "b.png").string(),
+                         dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Result again = run(runArgs(dir) + " --frames 5 --screenshot 5:" + (dir / "c.png").string(), dir);
+    ASSERT_EQ(again.status, 0) << again.err;
+    ASSERT_TRUE(fs::exists(dir / "a.png") && fs::exists(dir / "b.png"));
+    EXPECT_EQ(slurp(dir / "a.png"), slurp(dir / "c.png"));
+    cairo_surface_t* s = cairo_image_surface_create_from_png((dir / "a.png").c_str());
+    const auto d = render::testing::CompareWithGolden(s, "shop", 40);
+    cairo_surface_destroy(s);
+    ASSERT_EQ(d.width, 360);
+    ASSERT_EQ(d.goldenWidth, 360);
+    EXPECT_LE(d.pixelsOver, 360 * 640 / 200) << "worst channel difference " << d.worst;
+}
+
+TEST(ScreenshotTest, ScriptsCaptureIntoTheDataDirectoryOnly) {
+    const fs::path dir = packShop("capture",
+                                  "    Host.Logger.Log(\"captured to \" .. Host.Screen.Capture(\"shots/park.png\"))\n"
+                                  "    for _, bad in ipairs({\"../out.png\", \"/tmp/out.png\", \"shots/park.txt\", \"a//b.png\"}) do\n"
+                                  "        local ok = pcall(Host.Screen.Capture, bad)\n"
+                                  "        Host.Logger.Log(\"capture \" .. bad .. \": \" .. tostring(ok))\n"
+                                  "    end\n");
+    const Result r = run(runArgs(dir) + " --frames 8", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("captured to " + (dir / "data" / "shots" / "park.png").string()), std::string::npos) << r.err;
+    for (const char* bad : {"../out.png", "/tmp/out.png", "shots/park.txt", "a//b.png"})
+        EXPECT_NE(r.err.find(std::string("capture ") + bad + ": false"), std::string::npos) << bad;
+    ASSERT_TRUE(fs::exists(dir / "data/shots/park.png"));
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+    // The capture shows the window (the panel's light middle), not an empty frame.
+    cairo_surface_t* s = cairo_image_surface_create_from_png((dir / "data/shots/park.png").c_str());
+    ASSERT_EQ(cairo_image_surface_get_width(s), 360);
+    const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + 272 * cairo_image_surface_get_stride(s));
+    const uint32_t p = px[180];
+    EXPECT_NEAR(static_cast<int>((p >> 16) & 0xff), 0xff, 2) << std::hex << p;
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 0xff), 0xf2, 2) << std::hex << p;
+    EXPECT_NEAR(static_cast<int>(p & 0xff), 0xd9, 2) << std::hex << p;
+    cairo_surface_destroy(s);
+}
+
+TEST(ScreenshotTest, BadScreenshotWordsAreUsageErrors) {
+    const fs::path dir = fs::path(TAVIMOOR_TMP) / "usage";
+    fs::create_directories(dir);
+    for (const char* words : {"--screenshot 0:a.png", "--screenshot 3:a.jpg", "--screenshot a.png", "--frames 2 --screenshot 3:a.png"}) {
+        const Result r = run(std::string("run --content ") + dir.string() + " " + words, dir);
+        EXPECT_NE(r.status, 0) << words;
+        EXPECT_NE(r.err.find("--screenshot"), std::string::npos) << words << ": " << r.err;
+    }
+}
+
+TEST(ScreenshotTest, AWindowWithoutADisplayIsAStartUpError) {
+    const fs::path dir = packShop("nodisplay");
+    const fs::path err = dir / "stderr.txt";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(TAVIMOOR_EXE) + " " + runArgs(dir) +
+                                " --window --frames 3 2>" + err.string();
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_NE(slurp(err).find("tavimoor: cannot open a window: no desktop display"), std::string::npos) << slurp(err);
+}
+
+}  // namespace
