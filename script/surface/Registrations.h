@@ -15,5 +15,7 @@ void RegisterScript(bind::Module& host);
 void RegisterConfig(bind::Module& host);
 void RegisterServices(bind::Module& host);
 void RegisterNet(bind::Module& host);
+void RegisterTween(bind::Module& host);
+void RegisterTransition(bind::Module& host);
 
 }  // namespace tavimoor::surface

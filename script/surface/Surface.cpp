@@ -17,6 +17,8 @@ void RegisterAll(lua_State* L) {
     RegisterConfig(host);
     RegisterServices(host);
     RegisterNet(host);
+    RegisterTween(host);
+    RegisterTransition(host);
 }
 
 }  // namespace tavimoor::surface
