@@ -21,6 +21,7 @@
 #include "script/LuaEnv.h"
 #include "script/pb/pb.h"
 #include "script/surface/Surface.h"
+#include "ui/LogViewer.h"
 
 namespace tavimoor::app {
 
@@ -100,6 +101,7 @@ int Run(const RunOptions& options) {
         pb::OpenInto(L);
     });
     RegisterConfigComponents();
+    RegisterTransitionComponents();
     RegisterScenes(settings);
     // Component callbacks catch their own errors; what escapes the loop ends the run, but only
     // after the unhandled-error hook (the crash capture) has seen it.

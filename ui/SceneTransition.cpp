@@ -6,6 +6,9 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/SceneManager.h"
+#include "script/LuaManager.h"
+
+#include <lua.hpp>
 
 namespace tavimoor {
 
@@ -110,7 +113,11 @@ platform::Task SceneTransition::run(std::string sceneName, std::shared_ptr<Trans
 
     if (recycle) {
         platform::Resources::UnloadAll();
-        if (collect_) collect_();
+        if (collect_) {
+            collect_();
+        } else if (LuaManager* lua = LuaManager::Instance()) {
+            if (lua_State* L = lua->state()) lua_gc(L, LUA_GCCOLLECT, 0);
+        }
     }
 
     auto load = platform::SceneManager::LoadSceneAsync(sceneName);

@@ -64,7 +64,8 @@ public:
     void SetCurtainCanvasProvider(std::function<platform::Transform*()> provider) { canvas_ = std::move(provider); }
     // The canvas fades attach to; throws std::runtime_error when there is none.
     platform::Transform& CurtainCanvas() const;
-    // Called with bRecycleRes after the asset cache is dropped (the script host's full collection).
+    // Called with bRecycleRes after the asset cache is dropped; without one, the script host's
+    // Lua state gets a full collection.
     void SetGarbageCollector(std::function<void()> collect) { collect_ = std::move(collect); }
 
 protected:

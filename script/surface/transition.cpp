@@ -51,6 +51,8 @@ void RegisterTransition(bind::Module& host) {
                           onComplete.value_or(nullptr), recycle.value_or(false));
         })
         .Property("isTransitioning", &SceneTransition::isTransitioning)
+        // Where fade curtains go until the UI manager's transition canvas is wired in.
+        .Function("SetCurtainCanvas", [](SceneTransition& st, Transform* canvas) { st.SetCurtainCanvas(canvas); })
         .Field("FadeTransitionGo", &SceneTransition::FadeTransitionGo);
 
     host.Class<TouchListener>("TouchListener")
