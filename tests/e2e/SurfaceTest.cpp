@@ -31,3 +31,17 @@ TEST(Surface, BindingRulesFromScripts) {
 
 }  // namespace
 }  // namespace tavimoor::e2e
+
+namespace tavimoor::e2e {
+namespace {
+
+TEST(Surface, TransitionsAndTweensFromScripts) {
+    Result r = LuaSuite("surface_transition", "TransitionSurface").Run({"--dt", "0.02", "--frames", "600"});
+    ExpectSuitePassed(r);
+    EXPECT_TRUE(r.Has("Exception: Assets/LuaScript/TransitionSurface.lua.txt:115: curtain stuck"))
+        << "the failing curtain animation is logged\n" << r.Text();
+    EXPECT_TRUE(r.Has("Warning: SceneTransition: a transition is running; the transition to \"TweenA\" is ignored"));
+}
+
+}  // namespace
+}  // namespace tavimoor::e2e
