@@ -22,8 +22,14 @@ void RegisterScenes(const BuildSettings& settings) {
         CreateServiceObjects(settings, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
         auto main = platform::GameObject::Create("GameMain");
         main->AddComponent<GameVersion>(settings.Version);
-        main->AddComponent<BundleVersion>()->HotUpdatePublicKey = settings.HotUpdatePublicKey;
-        main->AddComponent<BundleDownloader>();
+        BundleVersion* version = main->AddComponent<BundleVersion>();
+        version->HotUpdatePublicKey = settings.HotUpdatePublicKey;
+        version->AllowUnsignedHotUpdate = settings.AllowUnsignedHotUpdate;
+        BundleVersion::PackagedRevision = settings.Revision;
+        BundleDownloader* downloader = main->AddComponent<BundleDownloader>();
+        downloader->MinBytesPerSecond = settings.HotUpdateMinBytesPerSecond;
+        downloader->MinRateSeconds = settings.HotUpdateMinRateSeconds;
+        downloader->DeadlineSeconds = settings.HotUpdateDeadlineSeconds;
         main->AddComponent<AtlasLoader>();
         main->AddComponent<LuaManager>();
         main->AddComponent<ConfigManager>();

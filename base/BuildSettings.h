@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tavimoor {
 
@@ -31,11 +32,23 @@ struct BuildSettings {
     int32_t ScriptMemoryLimitMB = 1024;
     // Log capture files kept of each kind ("Logs-", "Log-TerminateEx-"); older ones are removed.
     int32_t LogFilesKept = 20;
+    // Content revision of this release within one Version; each release raises it. Signed with the
+    // hot-update manifest: a host refuses remote content of a lower revision than it has installed.
+    int32_t Revision = 0;
+    // Without HotUpdatePublicKey, remote content is refused on device platforms unless this is true.
+    bool AllowUnsignedHotUpdate = false;
+    // A bundle download slower than this many bytes per second, averaged over
+    // HotUpdateMinRateSeconds, ends the upgrade as failed.
+    int32_t HotUpdateMinBytesPerSecond = 1024;
+    int32_t HotUpdateMinRateSeconds = 30;
+    // The longest a whole content upgrade may take, from its start to its commit.
+    int32_t HotUpdateDeadlineSeconds = 1800;
 
-    // Throws std::runtime_error naming the problem: unreadable file, malformed JSON, a key of the
-    // wrong type or an invalid value. A missing file gives the defaults.
-    static BuildSettings Load(const std::filesystem::path& file);
-    static BuildSettings Parse(const std::string& json);
+    // Throws std::runtime_error with one line naming the problem: unreadable file, malformed JSON,
+    // a key of the wrong type or an invalid value. A missing file gives the defaults. Keys that
+    // are no setting are ignored; with `warnings`, each adds a line naming the nearest known key.
+    static BuildSettings Load(const std::filesystem::path& file, std::vector<std::string>* warnings = nullptr);
+    static BuildSettings Parse(const std::string& json, std::vector<std::string>* warnings = nullptr);
     std::string ToJson() const;
 };
 

@@ -1,9 +1,12 @@
 #pragma once
-// Fetches the changed bundles of a content upgrade into the download directory
-// (<writable>/AssetBundles), publishes counters that scripts poll, and reports the end of the
-// upgrade to BundleVersion. Every received bundle is checked against the remote manifest's CRC
-// and hash before it is written; a mismatch, a failed download or a failed write ends the upgrade
-// through BundleVersion::UpgradeVersionError.
+// Fetches the changed bundles of a content upgrade, publishes counters that scripts poll, and
+// reports the end of the upgrade to BundleVersion. Every received bundle is checked against the
+// remote manifest's size, CRC and hash and written, flushed to the disk, into the staging folder
+// (UpgradeCommit.h) on a few worker threads; BundleVersion::UpgradeVersionComplete then commits
+// them into the download directory (<writable>/AssetBundles) together with the manifest. A body
+// larger than the manifest says, a transfer slower than MinBytesPerSecond, an upgrade longer than
+// DeadlineSeconds, a mismatch, a failed download or a failed write ends the upgrade through
+// BundleVersion::UpgradeVersionError, and the running content stays as it was.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +34,11 @@ public:
     int64_t TotalSize = 0;
     int64_t DownloadSize = 0;
 
+    // From build.json (HotUpdateMinBytesPerSecond, HotUpdateMinRateSeconds, HotUpdateDeadlineSeconds).
+    long MinBytesPerSecond = 1024;
+    long MinRateSeconds = 30;
+    double DeadlineSeconds = 1800;
+
     // Starts one download per bundle whose CRC differs from the local one, and the completion
     // routine, whose first pass runs before this returns.
     void UpgradeVersion(const BundleVersion::VersionDic& serverBundleVersionDic,
@@ -44,9 +52,12 @@ public:
 
 private:
     struct Pending;
+    class StagingPool;
     platform::Task completion(BundleVersion::VersionDic server, std::shared_ptr<std::vector<Pending>> requests);
+    void fail(std::vector<Pending>& requests);
+    std::shared_ptr<platform::WebRequest> start(const std::string& abName, int64_t size);
     // Empty when the bytes are the bundle the manifest describes, else why not.
-    static std::string verify(std::string_view bytes, const BundleVersion::sVersion& expected);
+    static std::string verify(std::string_view bytes, const BundleVersion::sVersion& expected, uint64_t offset);
 
     static inline BundleDownloader* instance_ = nullptr;
 };

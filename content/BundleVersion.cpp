@@ -1,6 +1,10 @@
 #include "content/BundleVersion.h"
 
+#include <cctype>
+#include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "base/FileHelper.h"
@@ -8,6 +12,7 @@
 #include "content/BundleDownloader.h"
 #include "content/BundleLoader.h"
 #include "content/HotUpdate.h"
+#include "content/UpgradeCommit.h"
 #include "platform/Bundle.h"
 #include "platform/BundleCache.h"
 #include "platform/Checksums.h"
@@ -28,8 +33,9 @@ BundleVersion::~BundleVersion() {
 
 void BundleVersion::Init() {
     bundleVersionDic.clear();
-    bundleVersionDic = GetVersionInfo(std::nullopt);
-    SaveVersionInfo();
+    // An upgrade of this run that is still downloading owns its staging folder.
+    if (!UpgradingVersion) UpgradeCommit::RecoverAtStart();
+    bundleVersionDic = loadAtStart();
 }
 
 uint32_t BundleVersion::GetBundleCRC(std::string_view abName) {
@@ -47,9 +53,63 @@ bool BundleVersion::IsPackagedData(std::string_view abName) {
     return v ? v->bLoadFromPackaged : false;
 }
 
-void BundleVersion::DeleteVersionInfo() { FileHelper::DeleteFile(kFileName); }
+void BundleVersion::DeleteVersionInfo() {
+    FileHelper::DeleteFile(kFileName);
+    FileHelper::DeleteFile(UpgradeCommit::kRevisionFile);
+    UpgradeCommit::Discard();
+}
 
 namespace {
+
+// Damaged local state is moved out of the way, kept for a look, and logged as an error.
+void setAside(const char* name, const std::string& why) {
+    const fs::path file = FileHelper::FullPath(name);
+    const fs::path aside = file.string() + ".corrupt";
+    std::error_code ec;
+    fs::remove_all(aside, ec);
+    fs::rename(file, aside, ec);
+    if (ec) {
+        platform::Log::Error("BundleVersion: " + file.string() + " " + why + "; it cannot be set aside (" + ec.message() +
+                             ") and is removed");
+        fs::remove_all(file, ec);
+        return;
+    }
+    platform::Log::Error("BundleVersion: " + file.string() + " " + why + "; it is set aside as " + aside.string() +
+                         " and the packaged content is used");
+}
+
+std::optional<std::string> readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(out).str();
+}
+
+// The installed revision next to the local manifest; nothing when the file is there but is no
+// number.
+std::optional<int32_t> readRevision(int32_t whenMissing) {
+    const fs::path file = FileHelper::FullPath(UpgradeCommit::kRevisionFile);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return whenMissing;
+    const std::optional<std::string> text = readFile(file);
+    if (!text) return std::nullopt;
+    return ParseRevision(*text);
+}
+
+// Why a downloaded bundle that the manifest names cannot be used, or "" when it can.
+std::string downloadedBundleProblem(const std::string& name, const BundleVersion::sVersion& v) {
+    if (!hotupdate::IsSafeBundleName(name)) return "is not a plain file name";
+    const fs::path file = platform::DataDirs::writablePath() / "AssetBundles" / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return "is missing";
+    const uintmax_t size = fs::file_size(file, ec);
+    if (ec || size == 0) return "is empty";
+    if (v.Size > 0 && size != static_cast<uintmax_t>(v.Size))
+        return "has " + std::to_string(size) + " bytes where the manifest says " + std::to_string(v.Size);
+    return {};
+}
 
 std::optional<std::string> readPackagedManifest() {
     platform::Log::Info("GetVersionInfo streamingAssetsPath");
@@ -64,6 +124,85 @@ std::optional<std::string> readPackagedManifest() {
 }
 
 }  // namespace
+
+std::optional<int32_t> ParseRevision(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+BundleVersion::VersionDic BundleVersion::loadAtStart() {
+    const fs::path local = FileHelper::FullPath(kFileName);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(local, ec))) {
+        std::optional<VersionDic> dic;
+        std::optional<std::string> bytes;
+        if (!fs::is_regular_file(local, ec)) {
+            setAside(kFileName, "is not a file");
+        } else if (platform::Log::Info("GetVersionInfo persistentDataPath:" + local.string()); !(bytes = readFile(local))) {
+            setAside(kFileName, "cannot be read");
+        } else if (!IsWholeManifestText(*bytes) || bytes->find('\n') + 1 == bytes->size()) {
+            // SaveVersionInfo never writes a manifest without bundles either.
+            setAside(kFileName, "is not a whole bundle manifest (cut short or damaged)");
+        } else {
+            try {
+                dic = ParseManifestText(*bytes);
+            } catch (const ManifestFormatError& e) {
+                setAside(kFileName, std::string("is damaged: ") + e.what());
+            }
+        }
+        std::optional<int32_t> revision;
+        if (dic && !(revision = readRevision(PackagedRevision))) {
+            setAside(UpgradeCommit::kRevisionFile, "holds no revision number");
+            setAside(kFileName, "belongs to that revision");
+            dic.reset();
+        }
+        if (dic) {
+            for (const auto& [name, v] : *dic) {
+                if (v.bLoadFromPackaged) continue;
+                if (const std::string problem = downloadedBundleProblem(std::string(name), v); !problem.empty()) {
+                    platform::Log::Error("BundleVersion: the downloaded bundle " + std::string(name) + " " + problem +
+                                         "; the packaged content is used and the next check downloads again");
+                    DeleteVersionInfo();
+                    BundleDownloader::DeleteDownloadFiles();
+                    dic.reset();
+                    break;
+                }
+            }
+        }
+        if (dic) {
+            InstalledRevision = *revision;
+            // An unchanged manifest is not written again.
+            if (ToText(*dic) != *bytes) {
+                bundleVersionDic = std::move(*dic);
+                SaveVersionInfo();
+                return std::move(bundleVersionDic);
+            }
+            return std::move(*dic);
+        }
+    }
+    FileHelper::DeleteFile(UpgradeCommit::kRevisionFile);
+    InstalledRevision = PackagedRevision;
+    VersionDic dic;
+    if (std::optional<std::string> text = readPackagedManifest()) {
+        if (!IsWholeManifestText(*text)) {
+            platform::Log::Error("BundleVersion: the packaged manifest is not a whole bundle manifest; no bundles are used");
+        } else {
+            try {
+                dic = ParseManifestText(*text);
+            } catch (const ManifestFormatError& e) {
+                platform::Log::Error(std::string("BundleVersion: the packaged manifest is damaged: ") + e.what() +
+                                     "; no bundles are used");
+            }
+        }
+    }
+    bundleVersionDic = std::move(dic);
+    SaveVersionInfo();
+    return std::move(bundleVersionDic);
+}
 
 BundleVersion::VersionDic BundleVersion::GetVersionInfo(const std::optional<std::string_view>& data) {
     VersionDic dic;
@@ -116,14 +255,19 @@ std::optional<std::string> BundleVersion::fetchRemoteManifest() {
             platform::Log::Error("CheckVersion: HotUpdatePublicKey is not 64 hexadecimal digits; the remote manifest is refused");
             return std::nullopt;
         }
+    } else if (!platform::IsEditor(platform::Device::platformKind()) && !AllowUnsignedHotUpdate) {
+        // Unsigned remote content is code from anyone on the path to the server.
+        platform::Log::Error("CheckVersion: no HotUpdatePublicKey is set, so the remote content cannot be checked and is "
+                             "refused (build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
+        return std::nullopt;
     } else if (!warnedUnsigned_) {
         warnedUnsigned_ = true;
         platform::Log::Warning("CheckVersion: no HotUpdatePublicKey is set, the remote manifest is accepted without a signature");
     }
 
-    auto manifest = platform::WebRequest::Get(address);
+    auto manifest = platform::WebRequest::Get(address, {.maxBodyBytes = kMaxManifestBytes});
     std::shared_ptr<platform::WebRequest> signature;
-    if (key) signature = platform::WebRequest::Get(address + ".sig");
+    if (key) signature = platform::WebRequest::Get(address + ".sig", {.maxBodyBytes = kMaxSignatureBytes});
     if (!hotupdate::WaitForRequests({manifest.get(), signature.get()}, TimeOut)) {
         platform::Log::Warning("CheckVersion: no answer from " + address + " within " + std::to_string(TimeOut) + " s");
         return std::nullopt;
@@ -157,6 +301,29 @@ bool BundleVersion::CheckVersion() {
         return false;
     }
 
+    // Read from memory first: a manifest that is refused is not stored.
+    std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromMemory(*bytes);
+    if (!bundle) throw std::runtime_error("CheckVersion: the remote manifest " + hotupdate::ManifestAddress() + " is not a bundle");
+    std::optional<std::string> text = bundle->ReadEntry(kManifestAsset);
+    std::optional<std::string> revisionText = bundle->ReadEntry(kRevisionAsset);
+    bundle->Unload(true);
+    if (!text) throw std::runtime_error(std::string("CheckVersion: the remote manifest has no text asset ") + kManifestAsset);
+    if (!IsWholeManifestText(*text))
+        throw ManifestFormatError("CheckVersion: the remote manifest is not a whole bundle manifest (cut short or damaged)");
+    VersionDic server = ParseManifestText(*text);
+    const std::optional<int32_t> revision = revisionText ? ParseRevision(*revisionText) : std::optional<int32_t>(0);
+    if (!revision) throw ManifestFormatError(std::string("CheckVersion: the remote ") + kRevisionAsset + " is not a revision number");
+
+    const sVersion* remoteMain = server.find(kMainBundle);
+    if (remoteMain == nullptr) throw std::runtime_error("CheckVersion: the remote manifest has no entry \"AssetBundles\"");
+    const uint32_t localMain = GetMainCRC();
+    if (*revision < InstalledRevision) {
+        platform::Log::Error("CheckVersion: the remote content is revision " + std::to_string(*revision) +
+                             ", older than the installed revision " + std::to_string(InstalledRevision) + "; it is refused");
+        UpgradingVersion = false;
+        return false;
+    }
+
     const std::string folder = hotupdate::DownloadDirectory();
     const std::string file = folder + "/" + kManifestBundle;
     std::error_code ec;
@@ -167,22 +334,14 @@ bool BundleVersion::CheckVersion() {
         return false;
     }
 
-    std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromFile(file, 0, 0);
-    if (!bundle) throw std::runtime_error("CheckVersion: the remote manifest " + file + " is not a bundle");
-    std::optional<std::string> text = bundle->ReadEntry(kManifestAsset);
-    bundle->Unload(true);
-    if (!text) throw std::runtime_error(std::string("CheckVersion: the remote manifest has no text asset ") + kManifestAsset);
-    VersionDic server = GetVersionInfo(*text);
-
-    const sVersion* remoteMain = server.find(kMainBundle);
-    if (remoteMain == nullptr) throw std::runtime_error("CheckVersion: the remote manifest has no entry \"AssetBundles\"");
-    UpgradingVersion = remoteMain->CRC != GetMainCRC();
+    UpgradingVersion = remoteMain->CRC != localMain;
     if (!UpgradingVersion) return false;
 
     Logger::Log("UpgradeVersionStart");
     IsUpgradeVersionError = false;
     BundleDownloader* downloader = BundleDownloader::Instance();
     if (downloader == nullptr) throw std::runtime_error("CheckVersion: there is no BundleDownloader");
+    pendingRevision_ = *revision;
     downloader->UpgradeVersion(server, bundleVersionDic);
     return true;
 }
@@ -193,16 +352,30 @@ void BundleVersion::UpgradeVersionComplete(const VersionDic& server) {
         const sVersion* local = bundleVersionDic.find(name);
         if (local == nullptr || local->CRC != remote.CRC) changed.emplace_back(name);
     }
-    for (const std::string& name : changed) {
-        const sVersion& remote = *server.find(name);
-        if (sVersion* local = bundleVersionDic.find(name)) {
-            if (name != kMainBundle) platform::BundleCache::Clear(name, local->Hash.ToString());
-            *local = sVersion{remote.Hash, remote.CRC, false, local->Size};
-        } else {
-            bundleVersionDic.insert(name, sVersion{remote.Hash, remote.CRC, false, 0});
+    if (!changed.empty()) {
+        // The new manifest takes the remote sizes: they are what the downloaded files hold, and what
+        // the next start checks them against.
+        VersionDic next;
+        for (const auto& [name, v] : bundleVersionDic) next.insert(name, v);
+        for (const std::string& name : changed) {
+            const sVersion& remote = *server.find(name);
+            const sVersion updated{remote.Hash, remote.CRC, false, remote.Size};
+            if (sVersion* local = next.find(name)) *local = updated;
+            else next.insert(name, updated);
         }
+        const int32_t revision = std::max(pendingRevision_, InstalledRevision);
+        if (const std::string error = UpgradeCommit::Commit(changed, ToText(next), revision); !error.empty()) {
+            platform::Log::Error("UpgradeVersionComplete: the upgrade cannot be committed: " + error);
+            UpgradeVersionError();
+            return;
+        }
+        for (const std::string& name : changed) {
+            const sVersion* old = bundleVersionDic.find(name);
+            if (old != nullptr && name != kMainBundle) platform::BundleCache::Clear(name, old->Hash.ToString());
+        }
+        bundleVersionDic = std::move(next);
+        InstalledRevision = revision;
     }
-    SaveVersionInfo();
     UpgradingVersion = false;
     platform::Log::Info("UpgradeVersionComplete");
     BundleLoader::Init();

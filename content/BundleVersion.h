@@ -19,6 +19,10 @@ namespace tavimoor {
 
 using Hash128 = platform::Hash128;
 
+// A content revision as a manifest bundle or the revision file holds it: a decimal number of 0 or
+// more, white space around allowed; nothing for any other text.
+std::optional<int32_t> ParseRevision(std::string_view text);
+
 class BundleVersion : public platform::Component {
 public:
     using sVersion = BundleVersionEntry;
@@ -30,19 +34,31 @@ public:
 
     static BundleVersion* Instance() { return instance_; }
     float TimeOut = 1.0f;
-    // Ed25519 public key (64 hexadecimal digits) of the hot-update manifest; empty: unsigned
-    // manifests are accepted (with a warning, once per process).
+    // Ed25519 public key (64 hexadecimal digits) of the hot-update manifest. Empty: unsigned
+    // manifests are refused, except in the authoring editor and when AllowUnsignedHotUpdate is set
+    // (then accepted with a warning, once per process).
     std::string HotUpdatePublicKey;
+    bool AllowUnsignedHotUpdate = false;
+
+    // The content revision of the packaged content (build.json "Revision"), and of the content in
+    // use: the packaged one, or the revision of the last committed upgrade. A remote manifest of a
+    // lower revision than the installed one is refused.
+    static inline int32_t PackagedRevision = 0;
+    static inline int32_t InstalledRevision = 0;
 
     static inline VersionDic bundleVersionDic;
     static inline bool UpgradingVersion = false;
     static inline bool IsUpgradeVersionError = false;
 
+    // Also finishes or drops an interrupted upgrade first, and repairs damaged local state: a local
+    // manifest that is not a whole manifest, not a file, or names a downloaded bundle that is
+    // missing or of the wrong size is set aside (or dropped) and the packaged manifest is used.
     static void Init();
     static bool HasBundleVersion() { return !bundleVersionDic.empty(); }
     static uint32_t GetBundleCRC(std::string_view abName);
     static Hash128 GetBundleHash(std::string_view abName);
     static bool IsPackagedData(std::string_view abName);
+    // Also drops the installed revision and any unfinished upgrade.
     static void DeleteVersionInfo();
 
     // True when a content upgrade was started. Blocks for at most TimeOut seconds. A remote
@@ -68,6 +84,11 @@ public:
     static constexpr const char* kManifestBundle = "versioninfo.ab";
     static constexpr const char* kManifestAsset = "Assets/VersionInfo.txt";
     static constexpr const char* kMainBundle = "AssetBundles";
+    // The revision's text asset in a manifest bundle: a decimal number (absent: 0).
+    static constexpr const char* kRevisionAsset = "Assets/ContentRevision.txt";
+    // The largest remote manifest bundle and signature accepted.
+    static constexpr uint64_t kMaxManifestBytes = 4u << 20;
+    static constexpr uint64_t kMaxSignatureBytes = 1024;
     static constexpr const char* kHeader = kManifestHeader;
 
 private:
@@ -75,7 +96,10 @@ private:
     // key) the signature is missing or wrong; the reason is logged.
     std::optional<std::string> fetchRemoteManifest();
 
+    static VersionDic loadAtStart();
+
     static inline BundleVersion* instance_ = nullptr;
+    static inline int32_t pendingRevision_ = 0;  // of the upgrade CheckVersion started
     static inline bool warnedUnsigned_ = false;
 };
 

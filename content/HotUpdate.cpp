@@ -116,6 +116,15 @@ std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
         ::unlink(temp.c_str());
         return error;
     }
+    if (durable) {
+        // The rename itself is on the disk only once the folder is.
+        const std::string folder = fs::path(path).parent_path().string();
+        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            (void)::fsync(dir);
+            ::close(dir);
+        }
+    }
     return {};
 }
 

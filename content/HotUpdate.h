@@ -40,8 +40,8 @@ std::string DownloadDirectory();
 
 // Writes bytes to `path` through a temporary file in the same folder renamed into place, so a kill
 // at any moment leaves the old or the new file. `durable` also flushes the data to the disk before
-// the rename (for the manifest, which a power loss must not leave empty); a bundle torn by a power
-// loss fails its CRC check instead. Answers an error text, empty on success.
+// the rename and the folder after it (for the manifest and the commit record, which a power loss
+// must not leave empty or lose). Answers an error text, empty on success.
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes, bool durable);
 
 // Polls the requests (null ones ignored) until all are done, blocking the calling thread; false,

@@ -32,6 +32,10 @@ struct ManifestFormatError : std::runtime_error {
 inline constexpr const char* kManifestHeader = "包名\tHash\tCRC\t是否SteamingAssets读取\tSize";
 
 BundleVersionDic ParseManifestText(std::string_view text);
+// Whether the text is a manifest as the writer leaves it: a header line, every line ended by a
+// line feed, and every line after the header a bundle line of five cells or more. A text cut
+// short or damaged fails this, where ParseManifestText would quietly skip what it cannot read.
+bool IsWholeManifestText(std::string_view text);
 // Byte-order mark, header, one line per entry in the map's order, each ended by lineBreak.
 std::string ManifestText(const BundleVersionDic& dic, std::string_view lineBreak);
 

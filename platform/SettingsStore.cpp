@@ -65,6 +65,11 @@ bool SettingsDatabase::openForRead() {
         knownAbsent_ = true;  // nothing saved yet
         return false;
     }
+    // The store never leaves an empty file behind: its first Save writes the table with the data.
+    if (std::filesystem::is_regular_file(file_, ec) && std::filesystem::file_size(file_, ec) == 0 && !ec) {
+        setAside("is empty");
+        return false;
+    }
     if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         Log::Error("settings store: cannot open " + file_.string() + ": " + sqlite3_errmsg(db_));
         sqlite3_close(db_);
@@ -73,7 +78,35 @@ bool SettingsDatabase::openForRead() {
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
+    // SQLite reads the file only at the first query: this one tells whether it is a database.
+    const int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+        setAside(std::string("is damaged (") + sqlite3_errstr(rc) + ")");
+        return false;
+    }
     return true;
+}
+
+void SettingsDatabase::setAside(const std::string& why) {
+    sqlite3_finalize(select_);
+    select_ = nullptr;
+    if (db_ != nullptr) sqlite3_close(db_);
+    db_ = nullptr;
+    std::error_code ec;
+    const std::filesystem::path aside = file_.string() + ".corrupt";
+    std::filesystem::remove_all(aside, ec);
+    std::filesystem::rename(file_, aside, ec);
+    if (ec) {
+        std::filesystem::remove_all(file_, ec);
+        Log::Error("settings store: " + file_.string() + " " + why + "; it is removed and the settings start afresh");
+    } else {
+        Log::Error("settings store: " + file_.string() + " " + why + "; it is set aside as " + aside.string() +
+                   " and the settings start afresh");
+    }
+    // A journal belongs to the file it was written for.
+    const std::filesystem::path journal = file_.string() + "-journal";
+    if (std::filesystem::exists(journal, ec)) std::filesystem::rename(journal, aside.string() + "-journal", ec);
+    knownAbsent_ = true;
 }
 
 void SettingsDatabase::openForWrite() {

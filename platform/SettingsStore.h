@@ -6,7 +6,8 @@
 // process that dies before or during Save reopens with exactly the last saved state. Nothing is
 // created on disk before the first Save that has something to write. Keys and values are always
 // bound as SQL parameters. A key holds either an integer or a text: reading it as the other kind
-// answers the default.
+// answers the default. A file that is empty or not a database is set aside as
+// settings.sqlite.corrupt at the first read, and the store starts empty.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,9 @@ private:
     std::optional<Value> lookup(std::string_view key);
     std::optional<Value> readStored(std::string_view key);
     bool openForRead();
+    // Renames a damaged file to settings.sqlite.corrupt (logged as an error); the store then
+    // starts empty.
+    void setAside(const std::string& why);
     void openForWrite();
 
     std::filesystem::path file_;

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -91,7 +92,9 @@ struct WebRequest::Engine {
             Curl::get().easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
             request->responseCode_ = status;
             std::string error;
-            if (msg->data.result != CURLE_OK) {
+            if (request->tooLarge_ || msg->data.result == CURLE_FILESIZE_EXCEEDED) {
+                error = "the body is larger than " + std::to_string(request->maxBody_) + " bytes";
+            } else if (msg->data.result != CURLE_OK) {
                 error = Curl::get().easy_strerror(msg->data.result);
             } else if (status >= 400) {
                 error = "HTTP/1.1 " + std::to_string(status);
@@ -107,8 +110,15 @@ WebRequest::~WebRequest() {
     if (easy_ != nullptr) Abort();
 }
 
-std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
+namespace {
+constexpr uint64_t kMaxBody = uint64_t{1} << 30;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url) { return Get(std::move(url), Limits{}); }
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url, const Limits& limits) {
     std::shared_ptr<WebRequest> request(new WebRequest(std::move(url)));
+    request->maxBody_ = limits.maxBodyBytes != 0 && limits.maxBodyBytes < kMaxBody ? limits.maxBodyBytes : kMaxBody;
     const std::string& u = request->url_;
     const bool supported = u.starts_with("http://") || u.starts_with("https://") || u.starts_with("file://");
     if (!supported) {
@@ -126,8 +136,15 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
     Curl::get().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     Curl::get().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     Curl::get().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, engine.stallSeconds);
+    if (limits.minBytesPerSecond > 0 && limits.minRateSeconds > 0) {
+        Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.minBytesPerSecond);
+        Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::min(limits.minRateSeconds, engine.stallSeconds));
+    } else {
+        Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, engine.stallSeconds);
+    }
+    // An announced length above the cap is refused before any of the body is read.
+    Curl::get().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->maxBody_));
     Curl::get().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::onData);
     Curl::get().easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
     if (Curl::get().multi_add_handle(engine.multi, easy) != CURLM_OK) {
@@ -142,15 +159,17 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
 size_t WebRequest::onData(char* data, size_t size, size_t count, void* self) {
     auto* request = static_cast<WebRequest*>(self);
     const size_t n = size * count;
-    // A body beyond any bundle's size is refused (the transfer then ends with a write error)
-    // instead of growing without bound at a server's will.
-    constexpr size_t kMaxBody = size_t{1} << 30;
-    if (request->bytes_.size() + n > kMaxBody) return 0;
+    // A body beyond the caller's cap is refused (the transfer then ends with an error) instead of
+    // growing at a server's will.
+    if (request->bytes_.size() + n > request->maxBody_) {
+        request->tooLarge_ = true;
+        return 0;
+    }
     if (request->bytes_.empty()) {
         curl_off_t length = -1;
         Curl::get().easy_getinfo(static_cast<CURL*>(request->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         // A bounded reservation: the announced length comes from the server.
-        if (length > 0 && length < (curl_off_t{1} << 30)) request->bytes_.reserve(static_cast<size_t>(length));
+        if (length > 0 && static_cast<uint64_t>(length) <= request->maxBody_) request->bytes_.reserve(static_cast<size_t>(length));
     }
     request->bytes_.append(data, n);
     return n;

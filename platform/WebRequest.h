@@ -11,8 +11,19 @@ namespace platform {
 
 class WebRequest {
 public:
+    struct Limits {
+        // A body that announces or reaches more bytes ends the request with an error as it arrives;
+        // 0: the general cap of 1 GiB.
+        uint64_t maxBodyBytes = 0;
+        // Slower than this many bytes per second for minRateSeconds ends the request with an
+        // error; 0 bytes: the stall rule of SetStallTimeoutSeconds only.
+        long minBytesPerSecond = 0;
+        long minRateSeconds = 0;
+    };
+
     // Starts a GET. An empty address or one of another scheme finishes at once with an error.
     static std::shared_ptr<WebRequest> Get(std::string url);
+    static std::shared_ptr<WebRequest> Get(std::string url, const Limits& limits);
     ~WebRequest();  // aborts a running transfer
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
@@ -49,6 +60,8 @@ private:
     std::string bytes_;
     std::string error_;
     long responseCode_ = 0;
+    uint64_t maxBody_ = 0;
+    bool tooLarge_ = false;
     bool done_ = false;
     void* easy_ = nullptr;
 };

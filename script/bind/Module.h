@@ -46,6 +46,7 @@
 // [](GameMain& g, int x) {...} (a pointer would also accept nil).
 // Registration may happen in any order; a type mentioned before it is registered is resolved when
 // a value of it first crosses. Everything here runs on the thread that owns the Lua state.
+#include "script/bind/Describe.h"
 #include "script/bind/Runtime.h"
 
 #include <functional>
@@ -127,6 +128,16 @@ public:
     explicit FunctionOverload(F f) : f_(std::move(f)) { direct = &Guarded<&Direct>; }
 
     int Call(lua_State* L, int nargs) const override { return CallImpl(L, nargs); }
+
+    std::string Describe(const BindState& state, bool skipSelf) const override {
+        std::vector<std::string> params{LabelOf<A>(state)...};
+        if (skipSelf && !params.empty()) params.erase(params.begin());
+        std::string text = "(";
+        for (size_t i = 0; i < params.size(); ++i) text += (i ? ", " : "") + params[i];
+        text += ")";
+        if constexpr (!std::is_void_v<R>) text += " -> " + LabelOf<R>(state);
+        return text;
+    }
 
     static int Direct(lua_State* L) {
         const auto& self = *static_cast<const FunctionOverload*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -330,6 +341,7 @@ private:
         property->getter = std::make_shared<G>(std::move(getter));
         property->get = &GetProperty<kInstance, G>;
         property->needsAlive = !IsFieldGetter<G>::value;
+        property->describe = [](const BindState& s) { return LabelOf<detail::GetterResult<G>>(s); };
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
             property->setter = std::make_shared<S>(std::move(setter));
             property->set = &SetProperty<kInstance, S>;
@@ -408,6 +420,17 @@ public:
         TypeInfo& type = detail::DeclareType(L_, TypeFor<T>(L_), fullName, Kind::Class);
         if constexpr (std::is_polymorphic_v<T>) detail::RegisterDynamicType(L_, type, typeid(T));
         return ClassBuilder<T>(L_, type);
+    }
+
+    // Registers a class for reflective access: the same builder and the same members as Class,
+    // but its methods and properties are looked up by name in the type's own records on every use
+    // instead of being placed in Lua tables. For the host types scripts reach seldom; one
+    // mechanism, no per-type code beyond the declarations.
+    template <class T>
+    ClassBuilder<T> Reflect(std::string_view fullName) {
+        TypeInfo& type = TypeFor<T>(L_);
+        type.reflective = true;
+        return Class<T>(fullName);
     }
 
     // Registers a value type (declared with IsValueType): copied whenever it crosses. Its

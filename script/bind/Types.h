@@ -45,6 +45,7 @@ enum class Kind : uint8_t {
 
 struct TypeInfo;
 struct Method;
+struct BindState;
 
 // One candidate of an overloaded function. Call first checks the Lua types of the nargs arguments
 // (no conversion, no allocation) and answers kNoMatch when they do not fit; otherwise it converts
@@ -53,6 +54,9 @@ struct Candidate {
     static constexpr int kNoMatch = -1;
     virtual ~Candidate() = default;
     virtual int Call(lua_State* L, int nargs) const = 0;
+    // The parameters and result as scripts see them, "(string, integer?) -> Vector3"; without the
+    // object itself when skipSelf (instance methods). For the surface reference.
+    virtual std::string Describe(const BindState& state, bool skipSelf) const { return "(...)"; }
     // Entry point for a name whose only candidate this is (upvalue 1: this candidate): skips the
     // dispatch loop and the virtual call, and touches nothing but the candidate itself. Falls back
     // to the loop over `method` once more candidates are added (alone is then false).
@@ -69,6 +73,7 @@ struct Method {
     bool instance = false;
     bool constructor = false;
     std::vector<std::unique_ptr<Candidate>> overloads;
+    int closure = LUA_NOREF;  // reflective types: the function scripts get for this name
 };
 
 // A property or field. self is the object adjusted to the declaring type (nullptr for statics).
@@ -82,6 +87,8 @@ struct Property {
     // Properties of a destroyed engine object raise, as the engine's own would; plain fields stay
     // readable and writable (they are the host object's data, which outlives the destruction).
     bool needsAlive = true;
+    // The value's type as scripts see it (for the surface reference).
+    std::string (*describe)(const BindState& state) = nullptr;
 };
 
 struct BaseLink {
@@ -104,6 +111,11 @@ struct TypeInfo {
     std::unordered_map<std::string, std::unique_ptr<Property>> properties;
     std::unordered_map<std::string, std::unique_ptr<Property>> staticProperties;
     std::unique_ptr<Method> constructor;
+    // Reflective types keep their members out of the Lua tables: every access looks the name up in
+    // the maps above (Module::Reflect). Slower than a table read, and the same members.
+    bool reflective = false;
+    // Names registered without a C++ signature: hand-written functions and constants.
+    std::vector<std::string> rawStatics, rawMethods, constants;
     void (*destroy)(void* box) = nullptr;  // runs the C++ destructor of a box of this type
 };
 

@@ -19,6 +19,7 @@ void RegisterAll(lua_State* L) {
     RegisterNet(host);
     RegisterTween(host);
     RegisterTransition(host);
+    RegisterReflected(host);
 }
 
 }  // namespace tavimoor::surface

@@ -1,4 +1,5 @@
-// Scene transitions, the touch relay, the effect player, the log viewer and Helper's view functions.
+// Scene transitions, the touch relay and Helper's view functions; the effect player and the log
+// viewer are reached reflectively.
 #include <optional>
 
 #include "base/Helper.h"
@@ -70,13 +71,13 @@ void RegisterTransition(bind::Module& host) {
         .Field("OnLongPress", &TouchListener::OnLongPress)
         .Field("OnClick", &TouchListener::OnClick);
 
-    host.Class<SEPlay>("SEPlay")
+    host.Reflect<SEPlay>("SEPlay")
         .Base<Behaviour>()
         .Function("Play", &SEPlay::Play)
         .Field("ac", &SEPlay::ac)
         .Field("autoPlay", &SEPlay::autoPlay);
 
-    host.Class<LogViewer>("LogViewer")
+    host.Reflect<LogViewer>("LogViewer")
         .Base<Behaviour>()
         .Function("Show", &LogViewer::Show)
         .Function("Hide", &LogViewer::Hide)
@@ -90,7 +91,7 @@ void RegisterTransition(bind::Module& host) {
                       v.SetCapacity(static_cast<size_t>(n));
                   })
         .Field("panel", &LogViewer::panel);
-    host.Class<LogViewerButtonDrag>("LogViewerButtonDrag").Base<Behaviour>().Field("camera", &LogViewerButtonDrag::camera);
+    host.Reflect<LogViewerButtonDrag>("LogViewerButtonDrag").Base<Behaviour>().Field("camera", &LogViewerButtonDrag::camera);
 
     host.Class<Helper>("Helper")
         .StaticFunction("IsPointerOverUIObject", &Helper::IsPointerOverUIObject)

@@ -56,6 +56,31 @@ TEST(BuildSettings, MissingKeysTakeDefaultsAndBadValuesAreNamed) {
     EXPECT_NE(message(R"({"Version": "seven"})").find("Version"), std::string::npos);
     EXPECT_NE(message(R"({"TextKey": "Ж"})").find("TextKey"), std::string::npos);
     EXPECT_NE(message(R"({"BundlePrefixLength": -1})").find("BundlePrefixLength"), std::string::npos);
+
+    // The hot-update keys: safe defaults, and nonsense refused by name.
+    EXPECT_EQ(s.Revision, 0);
+    EXPECT_FALSE(s.AllowUnsignedHotUpdate);
+    EXPECT_EQ(s.HotUpdateMinBytesPerSecond, 1024);
+    EXPECT_EQ(s.HotUpdateMinRateSeconds, 30);
+    EXPECT_EQ(s.HotUpdateDeadlineSeconds, 1800);
+    const BuildSettings set = BuildSettings::Parse(R"({"Revision": 4, "AllowUnsignedHotUpdate": true, "HotUpdateDeadlineSeconds": 60})");
+    EXPECT_EQ(BuildSettings::Parse(set.ToJson()).Revision, 4);
+    EXPECT_TRUE(BuildSettings::Parse(set.ToJson()).AllowUnsignedHotUpdate);
+    EXPECT_EQ(BuildSettings::Parse(set.ToJson()).HotUpdateDeadlineSeconds, 60);
+    for (const char* key : {"Revision", "HotUpdateMinBytesPerSecond", "HotUpdateMinRateSeconds", "HotUpdateDeadlineSeconds"})
+        EXPECT_NE(message(("{\"" + std::string(key) + "\": -1}").c_str()).find(key), std::string::npos) << key;
+    EXPECT_NE(message(R"({"HotUpdateDeadlineSeconds": 0})").find("HotUpdateDeadlineSeconds"), std::string::npos);
+    EXPECT_NE(message(R"({"AllowUnsignedHotUpdate": "yes"})").find("AllowUnsignedHotUpdate"), std::string::npos);
+
+    // A value of the wrong type: one line with the key, the type it needs and what it got.
+    for (const auto& [json, text] : std::vector<std::pair<const char*, const char*>>{
+             {R"({"Version": "2"})", R"(build.json: "Version" must be a whole number, not string "2")"},
+             {R"({"Version": 2.5})", R"(build.json: "Version" must be a whole number, not number 2.5)"},
+             {R"({"bUseEditorHotUpdateTest": 1})", R"(build.json: "bUseEditorHotUpdateTest" must be true or false, not number 1)"},
+             {R"({"HotUpdateURL": ["a"]})", R"(build.json: "HotUpdateURL" must be text, not array ["a"])"},
+             {R"({"BundlePrefixLength": -1})", R"(build.json: "BundlePrefixLength" must not be negative)"},
+             {R"({"Version": 4294967296})", R"(build.json: "Version" is out of range)"}})
+        EXPECT_EQ(message(json), text);
 }
 
 TEST(BuildSettings, RobustnessLimitsHaveDefaultsAndMustBePositive) {
@@ -81,6 +106,24 @@ TEST(BuildSettings, RobustnessLimitsHaveDefaultsAndMustBePositive) {
             }
         }
     }
+}
+
+TEST(BuildSettings, UnknownKeysAreWarnedAboutWithTheNearestKnownKey) {
+    std::vector<std::string> warnings;
+    const BuildSettings s = BuildSettings::Parse(R"({"Verison": 3, "hotupdateurl": "x", "Zzz": 1, "Version": 2})", &warnings);
+    EXPECT_EQ(s.Version, 2);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            R"(build.json: unknown key "Verison" is ignored; did you mean "Version"?)",
+                            R"(build.json: unknown key "Zzz" is ignored; the nearest known key is "Version")",
+                            R"(build.json: unknown key "hotupdateurl" is ignored; did you mean "HotUpdateURL"?)"}));
+    // Every key the settings write reads back without a warning, to the same values.
+    warnings.clear();
+    BuildSettings all;
+    all.HotUpdateURL = "http://x";
+    all.bUseEditorHotUpdateTest = true;
+    all.BundlePrefixLength = 9;
+    EXPECT_EQ(BuildSettings::Parse(all.ToJson(), &warnings).ToJson(), all.ToJson());
+    EXPECT_TRUE(warnings.empty());
 }
 
 }  // namespace

@@ -163,6 +163,16 @@ TEST_F(LocalManifest, UpgradeCompleteTakesTheRemoteHashesAndCrcs) {
     server.insert("changed.ab", {newHash, 12, false, 222});
     server.insert("same.ab", {newHash, 3, false, 333});
     server.insert("new.ab", {newHash, 14, false, 444});
+    // Nothing staged: the upgrade cannot be committed and the manifest stays as it was.
+    BundleVersion::UpgradingVersion = true;
+    BundleVersion::UpgradeVersionComplete(server);
+    EXPECT_TRUE(BundleVersion::IsUpgradeVersionError);
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "the bundle AssetBundles is not staged"));
+    EXPECT_EQ(local.find("changed.ab")->CRC, 2u);
+    EXPECT_FALSE(fs::exists(data.path / "VersionInfo.txt"));
+
+    for (const char* name : {"AssetBundles", "changed.ab", "new.ab"}) WriteFile(data.path / "AssetBundles.staging" / name, name);
+    BundleVersion::IsUpgradeVersionError = false;
     BundleVersion::UpgradingVersion = true;
     BundleVersion::UpgradeVersionComplete(server);
 
@@ -176,11 +186,16 @@ TEST_F(LocalManifest, UpgradeCompleteTakesTheRemoteHashesAndCrcs) {
         EXPECT_EQ(v->bLoadFromPackaged, packaged) << name;
         EXPECT_EQ(v->Size, size) << name;
     };
-    expectEntry("AssetBundles", newHash, 11, false, 10);  // replaced entries keep their old size
-    expectEntry("changed.ab", newHash, 12, false, 20);
+    // Replaced and new entries take the remote size: what the next start checks the files against.
+    expectEntry("AssetBundles", newHash, 11, false, 111);
+    expectEntry("changed.ab", newHash, 12, false, 222);
     expectEntry("same.ab", oldHash, 3, true, 30);          // same CRC: untouched
     expectEntry("localonly.ab", oldHash, 4, true, 40);     // not listed remotely: untouched
-    expectEntry("new.ab", newHash, 14, false, 0);
+    expectEntry("new.ab", newHash, 14, false, 444);
+    EXPECT_FALSE(BundleVersion::IsUpgradeVersionError);
+    EXPECT_EQ(ReadFile(data.path / "AssetBundles/changed.ab"), "changed.ab") << "moved into the download directory";
+    EXPECT_FALSE(fs::exists(data.path / "AssetBundles.staging"));
+    EXPECT_FALSE(fs::exists(data.path / "AssetBundles.commit"));
     EXPECT_FALSE(platform::BundleCache::Contains("changed.ab", oldHash.ToString()));
     EXPECT_TRUE(platform::BundleCache::Contains("AssetBundles", oldHash.ToString())) << "the manifest bundle is not dropped";
     EXPECT_EQ(BundleVersion::GetVersionInfo(ReadFile(data.path / "VersionInfo.txt")).size(), 5u);

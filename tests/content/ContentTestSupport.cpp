@@ -88,7 +88,8 @@ std::string tinyPng() {
 Source Source::Sample(int version, const std::string& label) {
     Source s;
     s.files["build.json"] = "{\"Version\": " + std::to_string(version) +
-                            ", \"TextKey\": \"K\", \"BundlePrefixLength\": 24, \"ApplicationVersion\": \"1.0\"}";
+                            ", \"TextKey\": \"K\", \"BundlePrefixLength\": 24, \"ApplicationVersion\": \"1.0\", "
+                            "\"AllowUnsignedHotUpdate\": true}";
     s.files["bundles.json"] = R"({"common.ab": ["Assets/Common/**"], "ui.ab": ["Assets/UI/**"],
                                   "atlas.ab": ["Assets/Atlas/**"]})";
     s.files["atlases/ui.json"] = R"({"atlas": "Assets/Atlas/UI.spriteatlas", "sprites": ["Assets/UI/Icons/coin.png"]})";
@@ -121,8 +122,14 @@ Booted::Booted(const fs::path& content, const fs::path& data, platform::Platform
     platform::Device::SetPlatformKind(kind);
     auto main = platform::GameObject::Create("GameMain");
     main->AddComponent<GameVersion>(version);
-    main->AddComponent<BundleVersion>()->HotUpdatePublicKey = publicKey;
-    main->AddComponent<BundleDownloader>();
+    BundleVersion* bundleVersion = main->AddComponent<BundleVersion>();
+    bundleVersion->HotUpdatePublicKey = publicKey;
+    bundleVersion->AllowUnsignedHotUpdate = settings.AllowUnsignedHotUpdate;
+    BundleVersion::PackagedRevision = settings.Revision;
+    BundleDownloader* downloader = main->AddComponent<BundleDownloader>();
+    downloader->MinBytesPerSecond = settings.HotUpdateMinBytesPerSecond;
+    downloader->MinRateSeconds = settings.HotUpdateMinRateSeconds;
+    downloader->DeadlineSeconds = settings.HotUpdateDeadlineSeconds;
     GameMain* game = main->AddComponent<GameMain>();
     game->SetHotUpdateURL(hotUpdateUrl);
     BundleVersion::UpgradingVersion = false;

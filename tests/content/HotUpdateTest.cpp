@@ -12,6 +12,7 @@
 #include "content/BundleLoader.h"
 #include "content/BundleVersion.h"
 #include "content/ResourceManager.h"
+#include "content/UpgradeCommit.h"
 #include "platform/Bundle.h"
 #include "platform/DataDirs.h"
 #include "platform/SettingsStore.h"
@@ -238,10 +239,14 @@ TEST_F(HotUpdate, UnsafeNamesInTheRemoteManifestEndTheUpgrade) {
 
 TEST_F(HotUpdate, ADownloadDirectoryThatCannotBeWrittenFailsCleanly) {
     Nginx nginx(served());
-    // A folder where the bundle's file would go: the rename into place fails.
-    fs::create_directories(data() / "AssetBundles/ui.ab/blocker");
+    // A file where the staging folder would go, put there once the downloads started: no bundle
+    // can be staged.
     Boot(nginx.Url());
+    UpgradeCommit::StepHookForTesting = [this](std::string_view step) {
+        if (step == "downloading") WriteFile(data() / "AssetBundles.staging", "a file");
+    };
     ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+    UpgradeCommit::StepHookForTesting = nullptr;
     boot->UntilUpgradeEnds();
     EXPECT_TRUE(BundleVersion::IsUpgradeVersionError);
     EXPECT_TRUE(log.Contains(platform::LogType::Error, "could not be stored"));
@@ -321,6 +326,147 @@ TEST_F(HotUpdate, DeleteDownloadFilesRemovesTheFolder) {
     BundleDownloader::DeleteDownloadFiles();
     EXPECT_FALSE(fs::exists(data() / "AssetBundles"));
     EXPECT_TRUE(fs::exists(data() / "VersionInfo.txt"));
+}
+
+// ui.ab comes from `upstream` through nginx; the rest of the folder from nginx itself.
+std::string proxyUiBundle(int upstreamPort) {
+    return "location = /AssetBundles/1/Android/ui.ab { proxy_pass http://127.0.0.1:" + std::to_string(upstreamPort) +
+           "; proxy_buffering off; proxy_read_timeout 60s; }";
+}
+
+TEST_F(HotUpdate, BodiesLargerThanTheManifestSaysAreRefusedAsTheyArrive) {
+    // 5 GiB announced, or no length at all and a body that never ends: the host stops at the size
+    // the manifest gives (a few hundred bytes), long before the server has sent much.
+    struct Case {
+        const char* what;
+        std::string head;
+    };
+    const std::vector<Case> cases = {
+        {"announced", "HTTP/1.1 200 OK\r\nContent-Length: 5368709120\r\nConnection: close\r\n\r\n"},
+        {"unannounced", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data());
+        TrickleServer flood(c.head, std::string(64 * 1024, 'x'), std::chrono::milliseconds(0), uint64_t{5} << 30);
+        Nginx nginx(served(), proxyUiBundle(flood.port()));
+        Boot(nginx.Url());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+        boot->UntilUpgradeEnds();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(BundleVersion::IsUpgradeVersionError);
+        EXPECT_FALSE(BundleVersion::UpgradingVersion);
+        EXPECT_TRUE(log.Contains(platform::LogType::Error, "Download of ui.ab failed: the body is larger than")) << log.Text();
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_LT(flood.BytesSent(), uint64_t{64} << 20) << "the body was not read to its end";
+        EXPECT_EQ(Label(), "one");
+    }
+
+    // The manifest request has a small fixed cap.
+    fs::remove_all(data());
+    WriteFile(remote("versioninfo.ab"), std::string(BundleVersion::kMaxManifestBytes + 1, 'x'));
+    Nginx nginx(served());
+    Boot(nginx.Url());
+    EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_TRUE(log.Contains(platform::LogType::Warning, "the body is larger than")) << log.Text();
+    EXPECT_FALSE(fs::exists(data() / "AssetBundles/versioninfo.ab"));
+}
+
+TEST_F(HotUpdate, ATrickleOrAnUpgradePastItsDeadlineEndsAsAnError) {
+    // One byte every 50 ms of the real bundle: 20 B/s.
+    const std::string bundle = ReadFile(remote("ui.ab"));
+    struct Case {
+        const char* what;
+        long minBytesPerSecond;
+        double deadlineSeconds;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"slower than the minimum rate", 1024, 1800, "Download of ui.ab failed:"},
+        {"past the deadline", 1, 1.0, "the upgrade did not finish within 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data());
+        TrickleServer trickle("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bundle.size()) + "\r\n\r\n", "x",
+                              std::chrono::milliseconds(50), bundle.size());
+        Nginx nginx(served(), proxyUiBundle(trickle.port()));
+        Boot(nginx.Url());
+        BundleDownloader* downloader = BundleDownloader::Instance();
+        downloader->MinBytesPerSecond = c.minBytesPerSecond;
+        downloader->MinRateSeconds = 1;
+        downloader->DeadlineSeconds = c.deadlineSeconds;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+        while (BundleVersion::UpgradingVersion &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+            boot->Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(BundleVersion::UpgradingVersion);
+        EXPECT_TRUE(BundleVersion::IsUpgradeVersionError);
+        EXPECT_TRUE(log.Contains(platform::LogType::Error, c.logged)) << log.Text();
+        EXPECT_GE(seconds, 0.9);
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_FALSE(fs::exists(data() / "AssetBundles.staging")) << "what was staged goes";
+        EXPECT_EQ(Label(), "one");
+    }
+}
+
+TEST_F(HotUpdate, AnOlderRevisionIsRefusedEvenWhenSignedWithTheSameKey) {
+    // v1 is revision 0, v2 revision 1; both hot-update folders signed with the same key.
+    Source two = versionTwo();
+    two.files["build.json"] = R"({"Version": 1, "TextKey": "K", "BundlePrefixLength": 24, "Revision": 1})";
+    two.Pack(dir.path / "src2", v2(), key());
+    Source::Sample(1, "one").Pack(dir.path / "src1old", dir.path / "v1signed", key());
+    tools::ManifestSigner signer(key());
+    {
+        Nginx nginx(served());
+        Boot(nginx.Url(), PlatformKind::Android, signer.PublicKeyHex());
+        ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+        boot->UntilUpgradeEnds();
+        ASSERT_FALSE(BundleVersion::IsUpgradeVersionError) << log.Text();
+        EXPECT_EQ(BundleVersion::InstalledRevision, 1);
+    }
+    const std::string manifestBefore = ReadFile(data() / "VersionInfo.txt");
+    Nginx old(dir.path / "v1signed" / "hotupdate");
+    // The next start too: the revision is kept with the local manifest.
+    Boot(old.Url(), PlatformKind::Android, signer.PublicKeyHex());
+    EXPECT_EQ(BundleVersion::InstalledRevision, 1);
+    EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_FALSE(BundleVersion::UpgradingVersion);
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "revision 0, older than the installed revision 1")) << log.Text();
+    EXPECT_EQ(ReadFile(data() / "VersionInfo.txt"), manifestBefore) << "no change";
+    EXPECT_EQ(Label(), "two");
+
+    // A packaged build of a higher revision refuses it too, before any upgrade.
+    fs::remove_all(data());
+    Boot(old.Url(), PlatformKind::Android, signer.PublicKeyHex());
+    BundleVersion::PackagedRevision = 3;
+    BundleVersion::Init();
+    EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "older than the installed revision 3"));
+    BundleVersion::PackagedRevision = 0;
+}
+
+TEST_F(HotUpdate, UnsignedRemoteContentIsRefusedOnDevicesUnlessTheBuildAllowsIt) {
+    Source one = Source::Sample(1, "one");
+    one.files["build.json"] = R"({"Version": 1, "TextKey": "K", "BundlePrefixLength": 24})";
+    one.Pack(dir.path / "src1", v1());
+    Nginx nginx(served());
+    Boot(nginx.Url());
+    EXPECT_FALSE(BundleVersion::Instance()->AllowUnsignedHotUpdate) << "off by default";
+    EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "no HotUpdatePublicKey is set, so the remote content cannot be checked"));
+    EXPECT_FALSE(fs::exists(data() / "AssetBundles"));
+
+    BundleVersion::Instance()->AllowUnsignedHotUpdate = true;
+    EXPECT_TRUE(BundleVersion::Instance()->CheckVersion());
+    boot->UntilUpgradeEnds();
+    EXPECT_FALSE(BundleVersion::IsUpgradeVersionError);
+    EXPECT_EQ(Label(), "two");
 }
 
 class ContentVersion : public HotUpdate {};

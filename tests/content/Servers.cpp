@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -176,6 +177,40 @@ RawServer::RawServer(std::string reply) : reply_(std::move(reply)) {
 }
 
 RawServer::~RawServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+}
+
+TrickleServer::TrickleServer(std::string head, std::string chunk, std::chrono::milliseconds interval, uint64_t total) {
+    listener_ = listenOnLoopback(port_);
+    thread_ = std::thread([this, head = std::move(head), chunk = std::move(chunk), interval, total] {
+        while (!stop_) {
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(listener_, &set);
+            timeval tv{0, 20000};
+            if (::select(listener_ + 1, &set, nullptr, nullptr, &tv) <= 0) continue;
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            char buffer[4096];
+            (void)::recv(client, buffer, sizeof buffer, 0);
+            bool open = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+            uint64_t body = 0;
+            while (open && !stop_ && body < total) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), total - body));
+                const ssize_t sent = ::send(client, chunk.data(), n, MSG_NOSIGNAL);
+                if (sent <= 0) break;
+                body += static_cast<uint64_t>(sent);
+                sent_ += static_cast<uint64_t>(sent);
+                if (interval.count() > 0) std::this_thread::sleep_for(interval);
+            }
+            ::close(client);
+        }
+    });
+}
+
+TrickleServer::~TrickleServer() {
     stop_ = true;
     thread_.join();
     ::close(listener_);

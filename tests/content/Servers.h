@@ -3,6 +3,8 @@
 // a real nginx serving a folder on a loopback port, and a raw TCP server for the faults nginx will
 // not produce (an answer cut short, no answer at all).
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -44,6 +46,25 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::string reply_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// An HTTP server on 127.0.0.1 that answers every request with `head` (status line and headers,
+// ended by an empty line) and then sends `chunk` every `interval` until `total` body bytes are out
+// or the client goes away: a trickling or a flooding server. Serves one connection at a time.
+class TrickleServer {
+public:
+    TrickleServer(std::string head, std::string chunk, std::chrono::milliseconds interval, uint64_t total);
+    ~TrickleServer();
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+    uint64_t BytesSent() const { return sent_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<uint64_t> sent_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

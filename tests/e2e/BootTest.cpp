@@ -51,7 +51,7 @@ TEST(Boot, ApplicationVersionChangeDropsTheLocalManifest) {
 LuaMain = {}
 function LuaMain.InitAndRun()
     Host.Logger.Log("manifest=" .. tostring(Host.FileHelper.HasFile("VersionInfo.txt")))
-    Host.FileHelper.WriteFile("VersionInfo.txt", "header\nui.ab\t00000000000000000000000000000001\t7\tFalse\t10\n")
+    Host.FileHelper.WriteFile("VersionInfo.txt", "header\nui.ab\t00000000000000000000000000000001\t7\tTrue\t10\n")
     Host.Application.Quit()
 end
 )");
@@ -152,7 +152,7 @@ TEST(ScriptHost, FailuresAtLoadNameWhatIsMissing) {
                 found = true;
         }
         EXPECT_TRUE(found) << source << "\n" << r.Text();
-        EXPECT_EQ(r.status, 0) << "the loop goes on after a script failure";
+        EXPECT_EQ(r.status, 3) << "a boot that did not complete ends the run";
     }
 }
 

@@ -77,7 +77,9 @@ TEST(SceneTransition, AFadeRunsItsStepsInOrderWithTouchOffUntilTheEnd) {
     while (s.st->isTransitioning() && frames < 200) {
         s.ui.Frames();
         ++frames;
-        if (s.st->isTransitioning()) EXPECT_FALSE(s.touchOn()) << "frame " << frames;
+        if (s.st->isTransitioning()) {
+            EXPECT_FALSE(s.touchOn()) << "frame " << frames;
+        }
         if (GameObject* c = s.shownCurtain()) maxAlpha = std::max(maxAlpha, c->GetComponent<Image>()->color.a);
         if (loaded && readyOnFrame < 0 && --readyAfter == 0) {
             fade->dataReadyFlag = true;
