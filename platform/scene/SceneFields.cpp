@@ -2,12 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/Template.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
+#include "platform/ui/Chart.h"
 
 namespace platform {
 
@@ -152,6 +154,42 @@ void setAnimatorFields(Component& c, const json& f, const TemplateContext& conte
     fields.number("speed", [&](float v) { a.speed = v; });
 }
 
+void setChartFields(Component& c, const json& f, const TemplateContext&) {
+    auto& chart = dynamic_cast<BaseChart&>(c);
+    const Fields fields(f, chart.typeName());
+    fields.number("maximum", [&](float v) { chart.maximum = v; });
+    fields.color("color", [&](Color v) { chart.color = v; });
+    fields.color("axisColor", [&](Color v) { chart.axisColor = v; });
+    fields.color("labelColor", [&](Color v) { chart.labelColor = v; });
+    fields.integer("labelFontSize", [&](int32_t v) { chart.labelFontSize = v; });
+    if (const json* v = fields.find("axisLabels")) {
+        if (!v->is_array() || !std::all_of(v->begin(), v->end(), [](const json& x) { return x.is_string(); }))
+            fields.wrong("axisLabels", "a list of texts");
+        chart.axisLabels = v->get<std::vector<std::string>>();
+    }
+    if (const json* v = fields.find("series")) {
+        if (!v->is_array()) fields.wrong("series", "a list of {\"name\", \"values\", \"lineColor\", \"fillColor\"}");
+        chart.series.clear();
+        for (const json& s : *v) {
+            const Fields one(s, chart.typeName());
+            ChartSeries series;
+            one.text("name", [&](std::string n) { series.name = std::move(n); });
+            if (const json* values = one.find("values")) {
+                if (!values->is_array() || !std::all_of(values->begin(), values->end(), [](const json& x) { return x.is_number(); }))
+                    fields.wrong("series", "a list whose \"values\" are numbers");
+                series.values = values->get<std::vector<float>>();
+            }
+            one.color("lineColor", [&](Color c2) { series.lineColor = c2; });
+            one.color("fillColor", [&](Color c2) { series.fillColor = c2; });
+            chart.series.push_back(std::move(series));
+        }
+    }
+    if (auto* radar = dynamic_cast<RadarChart*>(&chart)) {
+        fields.integer("ringCount", [&](int32_t v) { radar->ringCount = v; });
+        fields.number("radiusFraction", [&](float v) { radar->radiusFraction = v; });
+    }
+}
+
 template <class T>
 std::shared_ptr<Component> make() {
     return std::make_shared<T>();
@@ -165,6 +203,8 @@ void AddSceneComponentTypes(const std::function<void(std::string, ComponentFacto
     add("ParticleSystem", make<ParticleSystem>, setParticleFields);
     add("Animation", make<Animation>, setAnimationFields);
     add("Animator", make<Animator>, setAnimatorFields);
+    add("BaseChart", make<BaseChart>, setChartFields);
+    add("RadarChart", make<RadarChart>, setChartFields);
 }
 
 }  // namespace platform

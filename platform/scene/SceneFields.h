@@ -8,6 +8,9 @@
 //   ParticleSystem  duration, loop, playOnAwake, startLifetime, rateOverTime, simulationSpeed
 //   Animation       clips (a list of clip JSON text assets; the first is the default clip),
 //                   playAutomatically
+//   BaseChart, RadarChart  maximum, color, axisColor, labelColor, labelFontSize, axisLabels [texts],
+//                   series [{name, values [numbers], lineColor, fillColor}]; RadarChart also
+//                   ringCount, radiusFraction
 //   Animator        controller (the controller's JSON text asset; its states name their clips by
 //                   project path), speed
 #include <functional>

@@ -121,6 +121,9 @@ public:
     // Seconds to wait on the track before this entry starts (queued entries).
     float delay = 0;
     float trackTime() const { return trackTime_; }
+    // Places the entry at a track time without passing through what lies between (no events or
+    // completions are raised): for a driver that decides the time itself.
+    void SetTrackTime(float t) { trackTime_ = t < 0 ? 0 : t; }
     // The animation time: the track time, wrapped for a looping entry, held at the end otherwise.
     float animationTime() const;
     float animationEnd() const { return animation_->duration; }

@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/Assets.h"
 #include "platform/Template.h"
+#include "platform/GameObject.h"
 #include "platform/Time.h"
+#include "platform/scene/Animation.h"
 
 namespace platform {
 
@@ -48,6 +51,32 @@ void SkeletonAnimation::Tick(float dt) {
 
 void SkeletonAnimation::Update() { Tick(static_cast<float>(Time::deltaTime())); }
 
+std::string SkeletonMecanim::Translate(const std::string& state) const {
+    auto it = stateToAnimation.find(state);
+    const std::string& name = it != stateToAnimation.end() ? it->second : state;
+    const auto skeleton = sharedSkeleton();
+    return skeleton && skeleton->data().FindAnimation(name) ? name : std::string();
+}
+
+void SkeletonMecanim::Update() {
+    const auto state = sharedState();
+    const auto skeleton = sharedSkeleton();
+    Animator* animator = gameObject()->GetComponent<Animator>();
+    if (!state || !skeleton || animator == nullptr || !animator->hasController()) return;
+    const AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo();
+    const std::string animation = Translate(info.name);
+    if (animation.empty()) {
+        state->ClearTracks();
+    } else {
+        auto entry = state->GetCurrent(0);
+        if (!entry || entry->animationName() != animation) entry = state->SetAnimation(0, animation, info.loop);
+        entry->loop = info.loop;
+        // At the animator's time: no time passes in the skeleton's own state.
+        entry->SetTrackTime(info.normalizedTime * entry->animationEnd());
+    }
+    state->Apply(*skeleton);
+}
+
 namespace {
 
 void setSkeletonFields(Component& c, const nlohmann::json& f, const TemplateContext& context) {
@@ -80,6 +109,7 @@ void setSkeletonFields(Component& c, const nlohmann::json& f, const TemplateCont
 void AddSkeletonComponentTypes(const std::function<void(std::string, ComponentFactory, FieldSetter)>& add) {
     add("SkeletonAnimation", [] { return std::make_shared<SkeletonAnimation>(); }, setSkeletonFields);
     add("SkeletonGraphic", [] { return std::make_shared<SkeletonGraphic>(); }, setSkeletonFields);
+    add("SkeletonMecanim", [] { return std::make_shared<SkeletonMecanim>(); }, setSkeletonFields);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // time and poses the skeleton every frame. A renderer reads the bones' world transforms (in the
 // object's local space) and never changes them.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,21 @@ private:
 class SkeletonGraphic : public SkeletonAnimation {
 public:
     std::string_view typeName() const override { return "SkeletonGraphic"; }
+};
+
+// A skeleton driven by the Animator on the same object: each frame its translator maps the
+// animator's current state to an animation (by the state's name unless `stateToAnimation` names
+// another), which plays on track 0 at the state's normalized time, looping when the state loops.
+// The state machine decides; the skeleton follows, so its own state is not advanced by time.
+class SkeletonMecanim : public SkeletonAnimation {
+public:
+    std::string_view typeName() const override { return "SkeletonMecanim"; }
+    std::map<std::string, std::string> stateToAnimation;
+    // The animation for a state name ("" when the skeleton has none of that name).
+    std::string Translate(const std::string& state) const;
+
+protected:
+    void Update() override;
 };
 
 // Both components for the component registry. Template fields: "skeletonData" (the project path

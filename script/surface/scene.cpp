@@ -1,9 +1,11 @@
 // Scene-side kinds: assets a scene draws with (sprites, materials, shaders, audio clips), renderers
 // and sprite renderers, 2D lights, particle emitters, the legacy animation player and the animator.
 #include "platform/Assets.h"
+#include "platform/Texture2D.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
+#include "platform/ui/Chart.h"
 #include "script/surface/Registrations.h"
 
 namespace tavimoor::surface {
@@ -23,6 +25,21 @@ void RegisterScene(bind::Module& host) {
         .Property("tag", &SpriteAtlas::tag)
         .Property("spriteCount", [](const SpriteAtlas& a) { return static_cast<int32_t>(a.spriteCount()); })
         .Function("GetSprite", [](const SpriteAtlas& a, const std::string& name) { return a.GetSprite(name); });
+    host.Class<Texture2D>("Texture2D")
+        .Base<Object>()
+        .Constructor<int32_t, int32_t>()
+        .StaticFunction("FromPng", [](const std::vector<uint8_t>& bytes) {
+            return Texture2D::FromPng(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        })
+        .Property("width", &Texture2D::width)
+        .Property("height", &Texture2D::height)
+        .Function("GetPixel", &Texture2D::GetPixel)
+        .Function("SetPixel", &Texture2D::SetPixel)
+        .Function("GetPixels", &Texture2D::GetPixels)
+        .Function("EncodeToPNG", [](const Texture2D& t) {
+            const std::string png = t.EncodeToPNG();
+            return std::vector<uint8_t>(png.begin(), png.end());
+        });
     host.Class<AudioClip>("AudioClip").Base<Asset>().Property("length", &AudioClip::length);
 
     host.Class<Shader>("Shader")
@@ -89,6 +106,31 @@ void RegisterScene(bind::Module& host) {
         .Property("isStopped", &ParticleSystem::isStopped)
         .Property("time", &ParticleSystem::time)
         .Property("particleCount", &ParticleSystem::particleCount);
+
+    host.Class<ChartSeries>("ChartSeries")
+        .Constructor<>()
+        .Field("name", &ChartSeries::name)
+        .Field("values", &ChartSeries::values)
+        .Field("lineColor", &ChartSeries::lineColor)
+        .Field("fillColor", &ChartSeries::fillColor);
+    host.Class<BaseChart>("BaseChart")
+        .Base<Graphic>()
+        .Field("series", &BaseChart::series)
+        .Field("maximum", &BaseChart::maximum)
+        .Field("axisLabels", &BaseChart::axisLabels)
+        .Field("axisColor", &BaseChart::axisColor)
+        .Field("labelColor", &BaseChart::labelColor)
+        .Field("labelFontSize", &BaseChart::labelFontSize)
+        .Property("effectiveMaximum", &BaseChart::effectiveMaximum)
+        .Function("SetValues", [](BaseChart& c, int32_t index, const std::vector<float>& values) {
+            if (index < 0) throw std::runtime_error("BaseChart.SetValues: a negative series index");
+            c.SetValues(static_cast<size_t>(index), values);
+        });
+    host.Class<RadarChart>("RadarChart")
+        .Base<BaseChart>()
+        .Field("ringCount", &RadarChart::ringCount)
+        .Field("radiusFraction", &RadarChart::radiusFraction)
+        .Property("axisCount", &RadarChart::axisCount);
 
     host.Enum<WrapMode>("WrapMode", {{"Default", WrapMode::Default},
                                      {"Once", WrapMode::Once},

@@ -56,6 +56,7 @@ void RegisterSkeleton(bind::Module& host) {
         .Property("animationTime", &TrackEntry::animationTime)
         .Property("animationEnd", &TrackEntry::animationEnd)
         .Function("IsComplete", &TrackEntry::IsComplete)
+        .Function("SetTrackTime", &TrackEntry::SetTrackTime)
         .Field("Start", &TrackEntry::Start)
         .Field("End", &TrackEntry::End)
         .Field("Complete", &TrackEntry::Complete)
@@ -90,6 +91,10 @@ void RegisterSkeleton(bind::Module& host) {
         .Field("startingAnimation", &SkeletonAnimation::startingAnimation)
         .Field("startingLoop", &SkeletonAnimation::startingLoop);
     host.Class<SkeletonGraphic>("SkeletonGraphic").Base<SkeletonAnimation>();
+    host.Class<SkeletonMecanim>("SkeletonMecanim")
+        .Base<SkeletonAnimation>()
+        .Field("stateToAnimation", &SkeletonMecanim::stateToAnimation)
+        .Function("Translate", &SkeletonMecanim::Translate);
 }
 
 }  // namespace tavimoor::surface

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "platform/GameObject.h"
 #include "platform/World.h"
+#include "platform/scene/Animation.h"
 #include "platform/skeleton/SkeletonAnimation.h"
 
 namespace platform {
@@ -165,6 +166,30 @@ TEST(Skeleton, TheComponentPosesItsSkeletonEveryFrame) {
     world.RunFrame();  // starts, then advances a quarter second
     world.RunFrame();
     EXPECT_NEAR(anim->skeleton().FindBone("root")->WorldRotation(), 45, 1e-3);
+}
+
+TEST(Skeleton, TheAnimatorDrivenSkeletonFollowsTheStateMachine) {
+    World world(testing::Simulated(0.25));
+    auto go = GameObject::Create("Cat");
+    auto* animator = go->AddComponent<Animator>();
+    animator->SetController(R"({"defaultState": "Rest",
+        "parameters": [{"name": "wave", "type": "Trigger"}],
+        "states": [{"name": "Rest", "length": 1, "loop": true}, {"name": "Waving", "length": 1}],
+        "transitions": [{"from": "Any", "to": "Waving", "conditions": [{"parameter": "wave", "mode": "If"}]}]})");
+    auto* skeleton = go->AddComponent<SkeletonMecanim>();
+    skeleton->SetSkeletonData(armData());
+    skeleton->stateToAnimation["Waving"] = "wave";
+    world.RunFrame();
+    EXPECT_EQ(skeleton->state().GetCurrent(0), nullptr) << "no animation named Rest: nothing plays";
+    animator->SetTrigger("wave");
+    world.Run(3);  // into Waving, then two more quarter seconds
+    auto entry = skeleton->state().GetCurrent(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->animationName(), "wave");
+    const float expected = animator->GetCurrentAnimatorStateInfo().normalizedTime * 90;
+    EXPECT_NEAR(skeleton->skeleton().FindBone("root")->WorldRotation(), expected, 1e-3) << "posed at the animator's time";
+    EXPECT_EQ(skeleton->Translate("Rest"), "");
+    EXPECT_EQ(skeleton->Translate("Waving"), "wave");
 }
 
 }  // namespace
