@@ -35,6 +35,7 @@
 #include "script/pb/pb.h"
 #include "script/surface/Surface.h"
 #include "ui/UIManager.h"
+#include "ui/LogViewer.h"
 
 namespace tavimoor::app {
 
@@ -212,6 +213,7 @@ int Run(const RunOptions& options) {
     RegisterImageLanguageComponent();
     RegisterScriptComponents();
     RegisterUiComponents();
+    RegisterTransitionComponents();
     RegisterScenes(settings);
 
     RunEnd end(options);

@@ -11,6 +11,9 @@
 
 namespace platform {
 class Object;
+class GameObject;
+class Animation;
+class AnimationState;
 }
 
 namespace tavimoor {
@@ -119,6 +122,28 @@ public:
     static int64_t UptimeSecondsFromCounter(int32_t milliseconds);
 
     static bool IsNull(const platform::Object* o);
+
+    // ---- view functions (HelperView.cpp) ----
+    // Whether the pointer is over a UI element: on Android and iOS the first touch (false with no
+    // finger down), elsewhere the mouse; false without a current event system.
+    static bool IsPointerOverUIObject();
+    // The particle functions act on the emitters of go and of its active descendants, whatever
+    // includeChild says. DestroyEffect stops their looping and destroys go after delay seconds;
+    // PlayEffect makes them loop and restarts go (deactivated and activated again); StopEffect
+    // stops their looping, so each ends its current cycle.
+    static void DestroyEffect(platform::GameObject& go, float delay, bool includeChild);
+    static void PlayEffect(platform::GameObject& go, bool includeChild);
+    static void StopEffect(platform::GameObject& go, bool includeChild);
+    // The state of the clip named animName, or nullptr.
+    static std::shared_ptr<platform::AnimationState> GetAnimationState(const platform::Animation& anim,
+                                                                       const std::string& animName);
+    // Starts (and does not wait for) an alpha tween to `alpha` over `duration` seconds, with the
+    // default ease, on go's own sprite renderer, or with includeChild on every sprite renderer of
+    // go and its active descendants.
+    static void PlaySpriteAlphaAnim(platform::GameObject& go, bool includeChild, float alpha, float duration);
+    // Sets go's layer, and with includeChild its active descendants' (inactive ones, and what lies
+    // below them, keep theirs).
+    static void SetLayer(platform::GameObject& go, int32_t layer, bool includeChild);
 
     // The identifier of the localized day word.
     static constexpr std::string_view kDayWordId = "天";

@@ -217,6 +217,39 @@ Color Material::GetColor(std::string_view name, Color defaultValue) const {
 
 void Material::SetColor(std::string_view name, Color c) { (*properties_)[std::string(name)] = {c.r, c.g, c.b, c.a}; }
 
+Vector4 Material::GetVector(std::string_view name, Vector4 defaultValue) const {
+    auto it = properties_->find(name);
+    if (it == properties_->end() || !it->is_array() || it->size() != 4) return defaultValue;
+    for (const auto& x : *it)
+        if (!x.is_number()) return defaultValue;
+    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+}
+
+void Material::SetVector(std::string_view name, Vector4 v) { (*properties_)[std::string(name)] = {v.x, v.y, v.z, v.w}; }
+
+namespace {
+
+Vector2 textureVector(const nlohmann::json& props, std::string_view name, const char* key, Vector2 def) {
+    auto it = props.find(name);
+    if (it == props.end() || !it->is_object()) return def;
+    auto v = it->find(key);
+    if (v == it->end() || !v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number()) return def;
+    return {(*v)[0].get<float>(), (*v)[1].get<float>()};
+}
+
+void setTextureVector(nlohmann::json& props, std::string_view name, const char* key, Vector2 value) {
+    nlohmann::json& p = props[std::string(name)];
+    if (!p.is_object()) p = nlohmann::json::object();
+    p[key] = {value.x, value.y};
+}
+
+}  // namespace
+
+Vector2 Material::GetTextureOffset(std::string_view name) const { return textureVector(*properties_, name, "offset", {0, 0}); }
+void Material::SetTextureOffset(std::string_view name, Vector2 v) { setTextureVector(*properties_, name, "offset", v); }
+Vector2 Material::GetTextureScale(std::string_view name) const { return textureVector(*properties_, name, "scale", {1, 1}); }
+void Material::SetTextureScale(std::string_view name, Vector2 v) { setTextureVector(*properties_, name, "scale", v); }
+
 std::string Material::GetTexturePath(std::string_view name) const {
     auto it = properties_->find(name);
     if (it == properties_->end() || !it->is_object()) return {};

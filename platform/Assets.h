@@ -105,7 +105,7 @@ private:
 };
 
 // JSON: {"shader": "UI/Default", "properties": {"_Color": [r, g, b, a], "_Speed": 1.5,
-//        "_MainTex": {"asset": "Assets/..."}}}. Malformed documents throw std::runtime_error.
+//        "_MainTex": {"asset": "Assets/...", "offset": [0, 0], "scale": [1, 1]}}}. Malformed documents throw std::runtime_error.
 class Material : public Asset {
 public:
     explicit Material(std::string name = {}, std::string path = {});
@@ -118,8 +118,18 @@ public:
     void SetFloat(std::string_view name, float value);
     Color GetColor(std::string_view name, Color defaultValue = {}) const;
     void SetColor(std::string_view name, Color value);
+    // A 4D vector property ([x, y, z, w]); defaultValue when absent or of another shape.
+    Vector4 GetVector(std::string_view name, Vector4 defaultValue = {}) const;
+    void SetVector(std::string_view name, Vector4 value);
     // The project path of a texture property ({"asset": ...}), or "".
     std::string GetTexturePath(std::string_view name) const;
+    // Offset and scale of a texture property ({"asset": ..., "offset": [x, y], "scale": [x, y]});
+    // (0, 0) and (1, 1) when not given. Setting one on a property that is no texture makes it one
+    // without an asset.
+    Vector2 GetTextureOffset(std::string_view name) const;
+    void SetTextureOffset(std::string_view name, Vector2 value);
+    Vector2 GetTextureScale(std::string_view name) const;
+    void SetTextureScale(std::string_view name, Vector2 value);
     const nlohmann::json& properties() const;
 
 private:

@@ -21,6 +21,8 @@ public:
     bool isPaused() const { return paused_; }
     std::shared_ptr<AudioClip> clip;
     float volume = 1;
+    float pitch = 1;      // playback speed factor (state only: nothing is played)
+    float panStereo = 0;  // -1 left to 1 right
     bool loop = false;
     bool mute = false;
 

@@ -14,6 +14,7 @@ add_library(script
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaManager.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaSampler.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaSocket.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/TweenForLua.cpp
 )
 target_include_directories(script PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_libraries(script PUBLIC platform base content script_bind PkgConfig::LUA ${LUASOCKET_LIB})

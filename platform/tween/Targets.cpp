@@ -1,6 +1,7 @@
 #include "platform/tween/Targets.h"
 
 #include "platform/tween/TweenMath.h"
+#include "platform/ui/Screen.h"
 
 namespace platform::tween {
 
@@ -110,6 +111,108 @@ std::shared_ptr<TweenTarget<Color>> TextColorTarget(Text& label) {
 std::shared_ptr<TweenTarget<float>> VolumeTarget(const std::shared_ptr<Sound>& sound) {
     return MakeProperty<float>(sound, [](const Sound& s) { return s.source().volume; },
                                [](Sound& s, float v) { s.source().volume = v; });
+}
+
+std::shared_ptr<TweenTarget<Vector4>> MaterialVectorTarget(Material& material, std::string propertyName) {
+    return MakeProperty<Vector4>(
+        SharedOf(alive(material)), [name = propertyName](const Material& m) { return m.GetVector(name); },
+        [name = propertyName](Material& m, const Vector4& v) { m.SetVector(name, v); });
+}
+
+std::shared_ptr<TweenTarget<Vector2>> MaterialTextureOffsetTarget(Material& material, std::string propertyName) {
+    return MakeProperty<Vector2>(
+        SharedOf(alive(material)), [name = propertyName](const Material& m) { return m.GetTextureOffset(name); },
+        [name = propertyName](Material& m, const Vector2& v) { m.SetTextureOffset(name, v); });
+}
+
+std::shared_ptr<TweenTarget<Vector2>> MaterialTextureScaleTarget(Material& material, std::string propertyName) {
+    return MakeProperty<Vector2>(
+        SharedOf(alive(material)), [name = propertyName](const Material& m) { return m.GetTextureScale(name); },
+        [name = propertyName](Material& m, const Vector2& v) { m.SetTextureScale(name, v); });
+}
+
+std::shared_ptr<TweenTarget<float>> PitchTarget(const std::shared_ptr<Sound>& sound) {
+    return MakeProperty<float>(sound, [](const Sound& s) { return s.source().pitch; },
+                               [](Sound& s, float v) { s.source().pitch = v; });
+}
+
+std::shared_ptr<TweenTarget<float>> PanStereoTarget(const std::shared_ptr<Sound>& sound) {
+    return MakeProperty<float>(sound, [](const Sound& s) { return s.source().panStereo; },
+                               [](Sound& s, float v) { s.source().panStereo = v; });
+}
+
+std::shared_ptr<TweenTarget<Color>> GraphicColorTarget(Graphic& graphic) {
+    return MakeProperty<Color>(SharedOf(alive(graphic)), [](const Graphic& g) { return g.color; },
+                               [](Graphic& g, const Color& c) { g.color = c; });
+}
+
+std::shared_ptr<TweenTarget<float>> FillAmountTarget(Image& image) {
+    return MakeProperty<float>(SharedOf(alive(image)), [](const Image& i) { return i.fillAmount(); },
+                               [](Image& i, float v) { i.SetFillAmount(v); });
+}
+
+std::shared_ptr<TweenTarget<float>> GroupAlphaTarget(GroupAlpha& group) {
+    return MakeProperty<float>(SharedOf(alive(group)), [](const GroupAlpha& g) { return g.alpha; },
+                               [](GroupAlpha& g, float v) { g.alpha = v; });
+}
+
+std::shared_ptr<TweenTarget<float>> OrthographicSizeTarget(Camera& camera) {
+    return MakeProperty<float>(SharedOf(alive(camera)), [](const Camera& c) { return c.orthographicSize; },
+                               [](Camera& c, float v) { c.orthographicSize = v; });
+}
+
+std::shared_ptr<TweenTarget<float>> FieldOfViewTarget(Camera& camera) {
+    return MakeProperty<float>(SharedOf(alive(camera)), [](const Camera& c) { return c.fieldOfView; },
+                               [](Camera& c, float v) { c.fieldOfView = v; });
+}
+
+std::shared_ptr<TweenTarget<Color>> BackgroundColorTarget(Camera& camera) {
+    return MakeProperty<Color>(SharedOf(alive(camera)), [](const Camera& c) { return c.backgroundColor; },
+                               [](Camera& c, const Color& v) { c.backgroundColor = v; });
+}
+
+std::shared_ptr<TweenTarget<Rect>> CameraRectTarget(Camera& camera) {
+    return MakeProperty<Rect>(SharedOf(alive(camera)), [](const Camera& c) { return c.rect; },
+                              [](Camera& c, const Rect& v) { c.rect = v; });
+}
+
+std::shared_ptr<TweenTarget<Rect>> CameraPixelRectTarget(Camera& camera) {
+    return MakeProperty<Rect>(SharedOf(alive(camera)), [](const Camera& c) { return c.pixelRect(); },
+                              [](Camera& c, const Rect& p) {
+                                  const Vector2 s = Screen::size();
+                                  if (!(s.x > 0) || !(s.y > 0)) return;
+                                  c.rect = {p.x / s.x, p.y / s.y, p.width / s.x, p.height / s.y};
+                              });
+}
+
+std::shared_ptr<TweenTarget<float>> LightIntensityTarget(Light2D& light) {
+    return MakeProperty<float>(SharedOf(alive(light)), [](const Light2D& l) { return l.intensity; },
+                               [](Light2D& l, float v) { l.intensity = v; });
+}
+
+std::shared_ptr<TweenTarget<Color>> LightColorTarget(Light2D& light) {
+    return MakeProperty<Color>(SharedOf(alive(light)), [](const Light2D& l) { return l.color; },
+                               [](Light2D& l, const Color& v) { l.color = v; });
+}
+
+std::shared_ptr<TweenTarget<float>> LightRangeTarget(Light2D& light) {
+    return MakeProperty<float>(SharedOf(alive(light)), [](const Light2D& l) { return l.pointLightOuterRadius; },
+                               [](Light2D& l, float v) { l.pointLightOuterRadius = v; });
+}
+
+std::shared_ptr<TweenTarget<float>> LightSpotAngleTarget(Light2D& light) {
+    return MakeProperty<float>(SharedOf(alive(light)), [](const Light2D& l) { return l.pointLightOuterAngle; },
+                               [](Light2D& l, float v) { l.pointLightOuterAngle = v; });
+}
+
+std::shared_ptr<TweenTarget<Vector2>> NormalizedPositionTarget(ScrollView& view) {
+    return MakeProperty<Vector2>(SharedOf(alive(view)), [](const ScrollView& v) { return v.normalizedPosition(); },
+                                 [](ScrollView& v, const Vector2& p) { v.SetNormalizedPosition(p); });
+}
+
+std::shared_ptr<TweenTarget<Color>> SpriteColorTarget(SpriteRenderer& sprite) {
+    return MakeProperty<Color>(SharedOf(alive(sprite)), [](const SpriteRenderer& r) { return r.color; },
+                               [](SpriteRenderer& r, const Color& c) { r.color = c; });
 }
 
 }  // namespace platform::tween

@@ -1,11 +1,11 @@
 #pragma once
 // Target adapters for the engine kinds the platform has: transforms, rectangle transforms,
-// materials, text labels and sounds. Each answers a TweenTarget over the object's own shared
-// pointer and throws std::invalid_argument for a destroyed object or one no shared pointer owns.
+// materials, text labels, sounds, UI images, group alpha, cameras, 2D lights, scroll views and
+// scene sprite renderers. Each answers a TweenTarget over the object's own shared pointer and
+// throws std::invalid_argument for a destroyed object or one no shared pointer owns. An alpha is
+// AlphaOf(the colour target).
 //
-// Kinds not here yet (scene sprites, images, group alpha, cameras, lights, scroll views, audio
-// source pitch and pan, material vectors and texture offset/scale) get theirs the same way, with
-// MakeProperty over the component (see TweenTarget.h), when the component exists.
+// A new kind gets its adapter the same way, with MakeProperty over the component (TweenTarget.h).
 #include <memory>
 #include <string>
 
@@ -14,6 +14,11 @@
 #include "platform/SoundKit.h"
 #include "platform/Text.h"
 #include "platform/Transform.h"
+#include "platform/scene/Renderer.h"
+#include "platform/ui/Camera.h"
+#include "platform/ui/GroupAlpha.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/tween/TransformTween.h"
 #include "platform/tween/TweenTarget.h"
 
@@ -33,10 +38,39 @@ std::shared_ptr<TweenTarget<Vector2>> SizeDeltaTarget(RectTransform& rect);
 // by the first write.
 std::shared_ptr<TweenTarget<Color>> MaterialColorTarget(Material& material, std::string propertyName);
 std::shared_ptr<TweenTarget<float>> MaterialFloatTarget(Material& material, std::string propertyName);
+std::shared_ptr<TweenTarget<Vector4>> MaterialVectorTarget(Material& material, std::string propertyName);
+// Offset and scale of a texture property.
+std::shared_ptr<TweenTarget<Vector2>> MaterialTextureOffsetTarget(Material& material, std::string propertyName);
+std::shared_ptr<TweenTarget<Vector2>> MaterialTextureScaleTarget(Material& material, std::string propertyName);
 
 std::shared_ptr<TweenTarget<Color>> TextColorTarget(Text& label);
 
-// The volume of a sound's source.
+// The volume, pitch and stereo pan of a sound's source.
 std::shared_ptr<TweenTarget<float>> VolumeTarget(const std::shared_ptr<Sound>& sound);
+std::shared_ptr<TweenTarget<float>> PitchTarget(const std::shared_ptr<Sound>& sound);
+std::shared_ptr<TweenTarget<float>> PanStereoTarget(const std::shared_ptr<Sound>& sound);
+
+// UI images (and every graphic): colour; images: fill amount (kept in [0, 1] by the image).
+std::shared_ptr<TweenTarget<Color>> GraphicColorTarget(Graphic& graphic);
+std::shared_ptr<TweenTarget<float>> FillAmountTarget(Image& image);
+std::shared_ptr<TweenTarget<float>> GroupAlphaTarget(GroupAlpha& group);
+
+std::shared_ptr<TweenTarget<float>> OrthographicSizeTarget(Camera& camera);
+std::shared_ptr<TweenTarget<float>> FieldOfViewTarget(Camera& camera);
+std::shared_ptr<TweenTarget<Color>> BackgroundColorTarget(Camera& camera);
+// The viewport rectangle as fractions of the screen, or in pixels (written back as fractions of
+// the screen size of the moment; nothing is written while the screen has no size).
+std::shared_ptr<TweenTarget<Rect>> CameraRectTarget(Camera& camera);
+std::shared_ptr<TweenTarget<Rect>> CameraPixelRectTarget(Camera& camera);
+
+// 2D lights: the range is the outer radius, the spot angle the outer angle.
+std::shared_ptr<TweenTarget<float>> LightIntensityTarget(Light2D& light);
+std::shared_ptr<TweenTarget<Color>> LightColorTarget(Light2D& light);
+std::shared_ptr<TweenTarget<float>> LightRangeTarget(Light2D& light);
+std::shared_ptr<TweenTarget<float>> LightSpotAngleTarget(Light2D& light);
+
+std::shared_ptr<TweenTarget<Vector2>> NormalizedPositionTarget(ScrollView& view);
+
+std::shared_ptr<TweenTarget<Color>> SpriteColorTarget(SpriteRenderer& sprite);
 
 }  // namespace platform::tween

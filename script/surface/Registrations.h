@@ -18,5 +18,7 @@ void RegisterServices(bind::Module& host);
 void RegisterNet(bind::Module& host);
 void RegisterUi(bind::Module& host);
 void RegisterRender(bind::Module& host);
+void RegisterTween(bind::Module& host);
+void RegisterTransition(bind::Module& host);
 
 }  // namespace tavimoor::surface

@@ -18,6 +18,8 @@ void RegisterAll(lua_State* L) {
     RegisterServices(host);
     RegisterNet(host);
     RegisterUi(host);
+    RegisterTween(host);
+    RegisterTransition(host);
     RegisterReflected(host);
     RegisterRender(host);
 }

@@ -25,6 +25,11 @@ TEST(Surface, SkeletonsFromScripts) {
     ExpectSuitePassed(LuaSuite("surface_skeleton", "SkeletonSurface").Run({"--dt", "0.02", "--frames", "200"}));
 }
 
+// Every row of the surface contract (fixtures/luatest/Assets/RawResources/SurfaceContract.txt).
+TEST(Surface, TheContractHolds) {
+    ExpectSuitePassed(LuaSuite("surface_contract", "Contract").Run({"--dt", "0.02", "--frames", "20"}));
+}
+
 TEST(Surface, BindingRulesFromScripts) {
     ExpectSuitePassed(LuaSuite("surface_binding", "BindingRules").Run({"--dt", "0.02", "--frames", "200"}));
 }
@@ -33,6 +38,20 @@ TEST(Surface, BindingRulesFromScripts) {
 // filled and dragged through the input queue, then closed.
 TEST(Surface, WindowsFromScripts) {
     ExpectSuitePassed(LuaSuite("surface_ui", "UiSurface").Run({"--dt", "0.02", "--frames", "300", "--screen", "1000,1200"}));
+}
+
+}  // namespace
+}  // namespace tavimoor::e2e
+
+namespace tavimoor::e2e {
+namespace {
+
+TEST(Surface, TransitionsAndTweensFromScripts) {
+    Result r = LuaSuite("surface_transition", "TransitionSurface").Run({"--dt", "0.02", "--frames", "600"});
+    ExpectSuitePassed(r);
+    EXPECT_TRUE(r.Has("Exception: Assets/LuaScript/TransitionSurface.lua.txt:115: curtain stuck"))
+        << "the failing curtain animation is logged\n" << r.Text();
+    EXPECT_TRUE(r.Has("Warning: SceneTransition: a transition is running; the transition to \"TweenA\" is ignored"));
 }
 
 }  // namespace

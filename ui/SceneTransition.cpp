@@ -1,0 +1,153 @@
+#include "ui/SceneTransition.h"
+
+#include "ui/UIManager.h"
+
+#include <stdexcept>
+
+#include "platform/GestureKit.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/SceneManager.h"
+#include "script/LuaManager.h"
+
+#include <lua.hpp>
+
+namespace tavimoor {
+
+namespace {
+
+// A handle to an engine object known by address (every one is owned by a shared pointer).
+template <class T>
+platform::Ref<T> refOf(T* object) {
+    std::shared_ptr<platform::Object> p = object->weak_from_this().lock();
+    return p ? platform::Ref<T>(std::shared_ptr<T>(p, object)) : platform::Ref<T>();
+}
+
+}  // namespace
+
+SceneTransition::SceneTransition() { instance_ = this; }
+
+SceneTransition::~SceneTransition() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+std::shared_ptr<platform::Component> SceneTransition::Clone() const {
+    auto c = std::make_shared<SceneTransition>();
+    c->FadeTransitionGo = FadeTransitionGo;
+    c->touchSwitch_ = touchSwitch_;
+    c->canvas_ = canvas_;
+    c->collect_ = collect_;
+    return c;
+}
+
+void SceneTransition::SetCurtainCanvas(platform::Transform* canvas) {
+    if (!canvas) {
+        canvas_ = nullptr;
+        return;
+    }
+    platform::Ref<platform::Transform> ref = refOf(canvas);
+    canvas_ = [ref] { return ref.get(); };
+}
+
+platform::Transform& SceneTransition::CurtainCanvas() const {
+    platform::Transform* t = canvas_ ? canvas_() : nullptr;
+    // Without a canvas of its own, the UI root's scene-transition canvas (kept across loads).
+    if (!t && !canvas_) {
+        if (UIManager* ui = UIManager::Instance(); ui != nullptr && ui->Canvas_SceneTransition)
+            t = &ui->Canvas_SceneTransition->transform();
+    }
+    if (!t) throw std::runtime_error("SceneTransition: no curtain canvas (SetCurtainCanvas)");
+    return *t;
+}
+
+void SceneTransition::enableTouch(bool on) {
+    touchOff_ = !on;
+    platform::GestureKit::Instance().enabled = on;
+    if (touchSwitch_) {
+        touchSwitch_(on);
+        return;
+    }
+    // The UI manager's switch when there is one: it also cancels presses in progress.
+    if (UIManager* ui = UIManager::Instance()) {
+        ui->EnableTouch(on);
+        return;
+    }
+    if (!on) {
+        if (platform::EventSystem* es = platform::EventSystem::current()) {
+            disabledEvents_ = refOf(es);
+            es->SetEnabled(false);
+        }
+    } else if (platform::EventSystem* es = disabledEvents_.get()) {
+        es->SetEnabled(true);
+        disabledEvents_ = {};
+    }
+}
+
+void SceneTransition::OnDestroy() {
+    if (instance_ == this) instance_ = nullptr;
+    if (touchOff_) {
+        try {
+            enableTouch(true);
+        } catch (const std::exception& e) {
+            platform::Log::Error(std::string("SceneTransition: switching touch back on failed: ") + e.what());
+        }
+    }
+}
+
+void SceneTransition::Transition(const std::string& sceneName, std::shared_ptr<TransitionBase> trans,
+                                 Handler onClearOldSceneData, LoadHandler onLoadNewSceneData, Handler onComplete,
+                                 bool bRecycleRes) {
+    if (!trans) throw std::runtime_error("SceneTransition.Transition: no transition object");
+    if (running_) {
+        platform::Log::Warning("SceneTransition: a transition is running; the transition to \"" + sceneName +
+                               "\" is ignored");
+        return;
+    }
+    StartTask(run(sceneName, std::move(trans), std::move(onClearOldSceneData), std::move(onLoadNewSceneData),
+                  std::move(onComplete), bRecycleRes));
+}
+
+platform::Task SceneTransition::run(std::string sceneName, std::shared_ptr<TransitionBase> trans, Handler onClear,
+                                    LoadHandler onLoad, Handler onComplete, bool recycle) {
+    // Ends the running state however the task ends (done, failed, or destroyed with its owner).
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(running_);
+
+    enableTouch(false);
+    co_await trans->RunCloseCurtain();
+
+    platform::SceneManager::LoadScene(kEmptyScene);
+    co_await platform::NextFrame{};  // a load inside a frame takes effect at its end
+    if (onClear) onClear();
+
+    if (recycle) {
+        platform::Resources::UnloadAll();
+        if (collect_) {
+            collect_();
+        } else if (LuaManager* lua = LuaManager::Instance()) {
+            if (lua_State* L = lua->state()) lua_gc(L, LUA_GCCOLLECT, 0);
+        }
+    }
+
+    auto load = platform::SceneManager::LoadSceneAsync(sceneName);
+    while (!load->isDone()) co_await platform::NextFrame{};
+
+    if (load->succeeded()) {
+        if (onLoad) {
+            trans->dataReadyFlag = false;
+            onLoad(trans);
+        }
+        while (!trans->dataReadyFlag) co_await platform::NextFrame{};
+    } else {
+        platform::Log::Error("SceneTransition: the scene \"" + sceneName + "\" could not be loaded");
+    }
+
+    co_await trans->RunOpenCurtain();
+    if (load->succeeded() && onComplete) onComplete();
+    enableTouch(true);
+}
+
+}  // namespace tavimoor
