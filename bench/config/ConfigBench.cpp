@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/TempFolder.h"
+
 #include "config/ConfigManager.h"
 #include "config/ConfigReader.h"
 #include "content/ResEncoder.h"
@@ -60,7 +62,8 @@ std::string MakeTable(int rows) {
 
 // One World for the whole program, with the table packaged the way a device stores it.
 struct Setup {
-    fs::path root = fs::temp_directory_path() / "tavimoor_bench_config";
+    tavimoor::bench::TempFolder folder{"tavimoor-bench-config"};
+    fs::path root = folder.path();
     std::unique_ptr<platform::World> world;
     std::string plain;
     std::string stored;
@@ -68,7 +71,6 @@ struct Setup {
 
     Setup() {
         platform::Log::SetConsoleEnabled(false);
-        fs::remove_all(root);
         fs::create_directories(root / "content" / "resources" / fs::path(kPath).parent_path());
         platform::WorldOptions options;
         options.contentPath = root / "content";
@@ -85,7 +87,6 @@ struct Setup {
     }
     ~Setup() {
         world.reset();
-        fs::remove_all(root);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "base/Helper.h"
+#include "bench/TempFolder.h"
 #include "platform/Device.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -42,7 +43,8 @@ void BM_EmptyPcall(benchmark::State& state) {
 template <int Objects>
 void BM_Frame(benchmark::State& state) {
     platform::Log::SetConsoleEnabled(false);
-    const fs::path root = fs::temp_directory_path() / "tavimoor_bench_frame";
+    const bench::TempFolder folder{"tavimoor-bench-frame"};
+    const fs::path& root = folder.path();
     fs::create_directories(root / "resources" / "Assets" / "LuaScript");
     std::ofstream(root / "resources" / "Assets" / "LuaScript" / "LuaMain.lua.txt")
         << "LuaMain = { InitAndRun = function() end, Update = function() end }";
