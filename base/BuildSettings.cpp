@@ -78,6 +78,9 @@ BuildSettings BuildSettings::Parse(const std::string& text) {
     if (s.HotUpdateMinRateSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateMinRateSeconds\" must be positive");
     read(j, "HotUpdateDeadlineSeconds", s.HotUpdateDeadlineSeconds);
     if (s.HotUpdateDeadlineSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateDeadlineSeconds\" must be positive");
+    read(j, "HotUpdateMaxConnectionsPerHost", s.HotUpdateMaxConnectionsPerHost);
+    if (s.HotUpdateMaxConnectionsPerHost < 1)
+        throw std::runtime_error("build.json: \"HotUpdateMaxConnectionsPerHost\" must be at least 1");
     if (!s.TextKey.empty() && static_cast<unsigned char>(s.TextKey[0]) >= 0xD0)
         throw std::runtime_error("build.json: \"TextKey\" must start with a character below U+0400");
     return s;
@@ -114,6 +117,7 @@ std::string BuildSettings::ToJson() const {
         {"HotUpdateMinBytesPerSecond", HotUpdateMinBytesPerSecond},
         {"HotUpdateMinRateSeconds", HotUpdateMinRateSeconds},
         {"HotUpdateDeadlineSeconds", HotUpdateDeadlineSeconds},
+        {"HotUpdateMaxConnectionsPerHost", HotUpdateMaxConnectionsPerHost},
     };
     return j.dump(2) + "\n";
 }
