@@ -1,11 +1,17 @@
-# The three entry points: `make` builds, `make run` packs and plays the sample, `make test` runs ctest.
+# The three entry points: `make` builds everything, `make run` builds only the executable and packs
+# and plays the sample, `make test` builds everything (tests, benchmarks) and runs ctest.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CONTENT ?= $(BUILD)/park-content
 DATA    ?= $(BUILD)/park-data
 FRAMES  ?= 180
 
-.PHONY: all deps configure build run test bench clean surface-doc
+ARM64   ?= build-arm64
+ARM64_TESTS := platform base content config
+# `make test TEST_ARM64=0` leaves out the arm64 step (and its packages).
+TEST_ARM64 ?= 1
+
+.PHONY: all deps configure build run test test-arm64 bench clean surface-doc
 
 all: build
 
@@ -18,12 +24,28 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tavimoor
 	$(BUILD)/bin/tavimoor pack samples/park $(CONTENT) --clean
 	$(BUILD)/bin/tavimoor run --content $(CONTENT) --data $(DATA) --frames $(FRAMES) --dt 0.0166667
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+ifeq ($(TEST_ARM64),1)
+	@$(MAKE) --no-print-directory test-arm64
+endif
+
+# The host cross-built for arm64, its unit tests of the lower modules run under qemu-user
+# (about 7 minutes on two processors, the arm64 packages' installation included).
+test-arm64:
+	@scripts/setup-arm64-deps $(ARM64)/extra
+	@cmake -S . -B $(ARM64) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DTAVIMOOR_ARM64_EXTRA=$(abspath $(ARM64))/extra -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIMOOR_BENCH=OFF >/dev/null
+	@cmake --build $(ARM64) -j $(JOBS) --target $(addsuffix _tests,$(ARM64_TESTS))
+	@set -e; for t in $(ARM64_TESTS); do \
+	  echo "test-arm64: $${t}_tests"; \
+	  (cd $(ARM64)/tests/$$t && qemu-aarch64 ./$${t}_tests --gtest_brief=1); \
+	done
 
 # docs/reference.md: the script surface as the executable registers it (checked by make test).
 surface-doc: build

@@ -5,13 +5,69 @@
 
 namespace tavimoor::app {
 
-const char* const kUsage =
-    "usage: tavimoor run --content DIR [--data DIR] [--frames N] [--dt SECONDS] [--platform KIND]\n"
-    "                    [--language NAME] [--app-version TEXT] [--safe-area X,Y,W,H] [--screen W,H]\n"
-    "                    [--hot-update URL] [--project DIR]\n"
-    "       tavimoor pack SRC OUT [--clean] [--sign-key FILE]\n"
-    "       tavimoor surface\n"
-    "KIND: android (default), ios, windows-player, editor-windows, editor-macos, other\n";
+namespace {
+
+const char* const kRunUsage =
+    "usage: tavimoor run --content DIR [options]\n"
+    "  --content DIR         the content directory to play (made by tavimoor pack)\n"
+    "  --data DIR            the writable data directory (default $XDG_DATA_HOME/tavimoor)\n"
+    "  --frames N            stop after N frames (default: when the scripts quit)\n"
+    "  --dt SECONDS          simulated clock: every frame advances SECONDS, nothing sleeps\n"
+    "  --platform KIND       android (default), ios, windows-player, editor-windows, editor-macos, other\n"
+    "  --language NAME       device language: english, french, chinese-traditional, ... (default from LANG)\n"
+    "  --app-version TEXT    the application version (default from build.json)\n"
+    "  --safe-area X,Y,W,H   the screen's safe area in pixels\n"
+    "  --screen W,H          the screen size in pixels\n"
+    "  --hot-update URL      the hot-update location (instead of build.json's)\n"
+    "  --project DIR         the authoring project folder of the editor-only table reads\n"
+    "  --fail-on-error       end with status 4 at the first Error, Assert or Exception message\n"
+    "  --watch SRC           re-pack changed sources and restart the scripts (editor kinds and other)\n"
+    "  --console [PORT]      evaluate Lua lines from standard input, or from 127.0.0.1:PORT\n"
+    "  --profile FILE.json   write a trace of the frame phases in the Chrome trace-event format\n"
+    "  --profile-lua         with --profile: sample the script functions into the trace\n"
+    "exit status: 0 a normal end or the status given to Host.Application.Quit(code), 1 an error\n"
+    "  escaped the frame loop, 2 bad arguments or a fatal start-up error, 3 the scripts did not\n"
+    "  start, 4 --fail-on-error stopped the run, 128+N ended by signal N (Ctrl-C: 130)\n";
+
+const char* const kPackUsage =
+    "usage: tavimoor pack SRC OUT [options]\n"
+    "  SRC                   the source tree: Assets/..., build.json, bundles.json, atlases/\n"
+    "  OUT                   the content directory to write\n"
+    "  --clean               remove OUT first\n"
+    "  --sign-key FILE       sign the hot-update manifest with this Ed25519 private key (PEM)\n";
+
+const char* const kNewUsage =
+    "usage: tavimoor new DIR\n"
+    "  DIR                   a folder that does not exist yet or is empty: gets a minimal game source tree\n";
+
+const char* const kSurfaceUsage =
+    "usage: tavimoor surface\n"
+    "  (no options)          print the registered script surface as Markdown\n";
+
+const char* const kCommands =
+    "usage: tavimoor COMMAND [options]\n"
+    "  run --content DIR     play a content directory\n"
+    "  pack SRC OUT          build a content directory from a source tree\n"
+    "  new DIR               write a minimal game source tree\n"
+    "  surface               print the script surface as Markdown\n"
+    "  help [COMMAND]        this text, or the options of one command\n"
+    "tavimoor COMMAND --help lists the options of a command.\n";
+
+bool isHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+
+bool allDigits(const std::string& word) {
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+std::string Usage(const std::string& command) {
+    if (command == "run") return kRunUsage;
+    if (command == "pack") return kPackUsage;
+    if (command == "new") return kNewUsage;
+    if (command == "surface") return kSurfaceUsage;
+    return std::string(kCommands) + "\n" + kRunUsage + "\n" + kPackUsage + "\n" + kNewUsage + "\n" + kSurfaceUsage;
+}
 
 namespace {
 
@@ -45,6 +101,7 @@ public:
     Words(const std::vector<std::string>& args, size_t first) : args_(args), i_(first) {}
     bool done() const { return i_ >= args_.size(); }
     const std::string& next() { return args_[i_++]; }
+    const std::string* peek() const { return done() ? nullptr : &args_[i_]; }
     const std::string& valueOf(const std::string& option) {
         if (done()) throw UsageError(option + " needs a value");
         return next();
@@ -97,12 +154,33 @@ RunOptions parseRun(const std::vector<std::string>& args) {
         } else if (opt == "--project") {
             o.project = w.valueOf(opt);
             if (o.project.empty()) throw UsageError("--project: empty folder name");
+        } else if (opt == "--fail-on-error") {
+            o.failOnError = true;
+        } else if (opt == "--watch") {
+            o.watch = w.valueOf(opt);
+            if (o.watch.empty()) throw UsageError("--watch: empty folder name");
+        } else if (opt == "--console") {
+            o.console = true;
+            // The port is optional: a number right after the option is the port.
+            if (const std::string* port = w.peek(); port != nullptr && allDigits(*port)) {
+                const auto value = number<uint32_t>(opt, w.next());
+                if (value > 65535) throw UsageError("--console: port " + std::to_string(value) + " is above 65535");
+                o.consolePort = static_cast<uint16_t>(value);
+            }
+        } else if (opt == "--profile") {
+            o.profile = w.valueOf(opt);
+            if (o.profile.empty()) throw UsageError("--profile: empty file name");
+        } else if (opt == "--profile-lua") {
+            o.profileLua = true;
         } else {
             throw UsageError("run: unknown option \"" + opt + "\"");
         }
     }
     if (!haveContent) throw UsageError("run: --content DIR is required");
     if (o.content.empty()) throw UsageError("--content: empty folder name");
+    if (o.profileLua && o.profile.empty()) throw UsageError("--profile-lua needs --profile FILE.json");
+    if (!o.watch.empty() && platform::IsDevicePlatform(o.platform))
+        throw UsageError("--watch: only for the editor platform kinds and other (give --platform)");
     return o;
 }
 
@@ -129,19 +207,37 @@ PackOptions parsePack(const std::vector<std::string>& args) {
     return o;
 }
 
+NewOptions parseNew(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[1].empty()) throw UsageError("new: expected one folder name");
+    if (args[1][0] == '-') throw UsageError("new: unknown option \"" + args[1] + "\"");
+    return NewOptions{args[1]};
+}
+
 }  // namespace
 
 Command Parse(const std::vector<std::string>& args) {
-    if (args.empty()) throw UsageError("missing command: run or pack");
+    if (args.empty()) throw UsageError("missing command: run, pack, new or surface");
     const std::string& cmd = args[0];
+    const bool command = cmd == "run" || cmd == "pack" || cmd == "new" || cmd == "surface";
+    if (command) {
+        // "--help" anywhere among a command's words asks for its options.
+        for (size_t i = 1; i < args.size(); ++i)
+            if (isHelp(args[i])) return HelpRequest{cmd};
+    }
     if (cmd == "run") return parseRun(args);
     if (cmd == "pack") return parsePack(args);
+    if (cmd == "new") return parseNew(args);
     if (cmd == "surface") {
         if (args.size() > 1) throw UsageError("surface: takes no options");
         return SurfaceRequest{};
     }
-    if (cmd == "--help" || cmd == "-h" || cmd == "help") return HelpRequest{};
-    throw UsageError("unknown command \"" + cmd + "\"");
+    if (isHelp(cmd) || cmd == "help") {
+        if (args.size() > 2) throw UsageError("help: expected at most one command");
+        if (args.size() == 2 && args[1] != "run" && args[1] != "pack" && args[1] != "new" && args[1] != "surface")
+            throw UsageError("help: unknown command \"" + args[1] + "\"");
+        return HelpRequest{args.size() == 2 ? args[1] : ""};
+    }
+    throw UsageError("unknown command \"" + cmd + "\" (commands: run, pack, new, surface, help)");
 }
 
 }  // namespace tavimoor::app

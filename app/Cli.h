@@ -25,6 +25,12 @@ struct RunOptions {
     std::optional<platform::Vector2> screen;
     std::optional<std::string> hotUpdateUrl;
     std::string project;  // the authoring project's folder, for the editor-only table reads
+    bool failOnError = false;  // end at the first Error, Assert or Exception message
+    std::string watch;  // source tree re-packed on change; empty: no watching
+    bool console = false;
+    std::optional<uint16_t> consolePort;  // loopback port of the console; none: standard input
+    std::string profile;  // trace file; empty: no profiling
+    bool profileLua = false;  // sample script functions into the trace too
 };
 
 struct PackOptions {
@@ -34,11 +40,19 @@ struct PackOptions {
     std::string signKey;  // Ed25519 private key (PEM) for the hot-update manifest; empty: unsigned
 };
 
-struct HelpRequest {};
+struct NewOptions {
+    std::string dir;
+};
+
+// Usage of one command ("run", "pack", "new"), or of all of them (empty).
+struct HelpRequest {
+    std::string command;
+};
+
 // `tavimoor surface`: the registered script surface as Markdown on standard output.
 struct SurfaceRequest {};
 
-using Command = std::variant<RunOptions, PackOptions, HelpRequest, SurfaceRequest>;
+using Command = std::variant<RunOptions, PackOptions, NewOptions, HelpRequest, SurfaceRequest>;
 
 // A usage error: one line, naming the cause.
 struct UsageError : std::runtime_error {
@@ -47,6 +61,15 @@ struct UsageError : std::runtime_error {
 
 Command Parse(const std::vector<std::string>& args);
 
-extern const char* const kUsage;
+// The usage of every command, or the options of one ("run", "pack", "new"), one line each.
+std::string Usage(const std::string& command = "");
+
+// The exit statuses of `tavimoor` (the scripts may choose any other through Application.Quit).
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUnhandledError = 1;  // an error escaped the frame loop
+inline constexpr int kExitUsage = 2;           // bad arguments or a fatal start-up error
+inline constexpr int kExitBootFailed = 3;      // the scripts did not start
+inline constexpr int kExitFailOnError = 4;     // --fail-on-error saw an Error, Assert or Exception
+// Interrupted by a signal: 128 + its number, as shells report it (SIGINT 130, SIGTERM 143).
 
 }  // namespace tavimoor::app

@@ -2,14 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "app/Console.h"
 #include "app/Scenes.h"
+#include "app/SourceWatch.h"
+#include "boot/GameMain.h"
 #include "base/BuildSettings.h"
 #include "config/TextLanguage.h"
 #include "content/ResEncoder.h"
@@ -17,10 +22,13 @@
 #include "platform/Application.h"
 #include "platform/DataDirs.h"
 #include "platform/Log.h"
+#include "platform/Profiler.h"
 #include "platform/Device.h"
 #include "platform/SceneManager.h"
 #include "platform/World.h"
 #include "script/LuaEnv.h"
+#include "script/LuaManager.h"
+#include "script/LuaSampler.h"
 #include "script/pb/pb.h"
 #include "script/surface/Surface.h"
 
@@ -78,10 +86,69 @@ platform::SystemLanguage deviceLanguage(const RunOptions& o) {
     return platform::SystemLanguageFromEnvironment();
 }
 
+// What ends a run early and the status it ends with: a boot that did not complete, the first
+// error under --fail-on-error, or SIGINT/SIGTERM (the run then ends cleanly, so that what it
+// writes at the end, the trace for one, is written).
+class RunEnd {
+public:
+    explicit RunEnd(const RunOptions& options) : keepOnBootFailure_(!options.watch.empty()) {
+        LuaManager::SetBootFailureHandler([this](const std::string&) { bootFailed_ = true; });
+        if (options.failOnError) {
+            // Any thread may log; the loop looks at the flag between frames.
+            listener_ = platform::Log::AddListener([](std::string_view, std::string_view, platform::LogType type) {
+                if (type == platform::LogType::Error || type == platform::LogType::Assert || type == platform::LogType::Exception)
+                    errorSeen.store(true, std::memory_order_relaxed);
+            });
+        }
+        errorSeen.store(false);
+        caughtSignal.store(0);
+        struct sigaction action {};
+        action.sa_handler = [](int signal) { caughtSignal.store(signal); };
+        sigemptyset(&action.sa_mask);
+        for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+    }
+    ~RunEnd() {
+        LuaManager::SetBootFailureHandler(nullptr);
+        if (listener_ != 0) platform::Log::RemoveListener(listener_);
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+    }
+    RunEnd(const RunEnd&) = delete;
+    RunEnd& operator=(const RunEnd&) = delete;
+
+    bool stopped() const {
+        return (bootFailed_ && !keepOnBootFailure_) || errorSeen.load(std::memory_order_relaxed) || caughtSignal.load() != 0;
+    }
+    // A watched run waits for the sources to be fixed; a reload that starts clears the failure.
+    void ClearBootFailure() { bootFailed_ = false; }
+    int status() const {
+        if (const int signal = caughtSignal.load(); signal != 0) return 128 + signal;
+        if (bootFailed_) return kExitBootFailed;
+        if (errorSeen.load()) return kExitFailOnError;
+        return platform::Application::isQuitting() ? platform::Application::exitStatus() : kExitOk;
+    }
+
+private:
+    static inline std::atomic<bool> errorSeen{false};
+    static inline std::atomic<int> caughtSignal{0};
+    bool keepOnBootFailure_;
+    bool bootFailed_ = false;
+    int listener_ = 0;
+};
+
 }  // namespace
 
 int Run(const RunOptions& options) {
     const fs::path content = options.content;
+    if (!options.watch.empty()) {
+        try {
+            SourceWatch::PackAll(options.watch, content);
+        } catch (const std::runtime_error& e) {
+            throw UsageError(e.what());
+        }
+    }
     checkContent(content);
     BuildSettings settings;
     try {
@@ -92,6 +159,27 @@ int Run(const RunOptions& options) {
         throw UsageError(e.what());
     }
     const fs::path data = options.data.empty() ? defaultDataDir() : fs::path(options.data);
+
+    // The console's port and the trace file are checked before the World touches the data folder.
+    std::unique_ptr<Console> console;
+    if (options.console) {
+        try {
+            console = std::make_unique<Console>(options.consolePort);
+        } catch (const std::runtime_error& e) {
+            throw UsageError(e.what());
+        }
+    }
+    // The trace is written however the run ends.
+    struct ProfileEnd {
+        ~ProfileEnd() { platform::Profiler::Stop(); }
+    } profileEnd;
+    if (!options.profile.empty()) {
+        try {
+            platform::Profiler::Start(options.profile);
+        } catch (const std::runtime_error& e) {
+            throw UsageError(std::string("--profile: ") + e.what());
+        }
+    }
     checkDataDirectory(data);
 
     platform::WorldOptions worldOptions;
@@ -118,16 +206,51 @@ int Run(const RunOptions& options) {
     });
     RegisterConfigComponents();
     RegisterScenes(settings);
+
+    RunEnd end(options);
+    struct KeepOff {
+        ~KeepOff() { LuaManager::SetKeepRunningScriptsOnFailure(false); }
+    } keepOff;
+    std::unique_ptr<SourceWatch> watch;
+    if (!options.watch.empty()) {
+        LuaManager::SetKeepRunningScriptsOnFailure(true);
+        watch = std::make_unique<SourceWatch>(options.watch, content, [&end] {
+            end.ClearBootFailure();
+            if (GameMain* game = GameMain::Instance()) game->ReStart();
+        });
+    }
+    // Before the World goes, with the environments the timer could still hook.
+    struct SamplerEnd {
+        ~SamplerEnd() { LuaSampler::Detach(); }
+    } samplerEnd;
+    if (options.profileLua) {
+        try {
+            LuaSampler::Attach();
+        } catch (const std::runtime_error& e) {
+            throw UsageError(e.what());
+        }
+    }
+    const auto scriptState = [] { return LuaManager::Instance() != nullptr ? LuaManager::Instance()->state() : nullptr; };
     // Component callbacks catch their own errors; what escapes the loop ends the run, but only
     // after the unhandled-error hook (the crash capture) has seen it.
     try {
         platform::SceneManager::LoadScene(kFirstScene);
-        world.Run(options.frames);
+        int64_t frames = 0;
+        while ((options.frames <= 0 || frames < options.frames) && !platform::Application::isQuitting()) {
+            world.RunFrame();
+            ++frames;
+            if (end.stopped()) break;
+            // Between frames: the development tools.
+            if (watch) watch->Poll();
+            if (console) console->Poll(scriptState());
+            platform::Profiler::Flush();
+            if (options.profileLua) LuaSampler::Follow(scriptState());
+        }
     } catch (const std::exception& e) {
         platform::Log::ReportUnhandled(e.what());
-        return 1;
+        return kExitUnhandledError;
     }
-    return 0;
+    return end.status();
 }
 
 }  // namespace tavimoor::app

@@ -1,4 +1,5 @@
-// tavimoor: `run` plays a content directory headless, `pack` builds one.
+// tavimoor: `run` plays a content directory headless, `pack` builds one, `new` writes a source
+// tree, `surface` prints the script surface.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -7,24 +8,37 @@
 #include "app/Cli.h"
 #include "app/Run.h"
 #include "app/SurfaceReference.h"
+#include "tools/NewProject.h"
 #include "tools/Pack.h"
 
 int main(int argc, char** argv) {
     using namespace tavimoor;
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        // Nothing asked: the usage, as an error.
+        std::fputs(app::Usage().c_str(), stderr);
+        return app::kExitUsage;
+    }
     try {
         app::Command command = app::Parse(args);
-        if (std::holds_alternative<app::HelpRequest>(command)) {
-            std::fputs(app::kUsage, stdout);
-            return 0;
+        if (auto* help = std::get_if<app::HelpRequest>(&command)) {
+            std::fputs(app::Usage(help->command).c_str(), stdout);
+            return app::kExitOk;
         }
         if (std::holds_alternative<app::SurfaceRequest>(command)) {
             std::fputs(app::SurfaceReference().c_str(), stdout);
-            return 0;
+            return app::kExitOk;
         }
         if (auto* pack = std::get_if<app::PackOptions>(&command)) {
             tools::Pack({pack->src, pack->out, pack->clean, pack->signKey});
-            return 0;
+            return app::kExitOk;
+        }
+        if (auto* project = std::get_if<app::NewOptions>(&command)) {
+            tools::NewProject(project->dir);
+            std::printf("tavimoor: wrote a game source tree to %s; play it with\n"
+                        "  tavimoor pack %s CONTENT && tavimoor run --content CONTENT\n",
+                        project->dir.c_str(), project->dir.c_str());
+            return app::kExitOk;
         }
         return app::Run(std::get<app::RunOptions>(command));
     } catch (const std::exception& e) {
@@ -33,6 +47,6 @@ int main(int argc, char** argv) {
         for (char& c : line)
             if (c == '\n' || c == '\r') c = ' ';
         std::fprintf(stderr, "tavimoor: %s\n", line.c_str());
-        return 2;
+        return app::kExitUsage;
     }
 }

@@ -1,42 +1,134 @@
 #include "base/BuildSettings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <limits>
-#include <utility>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
+#include <variant>
 
 namespace tavimoor {
 
 namespace {
 
+using Member = std::variant<std::string BuildSettings::*, bool BuildSettings::*, int32_t BuildSettings::*,
+                            uint32_t BuildSettings::*, int64_t BuildSettings::*, double BuildSettings::*>;
+
+struct Key {
+    const char* name;
+    Member member;
+};
+
+// Every build.json key, in the order ToJson writes them. A new setting is its member in
+// BuildSettings.h (with its default) and one line at the end of this table; checks of its value
+// go into Parse.
+const Key kKeys[] = {
+    {"HotUpdateURL", &BuildSettings::HotUpdateURL},
+    {"bUseEditorHotUpdateTest", &BuildSettings::bUseEditorHotUpdateTest},
+    {"Version", &BuildSettings::Version},
+    {"TextKey", &BuildSettings::TextKey},
+    {"BundlePrefixLength", &BuildSettings::BundlePrefixLength},
+    {"ApplicationVersion", &BuildSettings::ApplicationVersion},
+    {"AdmobUnitId", &BuildSettings::AdmobUnitId},
+    {"AudienceNetworkPlacementId", &BuildSettings::AudienceNetworkPlacementId},
+    {"AppsFlyerDevKey", &BuildSettings::AppsFlyerDevKey},
+    {"HotUpdatePublicKey", &BuildSettings::HotUpdatePublicKey},
+    {"NetDispatchMaxMessagesPerFrame", &BuildSettings::NetDispatchMaxMessagesPerFrame},
+    {"NetDispatchMaxMillisecondsPerFrame", &BuildSettings::NetDispatchMaxMillisecondsPerFrame},
+    {"NetReceiveQueueMaxMessages", &BuildSettings::NetReceiveQueueMaxMessages},
+    {"NetReceiveQueueMaxMB", &BuildSettings::NetReceiveQueueMaxMB},
+    {"ScriptMemoryLimitMB", &BuildSettings::ScriptMemoryLimitMB},
+    {"LogFilesKept", &BuildSettings::LogFilesKept},
+    {"Revision", &BuildSettings::Revision},
+    {"AllowUnsignedHotUpdate", &BuildSettings::AllowUnsignedHotUpdate},
+    {"HotUpdateMinBytesPerSecond", &BuildSettings::HotUpdateMinBytesPerSecond},
+    {"HotUpdateMinRateSeconds", &BuildSettings::HotUpdateMinRateSeconds},
+    {"HotUpdateDeadlineSeconds", &BuildSettings::HotUpdateDeadlineSeconds},
+    {"HotUpdateMaxConnectionsPerHost", &BuildSettings::HotUpdateMaxConnectionsPerHost},
+};
+
+std::runtime_error problem(const char* key, const std::string& what) {
+    return std::runtime_error(std::string("build.json: \"") + key + "\" " + what);
+}
+
 template <class T>
-void read(const nlohmann::json& j, const char* key, T& out) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return;
-    const auto wrongType = [key] { return std::runtime_error(std::string("build.json: \"") + key + "\" has the wrong type"); };
-    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+const char* typeName() {
+    if constexpr (std::is_same_v<T, bool>) return "true or false";
+    else if constexpr (std::is_same_v<T, std::string>) return "text";
+    else if constexpr (std::is_integral_v<T>) return "a whole number";
+    else return "a number";
+}
+
+template <class T>
+void read(const nlohmann::json& value, const char* key, T& out) {
+    const auto wrongType = [&] {
+        const std::string shown = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return problem(key, std::string("must be ") + typeName<T>() + ", not " + value.type_name() +
+                                (shown.size() <= 40 ? " " + shown : std::string()));
+    };
+    if constexpr (std::is_same_v<T, bool>) {
+        if (!value.is_boolean()) throw wrongType();
+        out = value.get<bool>();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!value.is_string()) throw wrongType();
+        out = value.get<std::string>();
+    } else if constexpr (std::is_integral_v<T>) {
         // Whole numbers only, inside the setting's range: nothing is truncated or wrapped.
-        if (!it->is_number_integer()) throw wrongType();
-        const auto v = it->get<int64_t>();
-        if (it->is_number_unsigned() ? it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max())
-                                     : (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
-                                        v > static_cast<int64_t>(std::numeric_limits<T>::max())))
-            throw std::runtime_error(std::string("build.json: \"") + key + "\" is out of range");
-        out = static_cast<T>(v);
+        if (!value.is_number_integer()) throw wrongType();
+        if (std::is_unsigned_v<T> && value.is_number_integer() && !value.is_number_unsigned() && value.get<int64_t>() < 0)
+            throw problem(key, "must not be negative");
+        const bool inRange = value.is_number_unsigned()
+                                 ? value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
+                                 : value.get<int64_t>() >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+                                       value.get<int64_t>() <= static_cast<int64_t>(std::numeric_limits<T>::max());
+        if (!inRange) throw problem(key, "is out of range");
+        out = value.get<T>();
     } else {
-        try {
-            out = it->get<T>();
-        } catch (const nlohmann::json::exception&) {
-            throw wrongType();
+        if (!value.is_number()) throw wrongType();
+        out = value.get<T>();
+    }
+}
+
+// Edit distance without regard to letter case, for the known key nearest to a misspelt one.
+size_t distance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            const size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = row[j];
+            row[j] = next;
         }
     }
+    return row[b.size()];
+}
+
+std::string unknownKeyWarning(const std::string& key) {
+    const Key* nearest = &kKeys[0];
+    size_t best = std::numeric_limits<size_t>::max();
+    for (const Key& k : kKeys) {
+        const size_t d = distance(key, k.name);
+        if (d < best) {
+            best = d;
+            nearest = &k;
+        }
+    }
+    std::string shown = nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const bool close = best <= std::max<size_t>(2, key.size() / 3);
+    return "build.json: unknown key " + shown + " is ignored; " + (close ? "did you mean" : "the nearest known key is") +
+           " \"" + nearest->name + "\"" + (close ? "?" : "");
 }
 
 }  // namespace
 
-BuildSettings BuildSettings::Parse(const std::string& text) {
+BuildSettings BuildSettings::Parse(const std::string& text, std::vector<std::string>* warnings) {
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
@@ -45,80 +137,50 @@ BuildSettings BuildSettings::Parse(const std::string& text) {
     }
     if (!j.is_object()) throw std::runtime_error("build.json must hold one JSON object");
     BuildSettings s;
-    read(j, "HotUpdateURL", s.HotUpdateURL);
-    read(j, "bUseEditorHotUpdateTest", s.bUseEditorHotUpdateTest);
-    read(j, "Version", s.Version);
-    read(j, "TextKey", s.TextKey);
-    // Written as a 32-bit byte count in front of every bundle.
-    int32_t prefix = static_cast<int32_t>(s.BundlePrefixLength);
-    read(j, "BundlePrefixLength", prefix);
-    if (prefix < 0) throw std::runtime_error("build.json: \"BundlePrefixLength\" must not be negative");
-    s.BundlePrefixLength = static_cast<uint32_t>(prefix);
-    read(j, "ApplicationVersion", s.ApplicationVersion);
-    read(j, "AdmobUnitId", s.AdmobUnitId);
-    read(j, "AudienceNetworkPlacementId", s.AudienceNetworkPlacementId);
-    read(j, "AppsFlyerDevKey", s.AppsFlyerDevKey);
-    read(j, "HotUpdatePublicKey", s.HotUpdatePublicKey);
+    for (const Key& k : kKeys) {
+        auto it = j.find(k.name);
+        if (it == j.end() || it->is_null()) continue;  // the default
+        std::visit([&](auto member) { read(*it, k.name, s.*member); }, k.member);
+    }
+    if (warnings != nullptr) {
+        for (const auto& [key, value] : j.items()) {
+            const bool known = std::any_of(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return key == k.name; });
+            if (!known) warnings->push_back(unknownKeyWarning(key));
+        }
+    }
     for (auto [key, value] : {std::pair<const char*, int32_t*>{"NetDispatchMaxMessagesPerFrame", &s.NetDispatchMaxMessagesPerFrame},
                               {"NetDispatchMaxMillisecondsPerFrame", &s.NetDispatchMaxMillisecondsPerFrame},
                               {"NetReceiveQueueMaxMessages", &s.NetReceiveQueueMaxMessages},
                               {"NetReceiveQueueMaxMB", &s.NetReceiveQueueMaxMB},
                               {"ScriptMemoryLimitMB", &s.ScriptMemoryLimitMB},
-                              {"LogFilesKept", &s.LogFilesKept}}) {
-        read(j, key, *value);
+                              {"LogFilesKept", &s.LogFilesKept}})
         if (*value < 1) throw std::runtime_error(std::string("build.json: \"") + key + "\" must be at least 1");
-    }
-    read(j, "Revision", s.Revision);
     if (s.Revision < 0) throw std::runtime_error("build.json: \"Revision\" must not be negative");
-    read(j, "AllowUnsignedHotUpdate", s.AllowUnsignedHotUpdate);
-    read(j, "HotUpdateMinBytesPerSecond", s.HotUpdateMinBytesPerSecond);
     if (s.HotUpdateMinBytesPerSecond < 0)
         throw std::runtime_error("build.json: \"HotUpdateMinBytesPerSecond\" must not be negative");
-    read(j, "HotUpdateMinRateSeconds", s.HotUpdateMinRateSeconds);
     if (s.HotUpdateMinRateSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateMinRateSeconds\" must be positive");
-    read(j, "HotUpdateDeadlineSeconds", s.HotUpdateDeadlineSeconds);
     if (s.HotUpdateDeadlineSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateDeadlineSeconds\" must be positive");
-    read(j, "HotUpdateMaxConnectionsPerHost", s.HotUpdateMaxConnectionsPerHost);
     if (s.HotUpdateMaxConnectionsPerHost < 1)
         throw std::runtime_error("build.json: \"HotUpdateMaxConnectionsPerHost\" must be at least 1");
     if (!s.TextKey.empty() && static_cast<unsigned char>(s.TextKey[0]) >= 0xD0)
         throw std::runtime_error("build.json: \"TextKey\" must start with a character below U+0400");
+    // Written as a 32-bit signed byte count in front of every bundle.
+    if (s.BundlePrefixLength > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        throw std::runtime_error("build.json: \"BundlePrefixLength\" is out of range");
     return s;
 }
 
-BuildSettings BuildSettings::Load(const std::filesystem::path& file) {
+BuildSettings BuildSettings::Load(const std::filesystem::path& file, std::vector<std::string>* warnings) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return {};
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file.string());
-    return Parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    return Parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), warnings);
 }
 
 std::string BuildSettings::ToJson() const {
-    nlohmann::json j = {
-        {"HotUpdateURL", HotUpdateURL},
-        {"bUseEditorHotUpdateTest", bUseEditorHotUpdateTest},
-        {"Version", Version},
-        {"TextKey", TextKey},
-        {"BundlePrefixLength", BundlePrefixLength},
-        {"ApplicationVersion", ApplicationVersion},
-        {"AdmobUnitId", AdmobUnitId},
-        {"AudienceNetworkPlacementId", AudienceNetworkPlacementId},
-        {"AppsFlyerDevKey", AppsFlyerDevKey},
-        {"HotUpdatePublicKey", HotUpdatePublicKey},
-        {"NetDispatchMaxMessagesPerFrame", NetDispatchMaxMessagesPerFrame},
-        {"NetDispatchMaxMillisecondsPerFrame", NetDispatchMaxMillisecondsPerFrame},
-        {"NetReceiveQueueMaxMessages", NetReceiveQueueMaxMessages},
-        {"NetReceiveQueueMaxMB", NetReceiveQueueMaxMB},
-        {"ScriptMemoryLimitMB", ScriptMemoryLimitMB},
-        {"LogFilesKept", LogFilesKept},
-        {"Revision", Revision},
-        {"AllowUnsignedHotUpdate", AllowUnsignedHotUpdate},
-        {"HotUpdateMinBytesPerSecond", HotUpdateMinBytesPerSecond},
-        {"HotUpdateMinRateSeconds", HotUpdateMinRateSeconds},
-        {"HotUpdateDeadlineSeconds", HotUpdateDeadlineSeconds},
-        {"HotUpdateMaxConnectionsPerHost", HotUpdateMaxConnectionsPerHost},
-    };
+    nlohmann::json j = nlohmann::json::object();
+    for (const Key& k : kKeys) std::visit([&](auto member) { j[k.name] = this->*member; }, k.member);
     return j.dump(2) + "\n";
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tavimoor {
 
@@ -46,10 +47,11 @@ struct BuildSettings {
     // once and waits for one of them. At least 1.
     int32_t HotUpdateMaxConnectionsPerHost = 16;
 
-    // Throws std::runtime_error naming the problem: unreadable file, malformed JSON, a key of the
-    // wrong type or an invalid value. A missing file gives the defaults.
-    static BuildSettings Load(const std::filesystem::path& file);
-    static BuildSettings Parse(const std::string& json);
+    // Throws std::runtime_error with one line naming the problem: unreadable file, malformed JSON,
+    // a key of the wrong type or an invalid value. A missing file gives the defaults. Keys that
+    // are no setting are ignored; with `warnings`, each adds a line naming the nearest known key.
+    static BuildSettings Load(const std::filesystem::path& file, std::vector<std::string>* warnings = nullptr);
+    static BuildSettings Parse(const std::string& json, std::vector<std::string>* warnings = nullptr);
     std::string ToJson() const;
 };
 

@@ -1,6 +1,5 @@
 #include "config/TableText.h"
 
-#include <immintrin.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -16,7 +15,8 @@
 #include <vector>
 
 #include "content/ResEncoder.h"
-#include "platform/Cpu.h"
+#include "content/Unscramble.h"
+#include "platform/BlockScan.h"
 
 namespace tavimoor::table {
 
@@ -141,6 +141,7 @@ inline uint64_t withoutCrs(uint64_t m, uint64_t crs) {
     return m;
 }
 
+#if defined(TAVIMOOR_SIMD_X86)
 // Stores sixteen bytes at `dst` without the bytes at the bits of `crs` (of the low sixteen); gives
 // the number kept. One CR is dropped by blending the piece with itself moved down by one byte; more
 // go byte by byte.
@@ -160,20 +161,11 @@ inline size_t storePieceWithoutCrs(char* dst, __m128i v, unsigned crs) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(before, v), _mm_andnot_si128(before, moved)));
     return crs == 0 ? 16 : 15;
 }
+#endif
 
-// The key as it acts on the bytes of UTF-8 text. A key below 0x80 changes only the low seven bits of
-// a code point: an ASCII byte takes all seven, the last byte of a longer sequence the low six, the
-// byte before it (the lead of a two-byte sequence, the middle of a three-byte one) the seventh.
-struct Keys {
-    uint8_t ascii;  // the key
-    uint8_t last;   // its low six bits
-    uint8_t before;  // its seventh bit, moved to bit 0
-};
-
-Keys keysOf(char16_t key) {
-    const auto k = static_cast<uint8_t>(key);
-    return {k, static_cast<uint8_t>(k & 0x3F), static_cast<uint8_t>(k >> 6)};
-}
+using unscramble::Keys;
+using unscramble::KeysOf;
+namespace blocks = platform::blocks;
 
 // The bytes of a block that matter to the cut, one bit per byte.
 struct Marks {
@@ -199,73 +191,53 @@ constexpr BitPositions makeBitPositions() {
 
 constexpr BitPositions kBitPositions = makeBitPositions();
 
-// putCells of both builds stores a cell for every bit of `m`, starting at `first` + the bit. A byte
+// putCells of the SSE2 and AVX2 builds stores a cell for every bit of `m`, starting at `first` + the bit. A byte
 // of the mask at a time, its cells are looked up and stored eight wide whatever their number: no
 // loop whose length the processor cannot predict, no chain of bit scans. Stores past the last cell
 // are overwritten by the next byte or lie past the end. The place of the next store is a count,
 // not a lookup, so that it does not wait for a load.
 
+// ---- Plain C++: every processor ---------------------------------------------------------------
+
+struct PlainBlock : blocks::PlainBytes {
+    using Consts = unscramble::Plain::Consts;
+    static Consts consts(Keys k) { return unscramble::Plain::consts(k); }
+    static PlainBlock load(const char* src) { return {blocks::PlainBytes::load(src)}; }
+    static bool decode(const char* src, const Consts& k, PlainBlock& out) { return unscramble::Plain::decode(src, k, out); }
+
+    Marks marks() const {
+        const blocks::EitherAndFirst m = eqEitherAndFirst('\n', '\t');
+        return {m.either, m.first, eq('\r')};
+    }
+    static uint64_t lowBit(uint64_t m) { return static_cast<uint64_t>(std::countr_zero(m)); }
+    static size_t popcount(uint64_t m) { return static_cast<size_t>(std::popcount(m)); }
+    static void putCells(uint32_t* c, uint64_t m, uint32_t first) {
+        for (; m != 0; m &= m - 1) *c++ = first + static_cast<uint32_t>(std::countr_zero(m));
+    }
+    void storeWithoutOneCr(char* dst, uint64_t crs) const { storeWithoutCrs(dst, crs); }
+    void storeWithoutCrs(char* dst, uint64_t crs) const {
+        char bytes[64];
+        store(bytes);
+        for (int b = 0; b < 64; ++b)
+            if (((crs >> b) & 1) == 0) *dst++ = bytes[b];
+    }
+};
+
+#if defined(TAVIMOOR_SIMD_X86)
+
 // ---- Sixteen bytes at a time: every x86-64 processor -------------------------------------------
 
-struct Sse2Block {
-    __m128i v[4];
-
-    struct Consts {
-        __m128i ascii, last, before;
-    };
-    static Consts consts(Keys k) {
-        return {_mm_set1_epi8(static_cast<char>(k.ascii)), _mm_set1_epi8(static_cast<char>(k.last)),
-                _mm_set1_epi8(static_cast<char>(k.before))};
-    }
-
-    static Sse2Block load(const char* src) {
-        Sse2Block b;
-        for (int q = 0; q < 4; ++q) b.v[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src) + q);
-        return b;
-    }
-
-    // Unscrambles the block; false when it holds, or a sequence from the two bytes before it leads
-    // into it, anything but well-formed one- to three-byte sequences (no overlong form, no
-    // surrogate). The bytes are compared as signed: 0x80..0xBF is -128..-65.
-    static bool decode(const char* src, const Consts& k, Sse2Block& out) {
-        const auto gt = [](__m128i a, int b) { return _mm_cmpgt_epi8(a, _mm_set1_epi8(static_cast<char>(b))); };
-        const auto lt = [](__m128i a, int b) { return _mm_cmplt_epi8(a, _mm_set1_epi8(static_cast<char>(b))); };
-        __m128i err = _mm_setzero_si128();
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * q));
-            const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * q - 1));
-            const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * q - 2));
-            const __m128i cont = lt(c, -64);
-            const __m128i lead3p1 = _mm_and_si128(gt(p1, -33), lt(p1, -16));
-            const __m128i expected = _mm_or_si128(_mm_and_si128(gt(p1, -65), lt(p1, -16)),
-                                                  _mm_and_si128(gt(p2, -33), lt(p2, -16)));
-            const __m128i bad = _mm_or_si128(
-                _mm_cmpeq_epi8(_mm_and_si128(c, _mm_set1_epi8(static_cast<char>(0xFE))), _mm_set1_epi8(static_cast<char>(0xC0))),
-                _mm_and_si128(gt(c, -17), lt(c, 0)));
-            const __m128i overlong = _mm_and_si128(_mm_cmpeq_epi8(p1, _mm_set1_epi8(static_cast<char>(0xE0))), lt(c, -96));
-            const __m128i surrogate = _mm_and_si128(_mm_cmpeq_epi8(p1, _mm_set1_epi8(static_cast<char>(0xED))), gt(c, -97));
-            err = _mm_or_si128(err, _mm_or_si128(_mm_or_si128(_mm_xor_si128(cont, expected), bad), _mm_or_si128(overlong, surrogate)));
-            const __m128i last = _mm_andnot_si128(lead3p1, cont);
-            const __m128i before = _mm_or_si128(lead3p1, _mm_and_si128(gt(c, -65), lt(c, -32)));
-            const __m128i x = _mm_or_si128(_mm_or_si128(_mm_and_si128(gt(c, -1), k.ascii), _mm_and_si128(last, k.last)),
-                                           _mm_and_si128(before, k.before));
-            out.v[q] = _mm_xor_si128(c, x);
-        }
-        return _mm_movemask_epi8(err) == 0;
+struct Sse2Block : blocks::Sse2Bytes {
+    using Consts = unscramble::Sse2::Consts;
+    static Consts consts(Keys k) { return unscramble::Sse2::consts(k); }
+    [[gnu::always_inline]] static Sse2Block load(const char* src) { return {blocks::Sse2Bytes::load(src)}; }
+    [[gnu::always_inline]] static bool decode(const char* src, const Consts& k, Sse2Block& out) {
+        return unscramble::Sse2::decode(src, k, out);
     }
 
     Marks marks() const {
-        const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-        Marks m{0, 0, 0};
-        for (int q = 0; q < 4; ++q) {
-            const __m128i lineFeeds = _mm_cmpeq_epi8(v[q], lf);
-            const auto bits = [q](__m128i x) { return uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(x))) << (16 * q); };
-            m.separators |= bits(_mm_or_si128(_mm_cmpeq_epi8(v[q], tab), lineFeeds));
-            m.lineFeeds |= bits(lineFeeds);
-            m.crs |= bits(_mm_cmpeq_epi8(v[q], cr));
-        }
-        return m;
+        const blocks::EitherAndFirst m = eqEitherAndFirst('\n', '\t');
+        return {m.either, m.first, eq('\r')};
     }
     static uint64_t lowBit(uint64_t m) { return static_cast<uint64_t>(__builtin_ctzll(m | (uint64_t(1) << 63))); }
     // Without the POPCNT instruction the compiler calls a library function for a count of bits.
@@ -288,9 +260,6 @@ struct Sse2Block {
             base = _mm_add_epi32(base, _mm_set1_epi32(8));
         }
     }
-    void store(char* dst) const {
-        for (int q = 0; q < 4; ++q) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst) + q, v[q]);
-    }
     // Stores the block without its CRs, of which there is at most one.
     void storeWithoutOneCr(char* dst, uint64_t crs) const { storeWithoutCrs(dst, crs); }
     void storeWithoutCrs(char* dst, uint64_t crs) const {
@@ -302,86 +271,15 @@ struct Sse2Block {
 
 #define TAVIMOOR_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
-struct Avx2Block {
-    __m256i v[2];
-
-    struct Consts {
-        __m256i ascii;
-        // By the high half of a byte: what the key does to it (the middle of a three-byte
-        // sequence, a continuation byte too, is put right by `middle`).
-        __m256i own;
-        // By the high half of the byte before: the correction for the byte after a three-byte lead.
-        __m256i middle;
-    };
-    TAVIMOOR_AVX2 static Consts consts(Keys k) {
-        const auto a = static_cast<char>(k.ascii), l = static_cast<char>(k.last), b = static_cast<char>(k.before);
-        const auto m = static_cast<char>(k.last ^ k.before);
-        return {_mm256_set1_epi8(a), _mm256_broadcastsi128_si256(_mm_setr_epi8(a, a, a, a, a, a, a, a, l, l, l, l, b, b, 0, 0)),
-                _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, m, 0))};
-    }
-
-    TAVIMOOR_AVX2 static Avx2Block load(const char* src) {
-        return {{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
-                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src) + 1)}};
-    }
-
-    // As Sse2Block::decode. Every error is one byte pair (the byte before, this one) that no
-    // well-formed text has, looked up by the high half of the byte before (p1), its low half and
-    // the high half of this byte; a byte from three tables is the AND of three bit sets, one bit
-    // per kind of error. The pair of two continuation bytes is an error only where the byte two
-    // back is no three-byte lead, which sets bit 7 of `third`.
-    TAVIMOOR_AVX2 static bool decode(const char* src, const Consts& k, Avx2Block& out) {
-        constexpr char kShort = 0x01;     // a lead byte not followed by a continuation byte
-        constexpr char kLong = 0x02;      // a continuation byte after an ASCII one
-        constexpr char kOverlong3 = 0x04;  // E0 80..9F
-        constexpr char kSurrogate = 0x08;  // ED A0..BF
-        constexpr char kOverlong2 = 0x10;  // C0 or C1 and anything
-        constexpr char kFour = 0x20;       // F0..FF: four-byte sequences and bytes no UTF-8 has
-        constexpr char kTwoConts = static_cast<char>(0x80);
-        constexpr char kAnyPair = kShort | kLong | kTwoConts | kFour;
-        const __m256i byP1High = _mm256_broadcastsi128_si256(_mm_setr_epi8(
-            kLong | kFour, kLong | kFour, kLong | kFour, kLong | kFour, kLong | kFour, kLong | kFour, kLong | kFour, kLong | kFour,
-            kTwoConts | kFour, kTwoConts | kFour, kTwoConts | kFour, kTwoConts | kFour, kShort | kOverlong2 | kFour, kShort | kFour,
-            kShort | kOverlong3 | kSurrogate | kFour, kShort | kFour));
-        const __m256i byP1Low = _mm256_broadcastsi128_si256(
-            _mm_setr_epi8(kAnyPair | kOverlong3 | kOverlong2, kAnyPair | kOverlong2, kAnyPair, kAnyPair, kAnyPair, kAnyPair, kAnyPair,
-                          kAnyPair, kAnyPair, kAnyPair, kAnyPair, kAnyPair, kAnyPair, kAnyPair | kSurrogate, kAnyPair, kAnyPair));
-        const char ascii = kShort | kOverlong2;
-        const __m256i byHigh = _mm256_broadcastsi128_si256(_mm_setr_epi8(
-            ascii, ascii, ascii, ascii, ascii, ascii, ascii, ascii, kLong | kTwoConts | kOverlong3 | kOverlong2,
-            kLong | kTwoConts | kOverlong3 | kOverlong2, kLong | kTwoConts | kSurrogate | kOverlong2,
-            kLong | kTwoConts | kSurrogate | kOverlong2, kShort | kOverlong2, kShort | kOverlong2, kShort | kOverlong2,
-            kShort | kOverlong2 | kFour));
-        const __m256i low4 = _mm256_set1_epi8(0x0F);
-        __m256i err = _mm256_setzero_si256();
-#pragma GCC unroll 2
-        for (int h = 0; h < 2; ++h) {
-            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * h));
-            const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * h - 1));
-            const __m256i p2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32 * h - 2));
-            const __m256i highC = _mm256_and_si256(_mm256_srli_epi16(c, 4), low4);
-            const __m256i highP1 = _mm256_and_si256(_mm256_srli_epi16(p1, 4), low4);
-            const __m256i pairs = _mm256_and_si256(
-                _mm256_and_si256(_mm256_shuffle_epi8(byP1High, highP1), _mm256_shuffle_epi8(byP1Low, _mm256_and_si256(p1, low4))),
-                _mm256_shuffle_epi8(byHigh, highC));
-            // E0..FF two back leaves bit 7 set: the third byte of a three-byte sequence.
-            const __m256i third = _mm256_and_si256(_mm256_subs_epu8(p2, _mm256_set1_epi8(0x60)), _mm256_set1_epi8(kTwoConts));
-            err = _mm256_or_si256(err, _mm256_xor_si256(pairs, third));
-            const __m256i x = _mm256_xor_si256(_mm256_shuffle_epi8(k.own, highC), _mm256_shuffle_epi8(k.middle, highP1));
-            out.v[h] = _mm256_xor_si256(c, x);
-        }
-        return _mm256_testz_si256(err, err) != 0;
-    }
+struct Avx2Block : blocks::Avx2Bytes {
+    using Consts = unscramble::Avx2::Consts;
+    TAVIMOOR_AVX2 static Consts consts(Keys k) { return unscramble::Avx2::consts(k); }
+    TAVIMOOR_AVX2 static Avx2Block load(const char* src) { return {blocks::Avx2Bytes::load(src)}; }
+    TAVIMOOR_AVX2 static bool decode(const char* src, const Consts& k, Avx2Block& out) { return unscramble::Avx2::decode(src, k, out); }
 
     TAVIMOOR_AVX2 Marks marks() const {
-        const __m256i tab = _mm256_set1_epi8('\t'), lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
-        const auto bits = [](__m256i lo, __m256i hi) TAVIMOOR_AVX2 {
-            return uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
-                   uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
-        };
-        const __m256i lf0 = _mm256_cmpeq_epi8(v[0], lf), lf1 = _mm256_cmpeq_epi8(v[1], lf);
-        return {bits(_mm256_or_si256(_mm256_cmpeq_epi8(v[0], tab), lf0), _mm256_or_si256(_mm256_cmpeq_epi8(v[1], tab), lf1)),
-                bits(lf0, lf1), bits(_mm256_cmpeq_epi8(v[0], cr), _mm256_cmpeq_epi8(v[1], cr))};
+        const blocks::EitherAndFirst m = eqEitherAndFirst('\n', '\t');
+        return {m.either, m.first, eq('\r')};
     }
     TAVIMOOR_AVX2 static uint64_t lowBit(uint64_t m) { return _tzcnt_u64(m); }
     TAVIMOOR_AVX2 static size_t popcount(uint64_t m) { return static_cast<size_t>(__builtin_popcountll(m)); }
@@ -395,10 +293,6 @@ struct Avx2Block {
             c += __builtin_popcount(byte);
             base = _mm256_add_epi32(base, _mm256_set1_epi32(8));
         }
-    }
-    TAVIMOOR_AVX2 void store(char* dst) const {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v[0]);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst) + 1, v[1]);
     }
     // Stores the block without its CRs, of which there is at most one: the bytes from the CR on are
     // taken from the block moved down by one byte. Without a CR nothing is taken from there, and
@@ -421,15 +315,9 @@ struct Avx2Block {
     }
 };
 
-// ---- The exact way, for what the blocks cannot take --------------------------------------------
+#endif  // TAVIMOOR_SIMD_X86
 
-// Whether the fast pass may start a block at `j` after an exact stretch: an ASCII byte, which
-// always is a code point of its own, with no lead byte in the two before it that would make the
-// block check expect continuation bytes.
-bool resumable(std::string_view s, size_t j) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    return j >= 2 && at(j) < 0x80 && at(j - 1) < 0xC0 && at(j - 2) < 0xE0;
-}
+// ---- The exact way, for what the blocks cannot take --------------------------------------------
 
 struct Exact {
     Out o;
@@ -444,7 +332,7 @@ struct Exact {
 // above 0x7F above it). With `keepCrLf` a CR before a line feed stays, as in the fast pass.
 [[gnu::noinline]] Exact exactStretch(Out o, Sinks& sinks, std::string_view s, size_t from, size_t until, uint8_t key, bool keepCrLf) {
     size_t j = from;
-    while (j < s.size() && (j < until || !resumable(s, j))) {
+    while (j < s.size() && (j < until || !unscramble::Resumable(s.data(), j))) {
         const auto b = static_cast<unsigned char>(s[j]);
         if (b < 0x80) {
             const char c = static_cast<char>(b ^ key);
@@ -704,6 +592,12 @@ template <class Block, Mode kMode>
 }
 
 template <Mode kMode>
+__attribute__((flatten)) Step passPlain(std::string_view s, Keys keys, Sinks& sinks) {
+    return passAny<PlainBlock, kMode>(s, keys, sinks);
+}
+
+#if defined(TAVIMOOR_SIMD_X86)
+template <Mode kMode>
 TAVIMOOR_AVX2 __attribute__((flatten)) Step passAvx2(std::string_view s, Keys keys, Sinks& sinks) {
     return passAny<Avx2Block, kMode>(s, keys, sinks);
 }
@@ -712,10 +606,15 @@ template <Mode kMode>
 __attribute__((flatten)) Step passSse2(std::string_view s, Keys keys, Sinks& sinks) {
     return passAny<Sse2Block, kMode>(s, keys, sinks);
 }
+#endif
 
 template <Mode kMode>
-Step runPass(bool wide, std::string_view s, Keys keys, Sinks& sinks) {
-    return wide ? passAvx2<kMode>(s, keys, sinks) : passSse2<kMode>(s, keys, sinks);
+Step runPass(blocks::Build build, std::string_view s, Keys keys, Sinks& sinks) {
+#if defined(TAVIMOOR_SIMD_X86)
+    if (build == blocks::Build::Avx2) return passAvx2<kMode>(s, keys, sinks);
+    if (build == blocks::Build::Sse2) return passSse2<kMode>(s, keys, sinks);
+#endif
+    return passPlain<kMode>(s, keys, sinks);
 }
 
 // ---- Parts side by side -----------------------------------------------------------------------
@@ -738,7 +637,7 @@ size_t partsFor(size_t bytes) {
 // that gave up, with the cut to be made again by a pass over the whole: a lone CR, text for the
 // exact way, or in Mode::Cut any CR.
 template <Mode kMode>
-Step passInParts(bool wide, std::string_view s, Keys keys, Buffer<char>* text, Cut& cut, size_t parts) {
+Step passInParts(blocks::Build build, std::string_view s, Keys keys, Buffer<char>* text, Cut& cut, size_t parts) {
     const char storedLineFeed = static_cast<char>('\n' ^ keys.ascii);
     std::vector<size_t> starts{0};
     for (size_t k = 1; k < parts; ++k) {
@@ -761,7 +660,7 @@ Step passInParts(bool wide, std::string_view s, Keys keys, Buffer<char>* text, C
     const auto run = [&](size_t k) {
         try {
             Sinks part{text, cut.parts[k], k == 0 ? cut.emptyLines : emptyLines[k - 1], starts[k], &gaveUp};
-            steps[k] = runPass<kMode>(wide, s.substr(starts[k], starts[k + 1] - starts[k]), keys, part);
+            steps[k] = runPass<kMode>(build, s.substr(starts[k], starts[k + 1] - starts[k]), keys, part);
         } catch (...) {
             errors[k] = std::current_exception();
         }
@@ -797,18 +696,23 @@ Step passInParts(bool wide, std::string_view s, Keys keys, Buffer<char>* text, C
 // In parts when the text is large enough for more than one, else (or when the parts gave up) in
 // one pass.
 template <Mode kMode>
-Step passWhole(bool wide, size_t parts, std::string_view s, Keys keys, Buffer<char>* text, Cut& cut) {
+Step passWhole(blocks::Build build, size_t parts, std::string_view s, Keys keys, Buffer<char>* text, Cut& cut) {
     // No rows until a pass is through: a pass that throws leaves none behind.
     cut.firstRows.assign(1, 0);
     if (parts >= 2) {
-        const Step step = passInParts<kMode>(wide, s, keys, text, cut, parts);
+        const Step step = passInParts<kMode>(build, s, keys, text, cut, parts);
         if (step == Step::Done || (kMode == Mode::Cut && step == Step::Cr)) return step;
     }
     cut.parts.resize(1);
     Sinks sinks{text, cut.parts[0], cut.emptyLines};
-    const Step step = runPass<kMode>(wide, s, keys, sinks);
+    const Step step = runPass<kMode>(build, s, keys, sinks);
     cut.firstRows.assign({0, static_cast<uint32_t>(cut.parts[0].rowEnds.size())});
     return step;
+}
+
+blocks::Build widest() {
+    static const blocks::Build build = blocks::Widest();
+    return build;
 }
 
 void checkSize(std::string_view text) {
@@ -826,17 +730,16 @@ void copyAndCut(std::string_view stored, bool unscramble, Buffer<char>& text, Cu
     checkSize(source);
     text.clear();
     text.reserve(source.size() + kBlock + kTextSlack);
-    const bool wide = how.wide && platform::HasAvx2();
     if (unscramble && !decodeFirst) {
-        passWhole<Mode::Decode>(wide, how.parts, source, keysOf(key), &text, cut);
+        passWhole<Mode::Decode>(how.build, how.parts, source, KeysOf(key), &text, cut);
     } else {
-        passWhole<Mode::Copy>(wide, how.parts, source, keysOf(0), &text, cut);
+        passWhole<Mode::Copy>(how.build, how.parts, source, KeysOf(0), &text, cut);
     }
 }
 
 bool cut(std::string_view text, Cut& cut, PassChoice how) {
     checkSize(text);
-    if (passWhole<Mode::Cut>(how.wide && platform::HasAvx2(), how.parts, text, keysOf(0), nullptr, cut) == Step::Done) return true;
+    if (passWhole<Mode::Cut>(how.build, how.parts, text, KeysOf(0), nullptr, cut) == Step::Done) return true;
     for (Rows& part : cut.parts) {
         part.cellStarts.clear();
         part.rowFirstCell.clear();
@@ -850,10 +753,10 @@ bool cut(std::string_view text, Cut& cut, PassChoice how) {
 }  // namespace
 
 void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut) {
-    copyAndCut(stored, unscramble, text, cut, {true, partsFor(stored.size())});
+    copyAndCut(stored, unscramble, text, cut, {widest(), partsFor(stored.size())});
 }
 
-bool CutText(std::string_view text, Cut& c) { return cut(text, c, {true, partsFor(text.size())}); }
+bool CutText(std::string_view text, Cut& c) { return cut(text, c, {widest(), partsFor(text.size())}); }
 
 void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut, PassChoice how) {
     copyAndCut(stored, unscramble, text, cut, how);

@@ -3,7 +3,8 @@
 // scrambled) and its cut into rows and cells, every CR left out, made together.
 //
 // It gives exactly what the general helpers give — ResEncoder::DecodeTxt, then Helper::GetLines and
-// Helper::GetCells on every line — but sixty-four bytes at a time and without a string per piece: a
+// Helper::GetCells on every line — in one pass over the blocks of both (content/Unscramble.h,
+// platform/BlockScan.h), sixty-four bytes at a time and without a string per piece: a
 // table of tens of megabytes is read at start-up on the main thread, and a large one is cut in
 // parts on a few threads at once.
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "platform/BlockScan.h"
 
 namespace tavimoor::table {
 
@@ -132,11 +135,11 @@ void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text
 bool CutText(std::string_view text, Cut& cut);
 
 // Both of them choose their build by the processor and, for a large text, cut it in parts side by
-// side, one thread each. The tests choose for themselves: the narrower build (`wide` false) on
-// processors that would take the wider one, and parts of texts of any size.
+// side, one thread each. The tests choose for themselves: any build this processor runs, and parts
+// of texts of any size.
 struct PassChoice {
-    bool wide;     // the AVX2 build, where the processor has it
-    size_t parts;  // at most this many parts; 0 or 1: one pass
+    platform::blocks::Build build;  // one of platform::blocks::BuildsHere()
+    size_t parts;                   // at most this many parts; 0 or 1: one pass
 };
 void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut, PassChoice how);
 bool CutText(std::string_view text, Cut& cut, PassChoice how);

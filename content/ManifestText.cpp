@@ -5,9 +5,7 @@
 #include <limits>
 #include <type_traits>
 
-#include <immintrin.h>
-
-#include "platform/Cpu.h"
+#include "platform/BlockScan.h"
 
 namespace tavimoor {
 
@@ -35,6 +33,7 @@ std::string_view trim(std::string_view s) {
 // The value of the 1 to 16 decimal digits that end at `end`, with one 16-byte load of the bytes
 // before `end` (the caller makes sure they are readable); false when any of them is no digit.
 [[gnu::always_inline]] inline bool parseDigits16(const char* end, size_t count, uint64_t& out) {
+#if defined(TAVIMOOR_SIMD_X86)
     // 16 zero bytes then 16 of 0xFF: 16 bytes from kKeepLast + n keep the last n lanes of a load.
     alignas(16) static constexpr unsigned char kKeepLast[32] = {0,    0,    0,    0,    0,    0,    0,    0,
                                                                 0,    0,    0,    0,    0,    0,    0,    0,
@@ -56,6 +55,16 @@ std::string_view trim(std::string_view s) {
     const uint64_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(by8, 4)));
     out = high * 100000000 + low;
     return true;
+#else
+    uint64_t value = 0;
+    for (const char* p = end - count; p != end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit > 9) return false;
+        value = value * 10 + digit;
+    }
+    out = value;
+    return true;
+#endif
 }
 
 // A decimal cell: white space around it allowed, then one optional '+' (or, for a signed type,
@@ -133,65 +142,36 @@ bool parseFlag(std::string_view cell, bool& out) {
     return false;
 }
 
-// The scans over the whole text come in an SSE2 build and an AVX2 one, chosen at run time.
+// The scan over the whole text comes in every build of the block scan (platform/BlockScan.h).
 
 // For each of `blocks` 64-byte blocks from `data`, a mask of its tabs and line feeds (bit k: byte k).
+template <class Bytes>
+[[gnu::always_inline]] inline void separatorMasks(const char* data, size_t blocks, uint64_t* masks) {
+    for (size_t b = 0; b < blocks; ++b, data += 64) masks[b] = Bytes::load(data).eqEither('\t', '\n');
+}
+
+void separatorMasksPlain(const char* data, size_t blocks, uint64_t* masks) {
+    separatorMasks<platform::blocks::PlainBytes>(data, blocks, masks);
+}
+
+#if defined(TAVIMOOR_SIMD_X86)
 void separatorMasksSse2(const char* data, size_t blocks, uint64_t* masks) {
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i lf = _mm_set1_epi8('\n');
-    auto mask16 = [&](const char* at) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, lf))))};
-    };
-    for (size_t b = 0; b < blocks; ++b, data += 64)
-        masks[b] = mask16(data) | mask16(data + 16) << 16 | mask16(data + 32) << 32 | mask16(data + 48) << 48;
+    separatorMasks<platform::blocks::Sse2Bytes>(data, blocks, masks);
 }
 
-__attribute__((target("avx2"))) void separatorMasksAvx2(const char* data, size_t blocks, uint64_t* masks) {
-    const __m256i tab = _mm256_set1_epi8('\t');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    auto mask32 = [&](const char* at) __attribute__((target("avx2"))) {
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(c, tab), _mm256_cmpeq_epi8(c, lf))))};
-    };
-    for (size_t b = 0; b < blocks; ++b, data += 64) masks[b] = mask32(data) | mask32(data + 32) << 32;
+TAVIMOOR_TARGET_AVX2 void separatorMasksAvx2(const char* data, size_t blocks, uint64_t* masks) {
+    separatorMasks<platform::blocks::Avx2Bytes>(data, blocks, masks);
 }
+#endif
 
-// The line feeds in the first `size` bytes (a multiple of 16 or 32) of `data`: each match subtracts
-// one from its byte lane, and the lanes are summed before any can wrap. Counted from the end, so
-// the start of the text, which the parse reads next, is what this pass leaves in the cache.
-size_t countLineFeedsSse2(const char* data, size_t size) {
-    const __m128i lf = _mm_set1_epi8('\n');
-    size_t count = 0;
-    for (size_t i = size; i > 0;) {
-        __m128i lanes = _mm_setzero_si128();
-        for (const size_t stop = i - std::min(i, size_t{255 * 16}); i > stop; i -= 16)
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 16)), lf));
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-        count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    }
-    return count;
-}
+using SeparatorMasks = void (*)(const char*, size_t, uint64_t*);
 
-__attribute__((target("avx2"))) size_t countLineFeedsAvx2(const char* data, size_t size) {
-    const __m256i lf = _mm256_set1_epi8('\n');
-    size_t count = 0;
-    for (size_t i = size; i > 0;) {
-        __m256i lanes = _mm256_setzero_si256();
-        for (const size_t stop = i - std::min(i, size_t{255 * 32}); i > stop; i -= 32)
-            lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i - 32)), lf));
-        const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
-        count += static_cast<size_t>(_mm256_extract_epi64(sums, 0)) + static_cast<size_t>(_mm256_extract_epi64(sums, 1)) +
-                 static_cast<size_t>(_mm256_extract_epi64(sums, 2)) + static_cast<size_t>(_mm256_extract_epi64(sums, 3));
-    }
-    return count;
-}
-
-size_t countLineFeeds(std::string_view text) {
-    const size_t whole = text.size() & ~size_t{31};
-    size_t count = platform::HasAvx2() ? countLineFeedsAvx2(text.data(), whole) : countLineFeedsSse2(text.data(), whole);
-    for (size_t i = whole; i < text.size(); ++i) count += text[i] == '\n';
-    return count;
+SeparatorMasks separatorMasksHere() {
+#if defined(TAVIMOOR_SIMD_X86)
+    return platform::HasAvx2() ? separatorMasksAvx2 : separatorMasksSse2;
+#else
+    return separatorMasksPlain;
+#endif
 }
 
 // Where a line's first five tabs are; `tabCount` of them are known.
@@ -223,22 +203,18 @@ template <class OnLine>
     };
     constexpr size_t kRun = 64;  // blocks: 4 KB of text, its masks on the stack
     uint64_t masks[kRun];
-    const bool wide = platform::HasAvx2();
+    static const SeparatorMasks separatorMasksOf = separatorMasksHere();
     const size_t blocks = size / 64;
     for (size_t first = 0; first < blocks; first += kRun) {
         const size_t n = std::min(kRun, blocks - first);
         const char* run = data + first * 64;
-        if (wide) {
-            separatorMasksAvx2(run, n, masks);
-        } else {
-            separatorMasksSse2(run, n, masks);
-        }
+        separatorMasksOf(run, n, masks);
         for (size_t b = 0; b < n; ++b) visit(masks[b], run + b * 64);
     }
     if (const size_t rest = size - blocks * 64; rest != 0) {
         char block[64] = {};
         std::memcpy(block, data + blocks * 64, rest);
-        separatorMasksSse2(block, 1, masks);
+        separatorMasksPlain(block, 1, masks);
         visit(masks[0] & ((uint64_t{1} << rest) - 1), data + blocks * 64);
     }
     onLine(lineStart, data + size, tabs);
@@ -280,7 +256,7 @@ BundleVersionDic ParseManifestText(std::string_view body) {
     BundleVersionDic dic;
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
     // Exact sizes: growing the map while it fills would copy it and rebuild its index.
-    const size_t lines = countLineFeeds(body) + 1;
+    const size_t lines = platform::blocks::CountByte(body.data(), body.size(), '\n') + 1;
     dic.reserve(lines, std::min(body.size(), lines * 32));
     bool header = true;
     forEachLine(body, [&](const char* begin, const char* end, const LineTabs& tabs) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/BlockScan.h"
+
 namespace tavimoor {
 
 class ResEncoder {
@@ -20,9 +22,13 @@ public:
     static void Configure(std::string_view textKeyUtf8, uint64_t bundlePrefixLength);
 
     // Scrambles and unscrambles (the same operation). Input and output are UTF-8; malformed input
-    // sequences read as U+FFFD, as a platform text decoder reads them.
+    // sequences read as U+FFFD, as a platform text decoder reads them. Under a key below 0x80 the
+    // text goes 64 bytes at a time (content/Unscramble.h) wherever it is well-formed.
     static std::string EncodeTxt(std::string_view s);
     static std::string DecodeTxt(std::string_view s) { return EncodeTxt(s); }
+    // The same in a chosen build of the block scan, one of platform::blocks::BuildsHere(), so that
+    // every build can be checked on one machine.
+    static std::string EncodeTxt(std::string_view s, platform::blocks::Build build);
 
     // Prefixes every "*.ab" file directly inside `directory`, then the file "AssetBundles", with its
     // own first `maingame` bytes. Throws on a file shorter than the prefix; files before it stay changed.

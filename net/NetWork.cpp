@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/Profiler.h"
+
 namespace tavimoor {
 
 NetWork::~NetWork() {
@@ -45,6 +47,7 @@ void NetWork::StopNetWork(eNetError err, const std::string& txt) {
 }
 
 void NetWork::Update(float) {
+    platform::ProfileScope phase("Network dispatch");
     const std::shared_ptr<Protocol> protocol = CurrentProtocol();
     if (!protocol) return;
     // Also when a handler throws out of ProcessMsg: the room it made must still wake the reader.

@@ -1,6 +1,8 @@
 #include "platform/Hash128.h"
 
+#if defined(TAVIMOOR_SIMD_X86)
 #include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -14,6 +16,7 @@ std::string Hash128::ToString() const {
     return s;
 }
 
+#if defined(TAVIMOOR_SIMD_X86)
 namespace {
 
 // 16 hexadecimal digits to the value of each (0 to 15) in its byte, with SSE2; `bad` gets a bit for
@@ -49,6 +52,24 @@ std::optional<Hash128> Hash128::Parse(std::string_view text) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(h.bytes.data()), _mm_packus_epi16(first, second));
     return h;
 }
+#else
+// The plain C++ build (other processors, or -DTAVIMOOR_SIMD=OFF): digit by digit.
+std::optional<Hash128> Hash128::Parse(std::string_view text) {
+    if (text.size() != 32) return std::nullopt;
+    const auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        const char lower = static_cast<char>(c | 0x20);
+        return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+    };
+    Hash128 h;
+    for (size_t i = 0; i < h.bytes.size(); ++i) {
+        const int high = value(text[2 * i]), low = value(text[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        h.bytes[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return h;
+}
+#endif
 
 bool Hash128::isValid() const {
     for (uint8_t b : bytes)

@@ -37,7 +37,13 @@ float Time::maximumDeltaTime() { return Loop().maximumDeltaTime; }
 
 void Application::SetTargetFrameRate(int fps) { Loop().targetFrameRate = fps; }
 int Application::targetFrameRate() { return Loop().targetFrameRate; }
-void Application::Quit() { Loop().quitRequested = true; }
+void Application::Quit(int exitStatus) {
+    detail::WorldLoop& loop = Loop();
+    if (loop.quitRequested) return;
+    loop.quitRequested = true;
+    loop.exitStatus = exitStatus;
+}
+int Application::exitStatus() { return Loop().exitStatus; }
 bool Application::isQuitting() { return Loop().quitRequested; }
 
 }  // namespace platform

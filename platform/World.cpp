@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "platform/Profiler.h"
 #include "platform/Transform.h"
 #include "platform/detail/WorldLoop.h"
 #include "platform/detail/WorldServices.h"
@@ -382,6 +383,7 @@ void World::RunFrame() {
         ~FrameEnd() {
             loop.inFixedStep = false;
             loop.inFrame = false;
+            Profiler::EndFrame();
         }
     } frameEnd{L};
     // The simulated clock reads no clock at all.
@@ -402,35 +404,67 @@ void World::RunFrame() {
     L.unscaledTime += dt;
     L.deltaTime = static_cast<float>(dt * L.timeScale);
     L.time += dt * L.timeScale;
+    Profiler::BeginFrame(L.frameCount);
 
     // Input: the queued pointer, touch and text events reach the UI. Work handed over by other
     // threads comes next.
-    detail::TickUiInput(*this);
-    L.queue->Drain();
-
-    Lifecycle::RunStarts(L);
-    const auto target = static_cast<int64_t>(std::floor(L.time / L.fixedDeltaTime + kStepTolerance));
-    L.inFixedStep = true;
-    while (L.fixedSteps < target) {
-        ++L.fixedSteps;
-        L.fixedTime = static_cast<double>(L.fixedSteps) * L.fixedDeltaTime;
-        L.lists[1].run([](Component* c) { detail::GuardedCall(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
-        // The 2D physics step follows the scripts' fixed step, as contacts should see their forces.
-        if (services_->physics) Physics2D::Simulate(static_cast<float>(L.fixedDeltaTime));
+    {
+        ProfileScope phase("Input");
+        detail::TickUiInput(*this);
     }
-    L.inFixedStep = false;
+    {
+        ProfileScope phase("Main-thread queue");
+        L.queue->Drain();
+    }
 
-    Lifecycle::RunStarts(L);
-    L.lists[0].run([](Component* c) { detail::GuardedCall(c, "Update", [c] { c->Update(); }); });
-    if (!L.tasks.empty()) runTasks(L);
-    L.lists[2].run([](Component* c) { detail::GuardedCall(c, "LateUpdate", [c] { c->LateUpdate(); }); });
-    detail::TickServices(*this);
+    if (!L.startQueue.empty()) {
+        ProfileScope phase("Start");
+        Lifecycle::RunStarts(L);
+    }
+    const auto target = static_cast<int64_t>(std::floor(L.time / L.fixedDeltaTime + kStepTolerance));
+    if (L.fixedSteps < target) {
+        ProfileScope phase("Fixed steps");
+        L.inFixedStep = true;
+        while (L.fixedSteps < target) {
+            ++L.fixedSteps;
+            L.fixedTime = static_cast<double>(L.fixedSteps) * L.fixedDeltaTime;
+            L.lists[1].run([](Component* c) { detail::GuardedCall(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+            // The 2D physics step follows the scripts' fixed step, as contacts should see their forces.
+            if (services_->physics) Physics2D::Simulate(static_cast<float>(L.fixedDeltaTime));
+        }
+        L.inFixedStep = false;
+    }
 
-    if (!L.destroyQueue.empty()) processDestroys(L);
-    if (!L.sceneQueue.empty()) detail::ProcessSceneQueue(L);
+    if (!L.startQueue.empty()) {
+        ProfileScope phase("Start");
+        Lifecycle::RunStarts(L);
+    }
+    {
+        ProfileScope phase("Update");
+        L.lists[0].run([](Component* c) { detail::GuardedCall(c, "Update", [c] { c->Update(); }); });
+    }
+    if (!L.tasks.empty()) {
+        ProfileScope phase("Frame tasks");
+        runTasks(L);
+    }
+    {
+        ProfileScope phase("LateUpdate");
+        L.lists[2].run([](Component* c) { detail::GuardedCall(c, "LateUpdate", [c] { c->LateUpdate(); }); });
+        detail::TickServices(*this);
+    }
+
+    if (!L.destroyQueue.empty() || !L.sceneQueue.empty()) {
+        ProfileScope phase("End of frame");
+        if (!L.destroyQueue.empty()) processDestroys(L);
+        if (!L.sceneQueue.empty()) detail::ProcessSceneQueue(L);
+    }
     // Last, so that what is drawn after the frame is laid out without the objects destroyed in it.
-    detail::TickUiLayout(*this);
+    {
+        ProfileScope phase("Layout");
+        detail::TickUiLayout(*this);
+    }
     L.graveyard.clear();
+    Profiler::EndFrame();
 
     if (!L.simulatedDt) {
         const int fps = L.targetFrameRate > 0 ? L.targetFrameRate : kDefaultFrameRate;

@@ -6,6 +6,8 @@
 #include "content/BundleLoader.h"
 #include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
+#include "platform/Log.h"
+#include "platform/Profiler.h"
 #include "script/LuaEnv.h"
 #include "script/bind/Runtime.h"
 
@@ -114,7 +116,51 @@ std::string LuaManager::LoadLuaScript(const std::string& path) {
     return asset->bytes();
 }
 
+namespace {
+LuaManager::BootFailureHandler& bootFailureHandler() {
+    static LuaManager::BootFailureHandler handler;
+    return handler;
+}
+}  // namespace
+
+void LuaManager::SetBootFailureHandler(BootFailureHandler handler) { bootFailureHandler() = std::move(handler); }
+void LuaManager::SetKeepRunningScriptsOnFailure(bool on) { keepRunningScriptsOnFailure_ = on; }
+
 void LuaManager::InitAndRun() {
+    // A call from a script runs inside the current environment; its error is the script's to catch.
+    lua_Debug ar;
+    const bool fromScript = luaEnv && lua_getstack(luaEnv->L(), 0, &ar) == 1;
+    const std::shared_ptr<LuaEnv> previousEnv = luaEnv;
+    bind::BindState* const previousBindState = bindState;
+    const int previousMain = luaMain, previousCfgTextLanguage = luaCfgTextLanguage;
+    const SAction previousTextLanguage = luaGetTextLanguage;
+    const size_t retiredBefore = retiredCallbacks.size();
+    const bool previousStarted = started;
+    try {
+        started = false;
+        initAndRun();
+        started = true;
+    } catch (const std::exception& e) {
+        if (fromScript) throw;
+        if (keepRunningScriptsOnFailure_ && previousStarted && previousEnv && retiredCallbacks.size() > retiredBefore) {
+            // initAndRun retired the earlier callbacks last; the failed ones go in their place.
+            std::swap(callbacks, retiredCallbacks[retiredBefore]);
+            retiredEnvs.push_back(luaEnv);
+            luaEnv = previousEnv;
+            bindState = previousBindState;
+            luaMain = previousMain;
+            luaCfgTextLanguage = previousCfgTextLanguage;
+            luaGetTextLanguage = previousTextLanguage;
+            started = true;
+            platform::Log::Error(std::string("LuaManager.InitAndRun: the new scripts did not start, the running ones go on: ") + e.what());
+            return;
+        }
+        if (bootFailureHandler()) bootFailureHandler()(e.what());
+        throw;
+    }
+}
+
+void LuaManager::initAndRun() {
     BundleLoader::Init();
 
     if (luaEnv) retiredEnvs.push_back(luaEnv);
@@ -198,12 +244,18 @@ void LuaManager::Update() {
     if (!luaEnv) return;
     if (bindState) bind::Maintain(*bindState);
     Callbacks* cb = callbacks.get();
-    if (cb->luaUpdate) cb->luaUpdate();
+    if (cb->luaUpdate) {
+        platform::ProfileScope phase("LuaMain.Update");
+        cb->luaUpdate();
+    }
 }
 
 void LuaManager::FixedUpdate() {
     Callbacks* cb = callbacks.get();
-    if (cb->luaFixedTick) cb->luaFixedTick();
+    if (cb->luaFixedTick) {
+        platform::ProfileScope phase("LuaMain.FixedTick");
+        cb->luaFixedTick();
+    }
 }
 
 void LuaManager::OnApplicationFocus(bool focus) {

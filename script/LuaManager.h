@@ -35,6 +35,15 @@ public:
     // Throws when LuaMain fails while it runs, or when "LuaMain" or its "InitAndRun" is missing;
     // nothing is bound after the failing step.
     void InitAndRun();
+
+    // Told why an InitAndRun that no script called (the boot's) failed, before the error goes on
+    // to the caller: the executable ends such a run with its own status. Empty: nobody is told.
+    using BootFailureHandler = std::function<void(const std::string& reason)>;
+    static void SetBootFailureHandler(BootFailureHandler handler);
+    // For development reloads: while on, such an InitAndRun that fails after an earlier one had
+    // succeeded puts the earlier environment and its callbacks back, logs why at level Error and
+    // returns; the failed environment is dropped.
+    static void SetKeepRunningScriptsOnFailure(bool on);
     // The module's source for `require`; throws when no asset holds the module.
     static std::string LoadLuaScript(const std::string& path);
     void AfterInitAllCode();
@@ -56,7 +65,10 @@ protected:
     void OnDestroy() override;
 
 private:
+    void initAndRun();
+
     static inline LuaManager* instance_ = nullptr;
+    static inline bool keepRunningScriptsOnFailure_ = false;
 
     // The functions bound from "LuaMain"; absent ones are empty.
     struct Callbacks {
@@ -75,6 +87,7 @@ private:
     std::vector<std::shared_ptr<LuaEnv>> retiredEnvs;
     std::vector<std::unique_ptr<Callbacks>> retiredCallbacks;
     int luaMain = LUA_NOREF_VALUE;  // registry reference to the table "LuaMain"
+    bool started = false;           // the last InitAndRun of luaEnv ran to its end
     int luaCfgTextLanguage = LUA_NOREF_VALUE;
 };
 

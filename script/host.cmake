@@ -11,6 +11,7 @@ file(CONFIGURE OUTPUT ${luasocket_header}
 add_library(script
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaEnv.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaManager.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/LuaSampler.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaSocket.cpp
 )
 target_include_directories(script PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)

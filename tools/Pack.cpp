@@ -15,12 +15,15 @@
 #include <nlohmann/json.hpp>
 
 #include "base/BuildSettings.h"
+#include "base/Logger.h"
 #include "content/BundleVersion.h"
 #include "content/HotUpdate.h"
 #include "content/ResEncoder.h"
 #include "platform/Bundle.h"
 #include "platform/Checksums.h"
+#include "tools/OutputStage.h"
 #include "tools/Signing.h"
+#include "tools/SourceText.h"
 #include "tools/ZipWriter.h"
 
 namespace tavimoor::tools {
@@ -31,15 +34,25 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kPlatformFolders[] = {"Android", "IOS", "Windows"};
+// The module the script host requires first, as the loader names it.
+constexpr const char* kEntryModule = "Assets/LuaScript/LuaMain.lua.txt";
 
 std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot read " + file.string());
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || in.peek() != std::char_traits<char>::eof())
+        throw std::runtime_error("cannot read " + file.string() + " (it changed while it was read)");
+    return bytes;
 }
 
+// Every output file is written here: a file that is already in the stage may be a hard link to
+// the current output (OutputStage), so it is replaced by a new file, never written in place.
 void writeAll(const fs::path& file, std::string_view bytes) {
     fs::create_directories(file.parent_path());
+    fs::remove(file);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
@@ -52,14 +65,55 @@ json readJson(const fs::path& file) {
     return doc;
 }
 
+// A JSON object whose keys must be unique (a parser keeps only the last of equal keys, which
+// would drop a whole entry without a word).
+json readJsonUniqueKeys(const fs::path& file, const std::string& shownName) {
+    std::set<std::string> keys;
+    std::string repeated;
+    const json::parser_callback_t noteKeys = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (depth == 1 && event == json::parse_event_t::key && !keys.insert(parsed.get<std::string>()).second &&
+            repeated.empty())
+            repeated = parsed.get<std::string>();
+        return true;
+    };
+    json doc = json::parse(readAll(file), noteKeys, false);
+    if (doc.is_discarded()) throw std::runtime_error("pack: " + file.string() + " is not valid JSON");
+    if (!repeated.empty())
+        throw std::runtime_error("pack: " + shownName + ": \"" + Printable(repeated) + "\" is named twice");
+    return doc;
+}
+
+// An asset path that the name tables can hold as one cell of one line.
+void checkAssetName(const std::string& path, const std::string& where) {
+    const std::string problem = NameProblem(path);
+    if (!problem.empty())
+        throw std::runtime_error("pack: " + where + "\"" + Printable(path) + "\" " + problem +
+                                 "; asset paths must be UTF-8 without control characters");
+}
+
+// An asset's bytes as stored: texts scrambled, after making sure they are UTF-8, since scrambling
+// reads them as text and would turn any other bytes into U+FFFD for good.
+std::string assetBytes(const fs::path& src, const std::string& projectPath) {
+    std::string bytes = readAll(src / projectPath);
+    if (!IsScrambledText(projectPath)) return bytes;
+    const size_t bad = FirstInvalidUtf8(bytes);
+    if (bad != std::string::npos)
+        throw std::runtime_error("pack: " + Printable(projectPath) + " is not UTF-8 text (byte " + std::to_string(bad) +
+                                 "); .txt assets are stored as scrambled text, so name a binary asset .bytes");
+    return ResEncoder::EncodeTxt(bytes);
+}
+
 // Every regular file below SRC/Assets, as project paths, sorted so that a re-pack writes the same
 // files in the same order.
 std::vector<std::string> projectFiles(const fs::path& src) {
     std::vector<std::string> files;
     const fs::path assets = src / "Assets";
     if (!fs::is_directory(assets)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(assets))
-        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), src).generic_string());
+    for (const auto& entry : fs::recursive_directory_iterator(assets)) {
+        if (!entry.is_regular_file()) continue;
+        files.push_back(fs::relative(entry.path(), src).generic_string());
+        checkAssetName(files.back(), "the file ");
+    }
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -86,7 +140,7 @@ struct Plan {
 
 Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
     Plan plan;
-    const json doc = readJson(src / "bundles.json");
+    const json doc = readJsonUniqueKeys(src / "bundles.json", "bundles.json");
     if (!doc.is_object()) throw std::runtime_error("pack: bundles.json must be an object from bundle name to globs");
     for (const auto& [name, globs] : doc.items()) {
         if (!hotupdate::IsSafeBundleName(name) || isReservedName(name))
@@ -95,6 +149,9 @@ Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         if (lower != name) throw std::runtime_error("pack: bundles.json: bundle names are lower case: \"" + name + "\"");
         if (!globs.is_array()) throw std::runtime_error("pack: bundles.json: \"" + name + "\" needs a list of globs");
+        if (globs.empty())
+            throw std::runtime_error("pack: bundles.json: \"" + name +
+                                     "\" has an empty list of globs; give at least one, such as \"Assets/UI/**\"");
         std::vector<std::string> patterns;
         for (const auto& g : globs) {
             if (!g.is_string()) throw std::runtime_error("pack: bundles.json: \"" + name + "\": a glob must be text");
@@ -128,6 +185,7 @@ Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
             if (!atlasDoc.is_object() || !atlasDoc.contains("tag") || !atlasDoc["tag"].is_string())
                 throw std::runtime_error("pack: the atlas " + atlas + " has no tag");
             auto add = [&](const std::string& key) {
+                checkAssetName(key, "atlases/" + Printable(spec.filename().string()) + ": ");
                 auto [it, added] = plan.atlasTable.emplace(key, atlas);
                 if (!added && it->second != atlas)
                     throw std::runtime_error("pack: " + key + " is listed in the atlases " + it->second + " and " + atlas);
@@ -249,11 +307,7 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
                                                               tableText("SpritePath\tAtlasPath", plan.atlasTable)}})));
     for (const auto& [bundle, assets] : plan.bundles) {
         std::vector<ZipEntry> entries;
-        for (const std::string& asset : assets) {
-            std::string bytes = readAll(src / asset);
-            if (IsScrambledText(asset)) bytes = ResEncoder::EncodeTxt(bytes);
-            entries.push_back({asset, std::move(bytes)});
-        }
+        for (const std::string& asset : assets) entries.push_back({asset, assetBytes(src, asset)});
         bundles.push_back(build(bundle, BuildZip(entries)));
     }
     // The bundle manifest lists every bundle with its hash, so it changes whenever one does.
@@ -293,40 +347,25 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
 
 bool IsScrambledText(const fs::path& projectPath) { return projectPath.extension() == ".txt"; }
 
-bool GlobMatch(std::string_view pattern, std::string_view path) {
-    if (pattern.empty()) return path.empty();
-    if (pattern.starts_with("**")) {
-        std::string_view rest = pattern.substr(2);
-        // "dir/**/x" also matches "dir/x".
-        if (rest.starts_with("/") && GlobMatch(rest.substr(1), path)) return true;
-        for (size_t i = 0; i <= path.size(); ++i)
-            if (GlobMatch(rest, path.substr(i))) return true;
-        return false;
-    }
-    if (pattern.front() == '*') {
-        for (size_t i = 0; i <= path.size(); ++i) {
-            if (GlobMatch(pattern.substr(1), path.substr(i))) return true;
-            if (i < path.size() && path[i] == '/') break;
-        }
-        return false;
-    }
-    if (path.empty()) return false;
-    if (pattern.front() == '?') return path.front() != '/' && GlobMatch(pattern.substr(1), path.substr(1));
-    return pattern.front() == path.front() && GlobMatch(pattern.substr(1), path.substr(1));
-}
-
 void Pack(const PackRequest& request) {
     std::error_code ec;
     if (!fs::is_directory(request.src, ec)) throw std::runtime_error("pack: no source folder " + request.src.string());
     const fs::path src = fs::weakly_canonical(request.src);
-    const fs::path out = fs::weakly_canonical(request.out);
+    fs::path out = fs::weakly_canonical(fs::absolute(request.out));
+    if (!out.has_filename()) out = out.parent_path();  // "OUT/"
+    if (!out.has_filename() || out == out.root_path()) throw std::runtime_error("pack: OUT cannot be " + out.string());
     if (isInside(src, out) || isInside(out, src))
         throw std::runtime_error("pack: SRC and OUT must not contain each other");
 
     // Everything is read and checked before anything is written.
-    const BuildSettings settings = BuildSettings::Load(src / "build.json");
+    std::vector<std::string> warnings;
+    const BuildSettings settings = BuildSettings::Load(src / "build.json", &warnings);
+    for (const std::string& w : warnings) Logger::LogWarning("pack: " + w);
     ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
     const std::vector<std::string> files = projectFiles(src);
+    if (!std::binary_search(files.begin(), files.end(), std::string(kEntryModule)))
+        throw std::runtime_error("pack: " + src.string() + " has no entry module " + kEntryModule +
+                                 " (a run starts with require(\"LuaMain\"))");
     const bool bundled = fs::is_regular_file(src / "bundles.json");
     const Plan plan = bundled ? planBundles(src, files) : Plan{};
     std::unique_ptr<ManifestSigner> signer;
@@ -340,18 +379,20 @@ void Pack(const PackRequest& request) {
         std::fprintf(stderr, "pack: warning: build.json sets HotUpdateURL but no HotUpdatePublicKey; hosts refuse unsigned "
                              "hot updates unless \"AllowUnsignedHotUpdate\" is true\n");
 
-    if (request.clean) fs::remove_all(out);
-    fs::create_directories(out / "resources");
-    fs::create_directories(out / "data");
+    // Everything is written into a new folder that replaces OUT only when all of it is there.
+    // Without --clean it starts with OUT's files, so files this pack does not write stay.
+    OutputStage stage(out, !request.clean);
+    const fs::path& next = stage.Path();
+    fs::create_directories(next / "resources");
+    fs::create_directories(next / "data");
 
     for (const std::string& projectPath : files) {
         if (plan.bundleOf.contains(projectPath)) continue;
-        std::string bytes = readAll(src / projectPath);
-        if (IsScrambledText(projectPath)) bytes = ResEncoder::EncodeTxt(bytes);
-        writeAll(out / "resources" / projectPath, bytes);
+        writeAll(next / "resources" / projectPath, assetBytes(src, projectPath));
     }
-    if (bundled) buildBundles(src, out, plan, settings, signer.get());
-    writeAll(out / "build.json", settings.ToJson());
+    if (bundled) buildBundles(src, next, plan, settings, signer.get());
+    writeAll(next / "build.json", settings.ToJson());
+    stage.Commit();
 }
 
 }  // namespace tavimoor::tools

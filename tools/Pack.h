@@ -4,11 +4,11 @@
 // bundles, the hot-update folder OUT/hotupdate/ laid out as the hot-update location expects.
 //
 // Inputs besides SRC/Assets/**:
-//   build.json    per-build settings (see boot/BuildSettings.h);
+//   build.json    per-build settings (see base/BuildSettings.h);
 //   bundles.json  {"ui.ab": ["Assets/UI/**", ...], ...}: bundle file name (lower case) -> project
 //                 path globs ("**" any text, "*" any text without '/', "?" one character but '/');
 //                 an asset matched by no glob stays a packaged resource, one matched by two
-//                 bundles is an error;
+//                 bundles is an error, and so are a bundle named twice and an empty list;
 //   atlases/*.json {"atlas": "Assets/Atlas/UI.spriteatlas", "sprites": ["Assets/UI/Icons/coin.png"]}:
 //                 which sprite paths are packed into which (bundled) atlas, for the atlas table.
 //
@@ -26,18 +26,22 @@ namespace tavimoor::tools {
 struct PackRequest {
     std::filesystem::path src;
     std::filesystem::path out;
-    bool clean = false;             // remove OUT first
+    // OUT then holds only what this pack wrote; without it, OUT's other files stay (older
+    // hot-update versions, say). Either way OUT changes only when the whole pack succeeded.
+    bool clean = false;
     std::filesystem::path signKey;  // signs the hot-update manifest; empty: unsigned
 };
 
-// Throws std::runtime_error with a one-line reason; nothing is written when SRC, build.json,
-// bundles.json, the atlases or the signing key are bad.
+// Throws std::runtime_error with a one-line reason, and OUT is then as it was: the output is
+// written into a new folder beside OUT that takes OUT's place only when all of it is written
+// (see OutputStage.h). Unknown build.json keys are logged as warnings.
 void Pack(const PackRequest& request);
 
 // Text assets that the host unscrambles after loading: script modules and tables.
 bool IsScrambledText(const std::filesystem::path& projectPath);
 
-// Glob match of a project path ("**", "*", "?").
+// Glob match of a project path ("**" any text, "*" any text without '/', "?" one character but
+// '/', "dir/**/x" also matches "dir/x"), in time linear in pattern length × path length.
 bool GlobMatch(std::string_view pattern, std::string_view path);
 
 }  // namespace tavimoor::tools

@@ -13,7 +13,8 @@ struct ZipEntry {
 };
 
 // The archive's bytes; entries are written in the order given. Media that is compressed already
-// (images, sounds) is stored, everything else deflated. Throws std::runtime_error on failure.
+// (images, sounds) and data that does not shrink are stored, everything else deflated at a fast
+// level. A plain zip: at most 65534 entries and below 4 GiB. Throws std::runtime_error on failure.
 std::string BuildZip(const std::vector<ZipEntry>& entries);
 
 }  // namespace tavimoor::tools

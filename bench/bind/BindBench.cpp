@@ -3,6 +3,9 @@
 //   static_call:     Helper.Parse("42")            string -> int32, a static function
 //   property_chain:  GameMain.Instance.OpenBGM     static property returning an object, then an
 //                                                  instance property returning a bool
+//   reflective_call: k:Add(1) on a type registered with Reflect (members found by name on every
+//                    use) against the same member of the same kind of type registered with Class
+//                    (the generated path), both through the binding library
 // The hand-written property chain keeps object identity the cheapest way a binding can: a
 // registry lookup keyed by the object's address (a binding that hands out a fresh userdata per
 // access would be slower, and == would not work on it).
@@ -92,6 +95,13 @@ void RegisterBaseline(lua_State* L) {
     lua_setglobal(L, "BaselineGameMain");
 }
 
+// Two copies of one small class, one registered each way.
+template <int N>
+struct Counter {
+    int value = 0;
+    [[gnu::noinline]] int Add(int n) { return value += n; }
+};
+
 // ---- Through the binding library ------------------------------------------------------------------
 
 void RegisterHost(lua_State* L) {
@@ -100,6 +110,8 @@ void RegisterHost(lua_State* L) {
     host.Class<GameMain>("GameMain")
         .StaticProperty("Instance", &GameMain::GetInstance)
         .Property("OpenBGM", &GameMain::GetOpenBGM, &GameMain::SetOpenBGM);
+    host.Class<Counter<0>>("Generated").Constructor<>().Function("Add", &Counter<0>::Add);
+    host.Reflect<Counter<1>>("Reflected").Constructor<>().Function("Add", &Counter<1>::Add);
 }
 
 class Loop {
@@ -144,7 +156,12 @@ void StaticCallHost(benchmark::State& state) { Measure(state, "Host.Helper", "T.
 void PropertyChainBaseline(benchmark::State& state) { Measure(state, "BaselineGameMain", "T.Instance.OpenBGM"); }
 void PropertyChainHost(benchmark::State& state) { Measure(state, "Host.GameMain", "T.Instance.OpenBGM"); }
 
+void ReflectiveCallBaseline(benchmark::State& state) { Measure(state, "Host.Generated()", "T:Add(1)"); }
+void ReflectiveCallHost(benchmark::State& state) { Measure(state, "Host.Reflected()", "T:Add(1)"); }
+
 BENCHMARK(StaticCallBaseline)->Name("static_call/baseline");
+BENCHMARK(ReflectiveCallBaseline)->Name("reflective_call/baseline");
+BENCHMARK(ReflectiveCallHost)->Name("reflective_call/host");
 BENCHMARK(StaticCallHost)->Name("static_call/host");
 BENCHMARK(PropertyChainBaseline)->Name("property_chain/baseline");
 BENCHMARK(PropertyChainHost)->Name("property_chain/host");

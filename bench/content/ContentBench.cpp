@@ -4,7 +4,9 @@
 //   hot_update       200 changed bundles of 256 KB from a local nginx, CheckVersion to
 //                    UpgradeVersionComplete / libcurl's multi interface in this process fetching
 //                    the same 200 files into files, all started at once, 16 connections to the
-//                    host on both sides and no process start-up on either.
+//                    host on both sides and no process start-up on either;
+//   unscramble_text  ResEncoder::DecodeTxt of a 1 MB scrambled script (ASCII with some Chinese
+//                    texts) / copying the same bytes into a new string, the least a text load does.
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "base/Helper.h"
 #include "content/BundleVersion.h"
 #include "content/ManifestText.h"
+#include "content/ResEncoder.h"
 #include "platform/Bundle.h"
 #include "platform/Checksums.h"
 #include "tools/ZipWriter.h"
@@ -222,12 +225,46 @@ void HotUpdateHost(benchmark::State& state) {
     boot.reset();
 }
 
+const std::string& scrambledScript() {
+    static const std::string text = [] {
+        std::string plain;
+        for (int i = 0; plain.size() < (1 << 20); ++i)
+            plain += "local cat" + std::to_string(i) + " = { name = \"猫咪公园 " + std::to_string(i) +
+                     "\", speed = 1.5, toys = { \"ball\", \"yarn\" } }\r\n";
+        ResEncoder::Configure("k", 0);
+        std::string stored = ResEncoder::EncodeTxt(plain);
+        ResEncoder::Configure("", 0);
+        return stored;
+    }();
+    return text;
+}
+
+void UnscrambleCopy(benchmark::State& state) {
+    const std::string& stored = scrambledScript();
+    for (auto _ : state) {
+        std::string copy(stored);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
+void UnscrambleHost(benchmark::State& state) {
+    const std::string& stored = scrambledScript();
+    ResEncoder::Configure("k", 0);
+    for (auto _ : state) {
+        std::string plain = ResEncoder::DecodeTxt(stored);
+        benchmark::DoNotOptimize(plain.data());
+    }
+    ResEncoder::Configure("", 0);
+}
+
 BENCHMARK(ManifestSplit)->Name("manifest_parse/baseline")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ManifestParse)->Name("manifest_parse/host")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BundleRead)->Name("bundle_open/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BundleOpen)->Name("bundle_open/host")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HotUpdateCurl)->Name("hot_update/baseline")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(HotUpdateHost)->Name("hot_update/host")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(UnscrambleCopy)->Name("unscramble_text/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnscrambleHost)->Name("unscramble_text/host")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tavimoor

@@ -2,11 +2,15 @@
 //   frame/1000_idle_objects   one frame of a --dt run (empty LuaMain.Update, 1,000 live objects
 //                             with no per-frame work) vs one lua_pcall of an empty Lua function;
 //   frame/10_idle_objects     the same with 10 objects: the frame must not grow with idle objects;
+//   profile/1000_idle_objects the frame with --profile vs the same frame without it;
+//   profile_lua/busy_update   a frame whose Update runs ~0.1 ms of Lua, --profile-lua vs --profile
+//                             alone; "_every_frame_traced" traces every frame (the worst case);
 //   cut_table/32MB            Helper.GetLines, then Helper.GetCells of every line, over a 32 MB
 //                             table vs a memchr scan for line feeds over the same bytes.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +21,11 @@
 #include "platform/Device.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Profiler.h"
 #include "platform/World.h"
 #include "script/LuaEnv.h"
 #include "script/LuaManager.h"
+#include "script/LuaSampler.h"
 #include "script/pb/pb.h"
 #include "script/surface/Surface.h"
 
@@ -40,14 +46,21 @@ void BM_EmptyPcall(benchmark::State& state) {
     lua_close(L);
 }
 
-template <int Objects>
-void BM_Frame(benchmark::State& state) {
+// What a frame runs on top of the idle objects, and what profiles it.
+struct FrameSetup {
+    const char* update = "function() end";
+    bool profile = false;
+    bool profileLua = false;
+    std::chrono::microseconds period{1000};  // the profiler's frame period
+};
+
+void runFrames(benchmark::State& state, int objects, const FrameSetup& setup) {
     platform::Log::SetConsoleEnabled(false);
     const bench::TempFolder folder{"tavimoor-bench-frame"};
     const fs::path& root = folder.path();
     fs::create_directories(root / "resources" / "Assets" / "LuaScript");
     std::ofstream(root / "resources" / "Assets" / "LuaScript" / "LuaMain.lua.txt")
-        << "LuaMain = { InitAndRun = function() end, Update = function() end }";
+        << "LuaMain = { InitAndRun = function() end, Update = " << setup.update << " }";
     platform::WorldOptions options;
     options.fixedDeltaTime = 1.0 / 60;
     options.contentPath = root;
@@ -60,14 +73,52 @@ void BM_Frame(benchmark::State& state) {
             surface::RegisterAll(L);
             pb::OpenInto(L);
         });
+        if (setup.profile) {
+            platform::Profiler::Start(root / "profile.json", setup.period);
+            if (setup.profileLua) LuaSampler::Attach();
+        }
         auto host = platform::GameObject::Create("Lua");
         LuaManager* lua = host->AddComponent<LuaManager>();
         lua->InitAndRun();
-        for (int i = 0; i < Objects; ++i) platform::GameObject::Create("idle " + std::to_string(i));
+        for (int i = 0; i < objects; ++i) platform::GameObject::Create("idle " + std::to_string(i));
         for (int i = 0; i < 10; ++i) world.RunFrame();
-        for (auto _ : state) world.RunFrame();
+        for (auto _ : state) {
+            world.RunFrame();
+            // As the executable does between frames.
+            platform::Profiler::Flush();
+            if (setup.profileLua) LuaSampler::Follow(lua->state());
+        }
+        LuaSampler::Detach();
+        platform::Profiler::Stop();
     }
     platform::Log::SetConsoleEnabled(true);
+}
+
+template <int Objects>
+void BM_Frame(benchmark::State& state) {
+    runFrames(state, Objects, {});
+}
+
+// --profile against the same frame without it.
+void BM_ProfiledFrame(benchmark::State& state) {
+    runFrames(state, 1000, {.profile = true});
+}
+
+// A frame whose script Update does about 0.1 ms of work: --profile-lua against --profile alone,
+// with the default frame period and with every frame traced (the worst case).
+constexpr const char* kBusyUpdate =
+    "function() local s = 0 for i = 1, 20000 do s = s + i % 7 end return s end";
+void BM_BusyFrame(benchmark::State& state) {
+    runFrames(state, 10, {.update = kBusyUpdate, .profile = true});
+}
+void BM_BusyFrameLua(benchmark::State& state) {
+    runFrames(state, 10, {.update = kBusyUpdate, .profile = true, .profileLua = true});
+}
+void BM_BusyFrameEveryFrame(benchmark::State& state) {
+    runFrames(state, 10, {.update = kBusyUpdate, .profile = true, .period = std::chrono::microseconds(1)});
+}
+void BM_BusyFrameLuaEveryFrame(benchmark::State& state) {
+    runFrames(state, 10, {.update = kBusyUpdate, .profile = true, .profileLua = true, .period = std::chrono::microseconds(1)});
 }
 
 std::string makeTable(size_t bytes) {
@@ -122,6 +173,12 @@ BENCHMARK(BM_EmptyPcall)->Name("frame/1000_idle_objects/baseline");
 BENCHMARK(BM_Frame<1000>)->Name("frame/1000_idle_objects/host");
 BENCHMARK(BM_EmptyPcall)->Name("frame/10_idle_objects/baseline");
 BENCHMARK(BM_Frame<10>)->Name("frame/10_idle_objects/host");
+BENCHMARK(BM_Frame<1000>)->Name("profile/1000_idle_objects/baseline");
+BENCHMARK(BM_ProfiledFrame)->Name("profile/1000_idle_objects/host");
+BENCHMARK(BM_BusyFrame)->Name("profile_lua/busy_update/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyFrameLua)->Name("profile_lua/busy_update/host")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyFrameEveryFrame)->Name("profile_lua/busy_update_every_frame_traced/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyFrameLuaEveryFrame)->Name("profile_lua/busy_update_every_frame_traced/host")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemchrScan)->Name("cut_table/32MB/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutTable)->Name("cut_table/32MB/host")->Unit(benchmark::kMillisecond);
 

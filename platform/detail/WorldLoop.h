@@ -76,6 +76,7 @@ struct WorldLoop {
 
     int targetFrameRate = -1;
     bool quitRequested = false;
+    int exitStatus = 0;  // given to the first Application::Quit
     bool focused = true;
 
     std::vector<std::shared_ptr<GameObject>> roots;

@@ -256,7 +256,8 @@ void EventSystem::Process(const InputEvent& e) {
 
 void EventSystem::Tick() {
     const double now = Time::unscaledTime();
-    for (auto& [id, p] : pointers_) {
+    for (auto& entry : pointers_) {
+        auto& p = entry.second;  // a named reference, not a structured binding: clang 14 cannot capture those
         if (!p.pressed || p.dragging || p.longPressed || !p.pointerLongPress) continue;
         if (now - p.pressTime + 1e-9 < longPressDuration) continue;
         p.longPressed = true;

@@ -118,4 +118,54 @@ std::string DescribeSurface(lua_State* L) {
     return out;
 }
 
+namespace {
+
+void collect(lua_State* L, const TypeInfo& t, int statics, int instances) {
+    // Bases first, so that the type's own members win.
+    for (const BaseLink& b : t.bases) collect(L, *b.base, statics, instances);
+    const auto put = [&](int table, const std::string& name, const char* kind) {
+        lua_pushstring(L, kind);
+        lua_setfield(L, table, name.c_str());
+    };
+    for (const auto& [n, m] : t.staticMethods) put(statics, n, "method");
+    for (const std::string& n : t.rawStatics) put(statics, n, "method");
+    for (const std::string& n : t.constants) put(statics, n, "constant");
+    for (const auto& [n, p] : t.staticProperties) put(statics, n, p->set ? "rw" : "r");
+    for (const auto& [n, m] : t.methods)
+        if (n.rfind("__", 0) != 0) put(instances, n, "method");
+    for (const std::string& n : t.rawMethods) put(instances, n, "method");
+    for (const auto& [n, p] : t.properties) put(instances, n, p->set ? "rw" : "r");
+}
+
+}  // namespace
+
+int Members(lua_State* L) {
+    const std::string name = luaL_checkstring(L, 1);
+    const BindState& state = GetState(L);
+    const TypeInfo* type = nullptr;
+    for (const auto& [key, t] : state.types)
+        if (t->name == name && t->kind != Kind::Unregistered) type = t.get();
+    if (type == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_newtable(L);
+    const int statics = lua_gettop(L);
+    lua_newtable(L);
+    const int instances = lua_gettop(L);
+    if (type->kind == Kind::Enum) {
+        for (const auto& [n, v] : enumMembers(L, *type)) {
+            lua_pushinteger(L, v);
+            lua_setfield(L, statics, n.c_str());
+        }
+        return 2;
+    }
+    collect(L, *type, statics, instances);
+    if (type->constructor) {
+        lua_pushboolean(L, 1);
+        lua_setfield(L, statics, "constructor");
+    }
+    return 2;
+}
+
 }  // namespace tavimoor::bind

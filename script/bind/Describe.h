@@ -72,4 +72,10 @@ std::string LabelOf(const BindState& state) {
 // overload) and enumeration members with their values.
 std::string DescribeSurface(lua_State* L);
 
+// Lua: Members(fullName) -> statics, instances: two tables from member name to what it is
+// ("method", "r", "rw", "constant", or an enumeration member's value), bases included; the statics
+// hold "constructor" = true when the type has one. nil for a name that is not registered. Lets
+// scripts (the surface contract suite) check the surface without guessing from values.
+int Members(lua_State* L);
+
 }  // namespace tavimoor::bind

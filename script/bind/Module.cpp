@@ -54,6 +54,28 @@ bool FindInheritedStatic(lua_State* L, const TypeInfo& type, const Property** se
 
 // __index of a type object: static properties, then the statics of base classes. Upvalues: the
 // static property table, the TypeInfo.
+// A reflective type's static member by name: pushes it (a function, or a property's value) and
+// answers true; `setter` asks for the property instead.
+bool FindReflectedStatic(lua_State* L, const TypeInfo& type, const Property** setter) {
+    if (!type.reflective) return false;
+    if (lua_type(L, 2) != LUA_TSTRING) return false;
+    const char* key = lua_tostring(L, 2);
+    if (auto m = type.staticMethods.find(key); m != type.staticMethods.end() && m->second->closure != LUA_NOREF) {
+        if (setter) throw std::runtime_error("cannot assign to method " + m->second->fullName);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m->second->closure);
+        return true;
+    }
+    if (auto p = type.staticProperties.find(key); p != type.staticProperties.end()) {
+        if (setter) {
+            *setter = p->second.get();
+            return true;
+        }
+        p->second->get(L, nullptr, *p->second);
+        return true;
+    }
+    return false;
+}
+
 int IndexStatic(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
@@ -61,6 +83,7 @@ int IndexStatic(lua_State* L) {
         return p.get(L, nullptr, p);
     }
     lua_pop(L, 1);
+    if (FindReflectedStatic(L, UpvalueType(L, 2), nullptr)) return 1;
     return FindInheritedStatic(L, UpvalueType(L, 2), nullptr) ? 1 : 0;
 }
 
@@ -87,7 +110,7 @@ int NewIndexStatic(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
         p = static_cast<const Property*>(lua_touserdata(L, -1));
-    } else if (!FindInheritedStatic(L, type, &p)) {
+    } else if (!FindReflectedStatic(L, type, &p) && !FindInheritedStatic(L, type, &p)) {
         throw std::runtime_error(type.name + " has no static member named '" + KeyName(L, 2) + "'");
     }
     if (!p->set) throw std::runtime_error(p->fullName + " is read-only");
@@ -313,8 +336,13 @@ void addCandidate(lua_State* L, const TypeInfo& type, std::unordered_map<std::st
         slot = std::make_unique<Method>();
         slot->fullName = type.name + "." + std::string(name);
         slot->instance = instance;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, table);
-        lua_pushlstring(L, name.data(), name.size());
+        // Metamethods always live in the metatable; a reflective type's methods and statics are
+        // found by name when used (IndexReflected).
+        const bool intoTable = !type.reflective || table == type.metatable;
+        if (intoTable) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+            lua_pushlstring(L, name.data(), name.size());
+        }
         if (overload->direct) {
             lua_pushlightuserdata(L, overload.get());
             lua_pushcclosure(L, overload->direct, 1);
@@ -322,8 +350,12 @@ void addCandidate(lua_State* L, const TypeInfo& type, std::unordered_map<std::st
             lua_pushlightuserdata(L, slot.get());
             lua_pushcclosure(L, &Guarded<&CallMethod>, 1);
         }
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
+        if (intoTable) {
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        } else {
+            slot->closure = luaL_ref(L, LUA_REGISTRYINDEX);
+        }
     }
     Join(*slot, std::move(overload));
 }
@@ -365,6 +397,7 @@ void AddProperty(lua_State* L, TypeInfo& type, std::string_view name, bool insta
     property->fullName = type.name + "." + std::string(name);
     auto& slot = (instance ? type.properties : type.staticProperties)[std::string(name)];
     slot = std::move(property);
+    if (type.reflective) return;
     lua_rawgeti(L, LUA_REGISTRYINDEX, instance ? type.members : type.staticProps);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushlightuserdata(L, slot.get());

@@ -422,6 +422,17 @@ public:
         return ClassBuilder<T>(L_, type);
     }
 
+    // Registers a class for reflective access: the same builder and the same members as Class,
+    // but its methods and properties are looked up by name in the type's own records on every use
+    // instead of being placed in Lua tables. For the host types scripts reach seldom; one
+    // mechanism, no per-type code beyond the declarations.
+    template <class T>
+    ClassBuilder<T> Reflect(std::string_view fullName) {
+        TypeInfo& type = TypeFor<T>(L_);
+        type.reflective = true;
+        return Class<T>(fullName);
+    }
+
     // Registers a value type (declared with IsValueType): copied whenever it crosses. Its
     // constructors are reachable as Host.T(...) and Host.T.New(...).
     template <class T>

@@ -91,6 +91,20 @@ struct Found {
 
 // Looks the key at stack index 2 up in type and, failing that, in its bases, depth first.
 bool FindMember(lua_State* L, const TypeInfo* type, void* self, Found& found) {
+    if (type->reflective) {
+        if (const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr) {
+            if (auto m = type->methods.find(key); m != type->methods.end() && m->second->closure != LUA_NOREF) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, m->second->closure);
+                found.method = true;
+                return true;
+            }
+            if (auto p = type->properties.find(key); p != type->properties.end()) {
+                found.property = p->second.get();
+                found.self = self;
+                return true;
+            }
+        }
+    }
     if (type->members == LUA_NOREF) return false;
     lua_rawgeti(L, LUA_REGISTRYINDEX, type->members);
     lua_pushvalue(L, 2);
@@ -127,7 +141,10 @@ int IndexInstance(lua_State* L) {
         found.self = box->ptr;
     } else {
         lua_pop(L, 1);
+        // A reflective type's own members are not in its table: look them up by name.
+        if (box->type->reflective) FindMember(L, box->type, box->ptr, found);
         for (const BaseLink& base : box->type->bases) {
+            if (found.method || found.property) break;
             if (FindMember(L, base.base, base.up(box->ptr), found)) break;
         }
         if (found.method) return 1;

@@ -73,6 +73,7 @@ struct Method {
     bool instance = false;
     bool constructor = false;
     std::vector<std::unique_ptr<Candidate>> overloads;
+    int closure = LUA_NOREF;  // reflective types: the function scripts get for this name
 };
 
 // A property or field. self is the object adjusted to the declaring type (nullptr for statics).
@@ -110,6 +111,9 @@ struct TypeInfo {
     std::unordered_map<std::string, std::unique_ptr<Property>> properties;
     std::unordered_map<std::string, std::unique_ptr<Property>> staticProperties;
     std::unique_ptr<Method> constructor;
+    // Reflective types keep their members out of the Lua tables: every access looks the name up in
+    // the maps above (Module::Reflect). Slower than a table read, and the same members.
+    bool reflective = false;
     // Names registered without a C++ signature: hand-written functions and constants.
     std::vector<std::string> rawStatics, rawMethods, constants;
     void (*destroy)(void* box) = nullptr;  // runs the C++ destructor of a box of this type

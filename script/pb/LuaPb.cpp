@@ -656,6 +656,12 @@ void PushDefault(Dec& d, const Field& f) {
   }
 }
 
+[[noreturn]] void Utf8Error(Dec& d, const Field& f, const uint8_t* at) {
+  luaL_error(d.L, "malformed data at offset %d: invalid UTF-8 in string field '%s'", static_cast<int>(at - d.base),
+             f.name.c_str());
+  std::abort();
+}
+
 // Reads one scalar value of field f with wire type `wire` at p; pushes it and returns the byte after.
 const uint8_t* ReadScalar(Dec& d, const Field& f, const uint8_t* p, const uint8_t* end) {
   lua_State* L = d.L;
@@ -706,9 +712,7 @@ const uint8_t* ReadScalar(Dec& d, const Field& f, const uint8_t* p, const uint8_
       const uint8_t* next = ReadSize(p, end, &n);
       if (!next) DecodeError(d, p, "truncated or overlong length");
       if (n > static_cast<uint64_t>(end - next)) DecodeError(d, p, "length past the end");
-      if (f.checkUtf8 && !IsValidUtf8(next, static_cast<std::size_t>(n)))
-        luaL_error(L, "malformed data at offset %d: invalid UTF-8 in string field '%s'", static_cast<int>(p - d.base),
-                   f.name.c_str());
+      if (f.checkUtf8 && !IsValidUtf8(next, n)) Utf8Error(d, f, p);
       lua_pushlstring(L, reinterpret_cast<const char*>(next), static_cast<std::size_t>(n));
       return next + n;
     }
@@ -845,6 +849,11 @@ const uint8_t* DecodeMapEntry(Dec& d, const Field& f, const uint8_t* p, const ui
     }
     const uint8_t* valueStart = q;
     q = SkipValue(d, w, number, q, qend, depth + 1);
+    if (which && which->checkUtf8) {  // every occurrence, not only the one that is kept
+      uint32_t n = 0;  // SkipValue has checked the length
+      const uint8_t* text = ReadSize(valueStart, q, &n);
+      if (!IsValidUtf8(text, n)) Utf8Error(d, *which, valueStart);
+    }
     if (which == kf) keyAt = valueStart;
     else if (which == vf) valueAt = valueStart, valueEnd = q;
   }

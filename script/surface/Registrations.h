@@ -9,6 +9,7 @@ void RegisterPhysics(bind::Module& host);
 void RegisterSystem(bind::Module& host);
 void RegisterSkeleton(bind::Module& host);
 void RegisterScene(bind::Module& host);
+void RegisterReflected(bind::Module& host);
 void RegisterBoot(bind::Module& host);
 void RegisterContent(bind::Module& host);
 void RegisterScript(bind::Module& host);

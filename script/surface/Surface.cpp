@@ -17,6 +17,7 @@ void RegisterAll(lua_State* L) {
     RegisterConfig(host);
     RegisterServices(host);
     RegisterNet(host);
+    RegisterReflected(host);
 }
 
 }  // namespace tavimoor::surface

@@ -19,7 +19,11 @@ void RegisterEngine(bind::Module& host) {
     using namespace platform;
 
     host.Class<Application>("Application")
-        .StaticFunction("Quit", [] { Application::Quit(); })
+        .StaticFunction("Quit", [](std::optional<int32_t> status) {
+            // The process's exit status: what the operating system can carry.
+            if (status && (*status < 0 || *status > 255)) throw std::runtime_error("Application.Quit: the exit status must be 0 to 255");
+            Application::Quit(status.value_or(0));
+        })
         .StaticProperty("targetFrameRate", [] { return Application::targetFrameRate(); },
                         [](int32_t fps) { Application::SetTargetFrameRate(fps); });
 

@@ -8,6 +8,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Math.h"
+#include "script/bind/Describe.h"
 #include "script/surface/Registrations.h"
 
 namespace tavimoor::surface {
@@ -44,8 +45,9 @@ int createInstance(lua_State* L) {
                       type.c_str());
 }
 
-// Placeholder type for the static Array class: it has no instances.
+// Placeholder types for static classes: they have no instances.
 struct Array {};
+struct SurfaceInfo {};
 
 }  // namespace
 
@@ -138,6 +140,8 @@ void RegisterSystem(bind::Module& host) {
         .MetaMethod("__sub", [](const DateTime& a, const TimeSpan& s) { return a - s; });
 
     host.Class<Array>("Array").RawStaticFunction("CreateInstance", &bind::Guarded<createInstance>);
+    // What the binding registered, for scripts that check the surface (the contract suite).
+    host.Class<SurfaceInfo>("Surface").RawStaticFunction("Members", &bind::Guarded<bind::Members>);
 }
 
 }  // namespace tavimoor::surface

@@ -1,6 +1,5 @@
 #include "base/Helper.h"
 #include "base/TextCut.h"
-#include "platform/Cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +50,7 @@ TEST(HelperGetCells, CutsAtTabsAndKeepsEverythingElse) {
 
 // The block-wise cutting against a plain byte-by-byte cut, over every length around the block
 // sizes and random separator positions: what GetCells and GetLines give, and each build of the
-// cutting this machine can run.
+// cutting this machine can run (the plain C++ one everywhere).
 TEST(HelperCutting, AgreesWithAPlainCutForEveryLengthAndPlacement) {
     std::mt19937 rng(11);
     auto plainCut = [](std::string_view s, char sep) {
@@ -73,13 +72,7 @@ TEST(HelperCutting, AgreesWithAPlainCutForEveryLengthAndPlacement) {
             if (s[i] == '\r' && (i + 1 == s.size() || s[i + 1] != '\n')) return true;
         return false;
     };
-    struct Build {
-        const char* name;
-        void (*cutPieces)(std::string_view, char, TextPieces&);
-        bool (*cutLines)(std::string_view, std::vector<std::string_view>&);
-    };
-    std::vector<Build> builds = {{"SSE2", textcut::CutPiecesSse2, textcut::CutCrlfLinesSse2}};
-    if (platform::HasAvx2()) builds.push_back({"AVX2", textcut::CutPiecesAvx2, textcut::CutCrlfLinesAvx2});
+    const std::vector<platform::blocks::Build> builds = platform::blocks::BuildsHere();
     const char alphabet[] = {'a', 'b', '\t', '\n', '\r', 'x'};
     for (size_t len = 0; len < 200; ++len) {
         for (int round = 0; round < 20; ++round) {
@@ -89,15 +82,16 @@ TEST(HelperCutting, AgreesWithAPlainCutForEveryLengthAndPlacement) {
             const auto lines = plainLines(text);
             EXPECT_EQ(strings(Helper::GetCells(text)), cells) << testing::PrintToString(text);
             EXPECT_EQ(strings(Helper::GetLines(text).items), lines) << testing::PrintToString(text);
-            for (const Build& build : builds) {
+            for (const platform::blocks::Build build : builds) {
+                const char* name = platform::blocks::NameOf(build);
                 TextPieces pieces;
-                build.cutPieces(text, '\t', pieces);
-                EXPECT_EQ(strings(pieces), cells) << build.name << " " << testing::PrintToString(text);
+                textcut::CutPieces(text, '\t', pieces, build);
+                EXPECT_EQ(strings(pieces), cells) << name << " " << testing::PrintToString(text);
                 std::vector<std::string_view> cut;
-                if (build.cutLines(text, cut)) {
-                    EXPECT_EQ(strings(cut), lines) << build.name << " " << testing::PrintToString(text);
+                if (textcut::CutCrlfLines(text, cut, build)) {
+                    EXPECT_EQ(strings(cut), lines) << name << " " << testing::PrintToString(text);
                 } else {
-                    EXPECT_TRUE(hasLoneCr(text)) << build.name << " " << testing::PrintToString(text);
+                    EXPECT_TRUE(hasLoneCr(text)) << name << " " << testing::PrintToString(text);
                 }
             }
         }

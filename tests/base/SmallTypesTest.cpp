@@ -75,6 +75,16 @@ TEST(BuildSettings, MissingKeysTakeDefaultsAndBadValuesAreNamed) {
     EXPECT_NE(message(R"({"HotUpdateDeadlineSeconds": 0})").find("HotUpdateDeadlineSeconds"), std::string::npos);
     EXPECT_NE(message(R"({"HotUpdateMaxConnectionsPerHost": 0})").find("HotUpdateMaxConnectionsPerHost"), std::string::npos);
     EXPECT_NE(message(R"({"AllowUnsignedHotUpdate": "yes"})").find("AllowUnsignedHotUpdate"), std::string::npos);
+
+    // A value of the wrong type: one line with the key, the type it needs and what it got.
+    for (const auto& [json, text] : std::vector<std::pair<const char*, const char*>>{
+             {R"({"Version": "2"})", R"(build.json: "Version" must be a whole number, not string "2")"},
+             {R"({"Version": 2.5})", R"(build.json: "Version" must be a whole number, not number 2.5)"},
+             {R"({"bUseEditorHotUpdateTest": 1})", R"(build.json: "bUseEditorHotUpdateTest" must be true or false, not number 1)"},
+             {R"({"HotUpdateURL": ["a"]})", R"(build.json: "HotUpdateURL" must be text, not array ["a"])"},
+             {R"({"BundlePrefixLength": -1})", R"(build.json: "BundlePrefixLength" must not be negative)"},
+             {R"({"Version": 4294967296})", R"(build.json: "Version" is out of range)"}})
+        EXPECT_EQ(message(json), text);
 }
 
 TEST(BuildSettings, RobustnessLimitsHaveDefaultsAndMustBePositive) {
@@ -100,6 +110,24 @@ TEST(BuildSettings, RobustnessLimitsHaveDefaultsAndMustBePositive) {
             }
         }
     }
+}
+
+TEST(BuildSettings, UnknownKeysAreWarnedAboutWithTheNearestKnownKey) {
+    std::vector<std::string> warnings;
+    const BuildSettings s = BuildSettings::Parse(R"({"Verison": 3, "hotupdateurl": "x", "Zzz": 1, "Version": 2})", &warnings);
+    EXPECT_EQ(s.Version, 2);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            R"(build.json: unknown key "Verison" is ignored; did you mean "Version"?)",
+                            R"(build.json: unknown key "Zzz" is ignored; the nearest known key is "Version")",
+                            R"(build.json: unknown key "hotupdateurl" is ignored; did you mean "HotUpdateURL"?)"}));
+    // Every key the settings write reads back without a warning, to the same values.
+    warnings.clear();
+    BuildSettings all;
+    all.HotUpdateURL = "http://x";
+    all.bUseEditorHotUpdateTest = true;
+    all.BundlePrefixLength = 9;
+    EXPECT_EQ(BuildSettings::Parse(all.ToJson(), &warnings).ToJson(), all.ToJson());
+    EXPECT_TRUE(warnings.empty());
 }
 
 }  // namespace

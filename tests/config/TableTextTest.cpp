@@ -1,4 +1,4 @@
-// The table pass against the general helpers it stands in for, on random texts made of the bytes
+// The table pass against the plain rules it follows (tests/support/TextRules.h), on random texts made of the bytes
 // that matter: separators, CRs, ASCII, two-, three- and four-byte characters, and bytes that are no
 // UTF-8 at all — either mixed freely, or mostly well-formed text in which a stray piece now and then
 // sends the pass down its exact path in the middle of a text.
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <random>
 
-#include "base/Helper.h"
 #include "content/ResEncoder.h"
+#include "tests/support/TextRules.h"
 
 namespace tavimoor {
 namespace {
@@ -43,22 +43,7 @@ std::string withoutCr(std::string s) {
     return s;
 }
 
-using Rows = std::vector<std::vector<std::string>>;
-
-// What GetLines and GetCells make of a text, empty lines left out.
-Rows helperRows(std::string_view text, std::vector<uint32_t>& emptyLines) {
-    Rows rows;
-    TextLines lines = Helper::GetLines(text);
-    for (size_t i = 0; i < lines.items.size(); ++i) {
-        if (lines.items[i].empty()) {
-            if (i + 1 != lines.items.size()) emptyLines.push_back(static_cast<uint32_t>(i + 1));
-            continue;
-        }
-        auto cells = Helper::GetCells(lines.items[i]);
-        rows.emplace_back(cells.begin(), cells.end());
-    }
-    return rows;
-}
+using test::Rows;
 
 Rows cutRows(std::string_view text, const table::Cut& cut) {
     Rows rows;
@@ -70,34 +55,43 @@ Rows cutRows(std::string_view text, const table::Cut& cut) {
     return rows;
 }
 
-// The cut of `text` gives the rows the helpers make of `plain`, the text without its CRs.
+// The cut of `text` gives the rows the rule makes of `plain`, the text without its CRs.
 void expectCut(std::string_view text, const table::Cut& cut, std::string_view plain) {
     std::vector<uint32_t> emptyLines;
-    EXPECT_EQ(cutRows(text, cut), helperRows(plain, emptyLines));
+    EXPECT_EQ(cutRows(text, cut), test::CutByRule(plain, emptyLines));
     EXPECT_EQ(cut.emptyLines, emptyLines);
 }
 
 struct Choice {
-    const char* name;
+    std::string name;
     table::PassChoice how;
 };
-// The parts of these small texts are a few bytes long; a part that cannot be cut on its own (a lone
-// CR, a stray piece) sends the whole text through one pass.
-const Choice choices[] = {
-    {"avx2", {true, 1}}, {"sse2", {false, 1}}, {"avx2 in 3 parts", {true, 3}}, {"sse2 in 2 parts", {false, 2}}};
+// Every build this machine runs, in one pass and in parts. The parts of these small texts are a few
+// bytes long; a part that cannot be cut on its own (a lone CR, a stray piece) sends the whole text
+// through one pass.
+std::vector<Choice> choices() {
+    std::vector<Choice> out;
+    for (const platform::blocks::Build build : platform::blocks::BuildsHere()) {
+        const std::string name = platform::blocks::NameOf(build);
+        out.push_back({name, {build, 1}});
+        out.push_back({name + " in 3 parts", {build, 3}});
+    }
+    return out;
+}
 
-TEST(TableText, CopyAndCutAgreeWithTheGeneralHelpers) {
+TEST(TableText, CopyAndCutFollowTheRules) {
     std::mt19937 rng(7);
-    for (const Choice& build : choices) {
+    for (const Choice& build : choices()) {
         for (const char* key : {"k", "", "\x7F", "\t", "é"}) {
             ResEncoder::Configure(key, 0);
+            const char16_t keyCode = ResEncoder::main.empty() ? u'\0' : ResEncoder::main[0];
             // Kept from round to round, as a reader keeps them from read to read.
             table::Buffer<char> text;
             table::Cut cut;
             for (int round = 0; round < 1500; ++round) {
                 const std::string stored = randomText(rng, 1 + round % 120, round % 2 == 0 ? 3 : 40, round % 3 != 0);
                 SCOPED_TRACE(testing::Message() << build.name << " key " << key << " round " << round);
-                const std::string plain = withoutCr(ResEncoder::DecodeTxt(stored));
+                const std::string plain = withoutCr(test::ScrambleByRule(stored, keyCode));
                 table::CopyAndCutText(stored, true, text, cut, build.how);
                 const std::string decoded(text.data(), text.size());
                 ASSERT_EQ(withoutCr(decoded), plain);
@@ -160,20 +154,20 @@ TEST(TableText, PartsGiveWhatOnePassGives) {
         if (round % 5 == 3) plain += round % 2 == 0 ? "\rlone" : "\xF0\x9F\x98\xBA stray";
         const std::string stored = ResEncoder::EncodeTxt(plain);
         const std::string withoutCrs = withoutCr(plain);
-        for (bool wide : {true, false}) {
-            const Passed decoded = copiedInParts(stored, true, {wide, 1});
-            const Passed copied = copiedInParts(plain, false, {wide, 1});
+        for (const platform::blocks::Build build : platform::blocks::BuildsHere()) {
+            const Passed decoded = copiedInParts(stored, true, {build, 1});
+            const Passed copied = copiedInParts(plain, false, {build, 1});
             table::Cut whole;
-            ASSERT_TRUE(table::CutText(withoutCrs, whole, {wide, 1}));
+            ASSERT_TRUE(table::CutText(withoutCrs, whole, {build, 1}));
             const Passed cutWhole = passed(withoutCrs, whole);
             for (size_t parts = 2; parts <= 8; ++parts) {
-                SCOPED_TRACE(testing::Message() << "round " << round << (wide ? " avx2 " : " sse2 ") << parts << " parts");
-                EXPECT_EQ(copiedInParts(stored, true, {wide, parts}), decoded);
-                EXPECT_EQ(copiedInParts(plain, false, {wide, parts}), copied);
+                SCOPED_TRACE(testing::Message() << "round " << round << " " << platform::blocks::NameOf(build) << " " << parts << " parts");
+                EXPECT_EQ(copiedInParts(stored, true, {build, parts}), decoded);
+                EXPECT_EQ(copiedInParts(plain, false, {build, parts}), copied);
                 table::Cut cut;
-                ASSERT_TRUE(table::CutText(withoutCrs, cut, {wide, parts}));
+                ASSERT_TRUE(table::CutText(withoutCrs, cut, {build, parts}));
                 EXPECT_EQ(passed(withoutCrs, cut), cutWhole);
-                EXPECT_EQ(table::CutText(plain, cut, {wide, parts}), plain.find('\r') == std::string::npos);
+                EXPECT_EQ(table::CutText(plain, cut, {build, parts}), plain.find('\r') == std::string::npos);
             }
         }
     }
@@ -185,7 +179,7 @@ TEST(TableText, PartsGiveWhatOnePassGives) {
 TEST(TableText, AFirstCopyFitsTheTextsBlock) {
     std::mt19937 rng(11);
     ResEncoder::Configure("k", 0);
-    for (const Choice& build : choices) {
+    for (const Choice& build : choices()) {
         for (size_t pieces : {1, 40, 700, 3000, 60000}) {
             const std::string stored = ResEncoder::EncodeTxt(randomText(rng, pieces, 1000000, false));
             SCOPED_TRACE(testing::Message() << build.name << ", " << stored.size() << " bytes");

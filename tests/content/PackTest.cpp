@@ -1,5 +1,9 @@
 // The content build step: layout, bundle format, tables, signatures, and identical re-packs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
 
 #include "ContentTestSupport.h"
 #include "content/BundleVersion.h"
@@ -9,6 +13,7 @@
 #include "platform/Checksums.h"
 #include "tools/Pack.h"
 #include "tools/Signing.h"
+#include "tools/ZipWriter.h"
 
 namespace tavimoor {
 namespace {
@@ -162,6 +167,8 @@ TEST_F(PackStep, BadBundleConfigurationsStopThePack) {
         {"atlases/ui.json", R"({"atlas": "Assets/Nowhere.spriteatlas", "sprites": []})"},
         {"atlases/ui.json", R"({"atlas": "Assets/Atlas/UI.spriteatlas", "sprites": ["Assets/UI/noextension"]})"},
         {"build.json", R"({"BundlePrefixLength": 1000000})"},  // longer than every bundle
+        {"bundles.json", R"({"ui.ab": ["Assets/UI/**"], "ui.ab": ["Assets/Common/**"]})"},  // named twice
+        {"bundles.json", R"({"ui.ab": []})"},
     };
     for (const auto& [file, text] : cases) {
         Source s = Source::Sample(1, "one");
@@ -169,6 +176,169 @@ TEST_F(PackStep, BadBundleConfigurationsStopThePack) {
         EXPECT_THROW(s.Pack(dir.path / "src", dir.path / "bad"), std::runtime_error) << file << ": " << text;
         fs::remove_all(dir.path / "bad");
     }
+}
+
+// The message of a pack that must fail: one line.
+std::string packError(const Source& s, const fs::path& src, const fs::path& out) {
+    try {
+        s.Pack(src, out);
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.find_first_of("\r\n"), std::string::npos) << what;
+        return what;
+    }
+    ADD_FAILURE() << "the pack succeeded";
+    return {};
+}
+
+TEST_F(PackStep, RefusesNamesTheTablesCannotHoldAndTextsThatAreNotText) {
+    struct Case {
+        std::string file;   // added to the sample, bundled (Assets/UI) or packaged (Assets/Data)
+        std::string bytes;
+        std::string error;  // part of the one-line message
+    };
+    const std::vector<Case> cases = {
+        {"Assets/UI/a\tb.png", "x", "\"Assets/UI/a\\tb.png\" holds a control character"},
+        {"Assets/Data/line\nbreak.txt", "x", "\"Assets/Data/line\\nbreak.txt\" holds a control character"},
+        {"Assets/UI/del\x7f.prefab", "{}", "\"Assets/UI/del\\x7f.prefab\" holds a control character"},
+        {"Assets/UI/c1\xc2\x85.png", "x", "\"Assets/UI/c1\\xc2\\x85.png\" holds a control character"},
+        {"Assets/UI/\xff.png", "x", "\"Assets/UI/\\xff.png\" is not UTF-8"},
+        {"Assets/UI/over\xc0\xaflong.png", "x", "is not UTF-8"},
+        {"Assets/UI/bin.txt", std::string("a\xff\xfe" "b\0c", 6), "Assets/UI/bin.txt is not UTF-8 text (byte 1)"},
+        {"Assets/Data/half.txt", "caf\xc3", "Assets/Data/half.txt is not UTF-8 text (byte 3)"},
+        {"Assets/UI/surrogate.txt", "\xed\xa0\x80", "name a binary asset .bytes"},
+    };
+    for (const Case& c : cases) {
+        Source s = Source::Sample(1, "one");
+        s.files[c.file] = c.bytes;
+        EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"), ::testing::HasSubstr(c.error)) << c.error;
+        EXPECT_FALSE(fs::exists(dir.path / "bad")) << c.error;
+    }
+    // A sprite path in an atlas list goes into a table as well.
+    Source s = Source::Sample(1, "one");
+    s.files["atlases/ui.json"] = R"({"atlas": "Assets/Atlas/UI.spriteatlas", "sprites": ["Assets/UI/a\tb.png"]})";
+    EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"), ::testing::HasSubstr("atlases/ui.json: \"Assets/UI/a\\tb.png\""));
+
+    // Names beyond ASCII are fine, and the same binary bytes named .bytes are kept as they are.
+    s = Source::Sample(1, "one");
+    const std::string binary("a\xff\xfe" "b\0c", 6);
+    s.files["Assets/UI/bin.bytes"] = binary;
+    s.files["Assets/UI/猫 café.txt"] = "ünïcode";
+    s.files["Assets/Data/bin.bytes"] = binary;
+    s.Pack(dir.path / "src", dir.path / "out");
+    auto ui = platform::Bundle::LoadFromFile(dir.path / "out/data/ui.ab", 0, 24);
+    ASSERT_TRUE(ui);
+    EXPECT_EQ(*ui->ReadEntry("Assets/UI/bin.bytes"), binary);
+    ResEncoder::Configure("K", 24);
+    EXPECT_EQ(ResEncoder::DecodeTxt(*ui->ReadEntry("Assets/UI/猫 café.txt")), "ünïcode");
+    EXPECT_EQ(ReadFile(dir.path / "out/resources/Assets/Data/bin.bytes"), binary);
+}
+
+TEST_F(PackStep, ChecksTheBuildSettingsAndTheEntryModule) {
+    Source s = Source::Sample(1, "one");
+    s.files["build.json"] = R"({"Version": 1, "TextKey": "K", "BundlePrefixLength": 24, "HotUpdateUrl": "http://x"})";
+    s.Pack(dir.path / "src", dir.path / "out");
+    EXPECT_TRUE(log.Contains(platform::LogType::Warning,
+                             R"(pack: build.json: unknown key "HotUpdateUrl" is ignored; did you mean "HotUpdateURL"?)"))
+        << log.Text();
+
+    s.files["build.json"] = R"({"Version": "1"})";
+    EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"), ::testing::HasSubstr("\"Version\" must be a whole number"));
+    s = Source::Sample(1, "one");
+    s.files.erase("Assets/LuaScript/LuaMain.lua.txt");
+    s.files["Assets/LuaScript/Other.lua.txt"] = "return {}";
+    EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"),
+                ::testing::HasSubstr("has no entry module Assets/LuaScript/LuaMain.lua.txt"));
+    EXPECT_FALSE(fs::exists(dir.path / "bad"));
+}
+
+TEST_F(PackStep, BundleListErrorsSayWhatIsWrong) {
+    Source s = Source::Sample(1, "one");
+    s.files["bundles.json"] = R"({"ui.ab": ["Assets/UI/**"], "atlas.ab": ["Assets/Atlas/**"], "ui.ab": ["Assets/Common/**"]})";
+    EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"), ::testing::HasSubstr("bundles.json: \"ui.ab\" is named twice"));
+    s.files["bundles.json"] = R"({"ui.ab": []})";
+    EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"),
+                ::testing::HasSubstr("bundles.json: \"ui.ab\" has an empty list of globs; give at least one"));
+}
+
+TEST_F(PackStep, AFailedPackLeavesTheOutputAsItWas) {
+    const fs::path out = dir.path / "out";
+    Source::Sample(1, "one").Pack(dir.path / "src", out);
+    WriteFile(out / "hotupdate/AssetBundles/0/Android/ui.ab", "an older version's bundle");
+    const auto before = filesBelow(out);
+    // Each fails after the stage holds part of the new output: a packaged text late in the
+    // order, a bundled one after the first bundles.
+    for (const char* bad : {"Assets/Zed/late.txt", "Assets/UI/Zed.txt"}) {
+        for (bool clean : {false, true}) {
+            Source s = Source::Sample(2, "two");
+            s.files[bad] = "\xff";
+            fs::remove_all(dir.path / "src");
+            for (const auto& [path, bytes] : s.files) WriteFile(dir.path / "src" / path, bytes);
+            EXPECT_THROW(tools::Pack({dir.path / "src", out, clean, {}}), std::runtime_error) << bad;
+            EXPECT_EQ(filesBelow(out), before) << bad << (clean ? " --clean" : "");
+        }
+    }
+    // Nothing of the attempts is left beside OUT but the lock.
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(dir.path)) beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{".out.pack-lock", "out", "src"}));
+}
+
+TEST_F(PackStep, ARepackReplacesTheOutputWholeAndCleanDropsWhatItDidNotWrite) {
+    const fs::path out = dir.path / "out";
+    Source::Sample(1, "one").Pack(dir.path / "src", out);
+    const std::string oldBundle = ReadFile(out / "data/ui.ab");
+    // A reader that still holds the old output's bundle, by a link of its own.
+    fs::create_hard_link(out / "data/ui.ab", dir.path / "held.ab");
+    WriteFile(out / "resources/Assets/Old/gone.txt", "left over");
+
+    Source s = Source::Sample(2, "two");
+    fs::remove_all(dir.path / "src");
+    for (const auto& [path, bytes] : s.files) WriteFile(dir.path / "src" / path, bytes);
+    tools::Pack({dir.path / "src", out, false, {}});
+    EXPECT_NE(ReadFile(out / "data/ui.ab"), oldBundle);
+    EXPECT_EQ(ReadFile(dir.path / "held.ab"), oldBundle) << "the old output's files are replaced, not written over";
+    EXPECT_TRUE(fs::exists(out / "hotupdate/AssetBundles/1/IOS/ui.ab")) << "without --clean earlier versions stay";
+    EXPECT_TRUE(fs::exists(out / "hotupdate/AssetBundles/2/IOS/ui.ab"));
+    EXPECT_EQ(ReadFile(out / "resources/Assets/Old/gone.txt"), "left over");
+
+    tools::Pack({dir.path / "src", out, true, {}});
+    EXPECT_FALSE(fs::exists(out / "hotupdate/AssetBundles/1"));
+    EXPECT_FALSE(fs::exists(out / "resources/Assets/Old"));
+    EXPECT_TRUE(fs::exists(out / "hotupdate/AssetBundles/2/IOS/ui.ab"));
+    EXPECT_EQ((fs::status(out).permissions() & fs::perms::others_read), fs::perms::others_read);
+
+    // A folder that a killed pack left beside OUT goes with the next pack.
+    fs::create_directories(dir.path / ".out.pack-new-abc123/data");
+    tools::Pack({dir.path / "src", out, false, {}});
+    EXPECT_FALSE(fs::exists(dir.path / ".out.pack-new-abc123"));
+    // A relative OUT that does not exist yet.
+    tools::Pack({dir.path / "src", fs::relative(dir.path / "new", fs::current_path()), false, {}});
+    EXPECT_TRUE(fs::exists(dir.path / "new/data/ui.ab"));
+    // OUT must be a folder if it exists.
+    WriteFile(dir.path / "file", "x");
+    EXPECT_THROW(tools::Pack({dir.path / "src", dir.path / "file", true, {}}), std::runtime_error);
+    EXPECT_EQ(ReadFile(dir.path / "file"), "x");
+}
+
+TEST_F(PackStep, ArchivesAreStandardZipsThatReadBackExactly) {
+    std::mt19937 rng(5);
+    std::string noise(10000, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "row\t" + std::to_string(i) + "\n";
+    const std::vector<tools::ZipEntry> entries = {
+        {"Assets/Tables/rows.txt", text}, {"Assets/Data/noise.bytes", noise}, {"Assets/Data/empty.txt", ""},
+        {"Assets/UI/猫.png", "not really a png"}};
+    const std::string zip = tools::BuildZip(entries);
+    EXPECT_LT(zip.size(), text.size() / 2 + noise.size() + 1000) << "text is compressed, noise stored";
+    WriteFile(dir.path / "a.zip", zip);
+    EXPECT_EQ(std::system(("unzip -tqq " + (dir.path / "a.zip").string()).c_str()), 0);
+    auto bundle = platform::Bundle::LoadFromMemory(zip);
+    ASSERT_TRUE(bundle);
+    for (const tools::ZipEntry& e : entries) EXPECT_EQ(bundle->ReadEntry(e.name), e.bytes) << e.name;
+    EXPECT_THROW(tools::BuildZip({{"a", "1"}, {"a", "2"}}), std::runtime_error);
 }
 
 TEST(Glob, Patterns) {
@@ -187,6 +357,52 @@ TEST(Glob, Patterns) {
                                            {"Assets/?.txt", "Assets/ab.txt", false},
                                            {"Assets/UI/a.png", "Assets/UI/a.png", true}})
         EXPECT_EQ(tools::GlobMatch(c.pattern, c.path), c.match) << c.pattern << " " << c.path;
+}
+
+// The matcher as it was first written, by backtracking: the reference for what the patterns mean.
+bool referenceGlob(std::string_view pattern, std::string_view path) {
+    if (pattern.empty()) return path.empty();
+    if (pattern.starts_with("**")) {
+        std::string_view rest = pattern.substr(2);
+        if (rest.starts_with("/") && referenceGlob(rest.substr(1), path)) return true;
+        for (size_t i = 0; i <= path.size(); ++i)
+            if (referenceGlob(rest, path.substr(i))) return true;
+        return false;
+    }
+    if (pattern.front() == '*') {
+        for (size_t i = 0; i <= path.size(); ++i) {
+            if (referenceGlob(pattern.substr(1), path.substr(i))) return true;
+            if (i < path.size() && path[i] == '/') break;
+        }
+        return false;
+    }
+    if (path.empty()) return false;
+    if (pattern.front() == '?') return path.front() != '/' && referenceGlob(pattern.substr(1), path.substr(1));
+    return pattern.front() == path.front() && referenceGlob(pattern.substr(1), path.substr(1));
+}
+
+TEST(Glob, AgreesWithTheBacktrackingReferenceOnEveryShortPattern) {
+    std::mt19937 rng(7);
+    auto word = [&](const char* alphabet, size_t maxLength) {
+        std::string w(rng() % (maxLength + 1), ' ');
+        for (char& c : w) c = alphabet[rng() % std::strlen(alphabet)];
+        return w;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const std::string pattern = word("a/*?", 8), path = word("ab/", 8);
+        ASSERT_EQ(tools::GlobMatch(pattern, path), referenceGlob(pattern, path)) << pattern << " " << path;
+    }
+}
+
+TEST(Glob, ManyDoubleStarsStayCheap) {
+    // Backtracking tries every way to share the path among the stars: (path length)^(stars) ways,
+    // which would not end in the life of this test.
+    std::string pattern;
+    for (int i = 0; i < 200; ++i) pattern += "**";
+    const std::string path = "Assets/" + std::string(2000, 'a') + "/y";
+    EXPECT_FALSE(tools::GlobMatch(pattern + "x", path));
+    EXPECT_TRUE(tools::GlobMatch(pattern + "y", path));
+    EXPECT_TRUE(tools::GlobMatch("Assets/" + pattern + "/**/y", path));
 }
 
 }  // namespace

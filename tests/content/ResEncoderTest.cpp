@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+
+#include "tests/support/TextRules.h"
 
 namespace tavimoor {
 namespace {
@@ -21,7 +24,9 @@ TEST_F(ResEncoderTest, ScramblingTwiceGivesTheTextBack) {
                              std::string("Q"), std::string(300, 'Q')}) {
         const std::string once = ResEncoder::EncodeTxt(text);
         EXPECT_EQ(ResEncoder::DecodeTxt(once), text);
-        if (!text.empty()) EXPECT_NE(once, text);
+        if (!text.empty()) {
+            EXPECT_NE(once, text);
+        }
     }
     EXPECT_EQ(ResEncoder::EncodeTxt(""), "");
 }
@@ -40,6 +45,46 @@ TEST_F(ResEncoderTest, SurrogatesStaySurrogatesUnderAKeyAbove0x7F) {
     EXPECT_EQ(ResEncoder::DecodeTxt(once), text);
     // Characters outside the Basic Multilingual Plane stay four-byte sequences.
     EXPECT_EQ(once.size(), text.size() + 4);  // "ok" and spaces move from 1 to 2 bytes; é stays 2
+}
+
+// Every build of the block-wise scrambling against the code point rule, on texts of every length
+// around the block size and a few long ones: mostly well-formed text, now and then a piece that
+// sends a block down the exact way (malformed bytes, four-byte characters, overlong forms,
+// surrogates, sequences cut short), at any place against the block edges; and keys below and
+// above 0x80 (the latter take only the exact way).
+TEST_F(ResEncoderTest, EveryBuildFollowsTheCodePointRule) {
+    const std::vector<std::string> pieces = {"a", "Z", "\t", "\n", "\r\n", " ", "é", "ß", "天", "猫咪", "\xDF\xBF", "\xEF\xBF\xBF",
+                                             "\xE0\xA0\x80", "\xED\x9F\xBF", "😺", "\x80", "\xC0\xAF", "\xC1", "\xED\xA0\x80",
+                                             "\xE0\x9F\xBF", "\xF4\x90\x80\x80", "\xE6\x97", "\xC3", "\xFF", "\xF0"};
+    std::mt19937 rng(3);
+    std::vector<std::string> texts;
+    for (size_t length = 0; length < 260; ++length) {
+        for (int round = 0; round < 4; ++round) {
+            std::string text;
+            // Round 0 is ASCII only; the others get a piece from the whole list one time in `odds`.
+            const unsigned odds = round == 0 ? 0 : round == 1 ? 2 : 40;
+            while (text.size() < length) {
+                const bool any = odds != 0 && rng() % odds == 0;
+                text += pieces[any ? rng() % pieces.size() : rng() % 5];
+            }
+            texts.push_back(text);
+        }
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::string text;
+        while (text.size() < 5000) text += pieces[rng() % 300 == 0 ? rng() % pieces.size() : rng() % 10];
+        texts.push_back(text);
+    }
+    for (const char* key : {"Q", "\x7F", "\t", "Ͽ", "é", ""}) {
+        ResEncoder::Configure(key, 0);
+        const char16_t code = ResEncoder::main.empty() ? u'\0' : ResEncoder::main[0];
+        for (const platform::blocks::Build build : platform::blocks::BuildsHere()) {
+            for (const std::string& text : texts) {
+                ASSERT_EQ(ResEncoder::EncodeTxt(text, build), test::ScrambleByRule(text, code))
+                    << platform::blocks::NameOf(build) << " key " << key << " text " << testing::PrintToString(text);
+            }
+        }
+    }
 }
 
 TEST_F(ResEncoderTest, KeyAtOrAbove0x400IsRefused) {

@@ -152,7 +152,7 @@ TEST(ScriptHost, FailuresAtLoadNameWhatIsMissing) {
                 found = true;
         }
         EXPECT_TRUE(found) << source << "\n" << r.Text();
-        EXPECT_EQ(r.status, 0) << "the loop goes on after a script failure";
+        EXPECT_EQ(r.status, 3) << "a boot that did not complete ends the run";
     }
 }
 

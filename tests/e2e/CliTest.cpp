@@ -26,7 +26,6 @@ TEST(Cli, BadWordsAreRefusedWithOneLine) {
     ASSERT_EQ(p.Pack().status, 0);
     const std::string content = p.content.string(), data = p.data.string();
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "command"},
         {{"fly"}, "fly"},
         {{"run"}, "--content"},
         {{"run", "--content", content, "--data", data, "--speed", "2"}, "--speed"},
@@ -40,11 +39,80 @@ TEST(Cli, BadWordsAreRefusedWithOneLine) {
         {{"run", "--content", content, "--data", data, "--screen", "0,100"}, "--screen"},
         {{"pack", p.src.string()}, "SRC and OUT"},
         {{"pack", p.src.string(), (p.root / "out").string(), "--fast"}, "--fast"},
+        {{"run", "--content", content, "--data", data, "--profile-lua"}, "--profile"},
+        {{"run", "--content", content, "--data", data, "--profile", (p.root / "no" / "such" / "t.json").string()}, "--profile"},
+        {{"run", "--content", content, "--data", data, "--watch", p.src.string()}, "--watch"},
+        {{"run", "--content", content, "--data", data, "--console", "70000"}, "70000"},
+        {{"new"}, "folder"},
+        {{"new", "a", "b"}, "folder"},
+        {{"help", "fly"}, "fly"},
     };
     for (const auto& [args, mentions] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         expectOneLineFailure(RunTavimoor(args), mentions, p.data);
     }
+}
+
+// The usage: every command lists its options, one line each, on standard output; without any
+// words it is an error and goes to standard error.
+TEST(Cli, HelpListsEveryOption) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"run", "--help"}, {"--content DIR", "--dt SECONDS", "--fail-on-error", "--watch SRC", "--console [PORT]",
+                             "--profile FILE.json", "--profile-lua", "exit status"}},
+        {{"run", "--content", "x", "-h"}, {"--frames N"}},
+        {{"pack", "--help"}, {"--clean", "--sign-key FILE"}},
+        {{"new", "--help"}, {"DIR"}},
+        {{"surface", "--help"}, {"usage: tavimoor surface"}},
+        {{"help"}, {"run --content DIR", "pack SRC OUT", "new DIR", "surface", "--sign-key FILE", "--profile-lua"}},
+        {{"--help"}, {"run --content DIR"}},
+        {{"help", "pack"}, {"--clean"}},
+    };
+    for (const auto& [args, mentions] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        Result r = RunTavimoor(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.lines.empty()) << r.Text();
+        for (const auto& m : mentions) EXPECT_NE(r.out.find(m), std::string::npos) << m << "\n" << r.out;
+    }
+    Result bare = RunTavimoor({});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_TRUE(bare.out.empty());
+    EXPECT_TRUE(bare.HasPrefix("usage: tavimoor COMMAND")) << bare.Text();
+    EXPECT_TRUE(bare.HasPrefix("  --profile FILE.json")) << bare.Text();
+}
+
+TEST(Cli, NewWritesAGameThatPacksAndPlays) {
+    Project p("cli_new");
+    const fs::path game = p.root / "game";
+    Result made = RunTavimoor({"new", game.string()});
+    ASSERT_EQ(made.status, 0) << made.Text();
+    EXPECT_TRUE(made.lines.empty()) << made.Text();
+    Result packed = RunTavimoor({"pack", game.string(), p.content.string()});
+    ASSERT_EQ(packed.status, 0) << packed.Text();
+    EXPECT_TRUE(fs::is_regular_file(p.content / "data" / "ui.ab")) << "the template's bundle";
+    Result r = RunTavimoor({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02",
+                            "--frames", "20", "--language", "english", "--fail-on-error"});
+    EXPECT_EQ(r.status, 0) << r.Text();
+    for (const char* line : {"Log: Welcome to the cat park", "Log: Mochi likes fish", "Log: Tofu likes chicken",
+                             "Log: The park opens at dawn.", "Log: Goodbye (19 frames)"})
+        EXPECT_TRUE(r.Has(line)) << line << "\n" << r.Text();
+
+    // build.json holds every build setting the host reads.
+    std::ifstream in(game / "build.json");
+    const std::string settings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* key : {"HotUpdateURL", "bUseEditorHotUpdateTest", "Version", "TextKey", "BundlePrefixLength",
+                            "ApplicationVersion", "AdmobUnitId", "AudienceNetworkPlacementId", "AppsFlyerDevKey",
+                            "HotUpdatePublicKey", "NetDispatchMaxMessagesPerFrame", "NetDispatchMaxMillisecondsPerFrame",
+                            "NetReceiveQueueMaxMessages", "NetReceiveQueueMaxMB", "ScriptMemoryLimitMB", "LogFilesKept", "Revision",
+                            "AllowUnsignedHotUpdate", "HotUpdateMinBytesPerSecond", "HotUpdateMinRateSeconds",
+                            "HotUpdateDeadlineSeconds"})
+        EXPECT_NE(settings.find(std::string("\"") + key + "\""), std::string::npos) << key;
+
+    // A folder with something in it is left alone.
+    Result again = RunTavimoor({"new", game.string()});
+    EXPECT_EQ(again.status, 2);
+    ASSERT_EQ(again.lines.size(), 1u) << again.Text();
+    EXPECT_NE(again.lines[0].find("not empty"), std::string::npos) << again.lines[0];
 }
 
 TEST(Cli, MissingContentOrBadBuildSettingsStopBeforeAnythingIsWritten) {

@@ -1,11 +1,14 @@
 #include "Harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -34,14 +37,20 @@ std::string Result::Text() const {
     return all;
 }
 
-Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang, const std::string& input) {
+    // A child that ends before reading its input must not end the test with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    int errFds[2], outFds[2], inFds[2];
+    if (pipe(errFds) != 0 || pipe(outFds) != 0 || pipe(inFds) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, outFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, errFds[0]);
+    posix_spawn_file_actions_addclose(&actions, outFds[0]);
+    posix_spawn_file_actions_addclose(&actions, inFds[1]);
+    if (input.empty()) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    else posix_spawn_file_actions_adddup2(&actions, inFds[0], 0);
 
     std::vector<std::string> argStore = {TAVIMOOR_EXE};
     argStore.insert(argStore.end(), args.begin(), args.end());
@@ -63,23 +72,134 @@ Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
+    close(errFds[1]);
+    close(outFds[1]);
+    close(inFds[0]);
     if (rc != 0) {
-        close(pipeFds[0]);
+        close(errFds[0]);
+        close(outFds[0]);
+        close(inFds[1]);
         throw std::runtime_error(std::string("cannot start ") + argv[0]);
     }
-    std::string out;
+    // Input larger than a pipe holds would need writing alongside the reads; tests send a few lines.
+    if (!input.empty()) {
+        for (size_t done = 0; done < input.size();) {
+            const ssize_t n = write(inFds[1], input.data() + done, input.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+    }
+    close(inFds[1]);
+    std::string err, out;
+    pollfd fds[2] = {{errFds[0], POLLIN, 0}, {outFds[0], POLLIN, 0}};
+    std::string* sinks[2] = {&err, &out};
+    int open = 2;
     char buf[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    close(pipeFds[0]);
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
     int status = 0;
     waitpid(pid, &status, 0);
 
     Result r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::istringstream lines(out);
+    r.out = std::move(out);
+    std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
+    return r;
+}
+
+Running::Running(const std::vector<std::string>& args, const std::string& program) {
+    int errFds[2];
+    if (pipe(errFds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, errFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> argStore = {program.empty() ? std::string(TAVIMOOR_EXE) : program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(errFds[1]);
+    if (rc != 0) {
+        close(errFds[0]);
+        throw std::runtime_error(std::string("cannot start ") + argv[0]);
+    }
+    pid_ = pid;
+    err_ = errFds[0];
+}
+
+Running::~Running() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (err_ >= 0) close(err_);
+}
+
+bool Running::readSome(int timeoutMs) {
+    if (err_ < 0) return false;
+    pollfd fd{err_, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = read(err_, buf, sizeof buf);
+    if (n <= 0) {
+        close(err_);
+        err_ = -1;
+        return false;
+    }
+    partial_.append(buf, static_cast<size_t>(n));
+    for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+        lines_.push_back(partial_.substr(0, nl));
+        partial_.erase(0, nl + 1);
+    }
+    return true;
+}
+
+int Running::WaitForLine(const std::string& prefix, size_t from, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (size_t i = from;;) {
+        for (; i < lines_.size(); ++i)
+            if (lines_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+        if (std::chrono::steady_clock::now() >= until || !readSome(50)) {
+            for (; i < lines_.size(); ++i)
+                if (lines_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+            return -1;
+        }
+    }
+}
+
+std::string Running::Text() const {
+    Result r;
+    r.lines = lines_;
+    return r.Text();
+}
+
+Result Running::Wait() {
+    while (readSome(-1)) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.lines = lines_;
     return r;
 }
 
@@ -104,12 +224,12 @@ void Project::CopyFixture(const std::string& fixture) const {
 
 Result Project::Pack() const { return RunTavimoor({"pack", src.string(), content.string(), "--clean"}); }
 
-Result Project::Run(const std::vector<std::string>& options, const std::string& lang) const {
+Result Project::Run(const std::vector<std::string>& options, const std::string& lang, const std::string& input) const {
     Result packed = Pack();
     if (packed.status != 0) throw std::runtime_error("pack failed:\n" + packed.Text());
     std::vector<std::string> args = {"run", "--content", content.string(), "--data", data.string()};
     args.insert(args.end(), options.begin(), options.end());
-    return RunTavimoor(args, lang);
+    return RunTavimoor(args, lang, input);
 }
 
 Project LuaSuite(const std::string& name, const std::string& suite) {

@@ -40,7 +40,9 @@ TEST(Records, FloatsCompareByBitPattern) {
     a.set_countdown(c.a);
     b.set_countdown(c.b);
     EXPECT_EQ(RecordsEqual(a, b), c.equal) << c.a << " vs " << c.b;
-    if (c.equal) EXPECT_EQ(RecordHash(a), RecordHash(b));
+    if (c.equal) {
+        EXPECT_EQ(RecordHash(a), RecordHash(b));
+    }
   }
 }
 

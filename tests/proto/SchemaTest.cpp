@@ -114,7 +114,9 @@ TEST(Schema, EncodesTheFixedByteLayout) {
     EXPECT_EQ(Hex(bytes), v.hex) << v.name;
     const auto back = std::unique_ptr<gp::Message>(record->New());
     ASSERT_TRUE(back->ParseFromString(bytes)) << v.name;
-    if (std::string(v.name) != "-0.0 left out") EXPECT_TRUE(RecordsEqual(*back, *record)) << v.name;
+    if (std::string(v.name) != "-0.0 left out") {
+        EXPECT_TRUE(RecordsEqual(*back, *record)) << v.name;
+    }
   }
 }
 

@@ -133,6 +133,7 @@ TEST_F(PbConformance, DecodeThenEncodeMatchesLibprotobuf) {
       {kP3, FromHex("72 0b 61 62 63 64 65 66 67 68 69 6a ff"), kRefused, "invalid UTF-8"},
       {kP3, FromHex("aa 04 06 0a 01 ff 12 01 61"), kRefused, "invalid UTF-8"},
       {kP3, FromHex("aa 04 06 0a 01 61 12 01 ff"), kRefused, "invalid UTF-8"},
+      {kP3, FromHex("aa 04 09 0a 01 ff 0a 01 61 12 01 62"), kRefused, "invalid UTF-8"},  // a key that is replaced
       {kP3, FromHex("e2 02 01 ff"), kRefused, "invalid UTF-8"},
       {kP3, FromHex("8a 07 01 ff"), kRefused, "invalid UTF-8"},
       {kP3, FromHex("72 0e 63 61 74 20 f0 9f 98 ba 20 c3 a9 e2 82 ac"), "72 0e 63 61 74 20 f0 9f 98 ba 20 c3 a9 e2 82 ac"},

@@ -1,0 +1,266 @@
+// The development tools of `tavimoor run`: --watch, --console and --profile, on real runs.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "Harness.h"
+
+namespace tavimoor::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// LuaMain says which version of park.Gate it started with; every frame it answers a file "ping"
+// in the data folder with "pong <version>", and quits on a file "quit".
+const char* kWatchedMain = R"(
+local Gate = require("park.Gate")
+LuaMain = {}
+function LuaMain.InitAndRun() Host.Logger.Log("started " .. Gate.version) end
+function LuaMain.Update()
+    local F = Host.FileHelper
+    if F.HasFile("ping") then
+        F.DeleteFile("ping")
+        Host.Logger.Log("pong " .. Gate.version)
+    end
+    if F.HasFile("quit") then Host.Application.Quit() end
+end
+)";
+
+void touch(const fs::path& file) { std::ofstream(file) << "x"; }
+
+TEST(Watch, AnEditedModuleRunsAndABrokenOneLeavesTheRunningScripts) {
+    Project p("watch");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kWatchedMain);
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = 'one' }");
+    fs::create_directories(p.data);
+    // No pack beforehand: --watch packs the tree into the content folder itself.
+    Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--platform",
+                 "other", "--watch", p.src.string()});
+    int at = run.WaitForLine("Log: started one");
+    ASSERT_GE(at, 0) << run.Text();
+
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = 'two' }");
+    at = run.WaitForLine("Log: started two", at);
+    ASSERT_GE(at, 0) << "the edit is packed and the scripts restart\n" << run.Text();
+    EXPECT_GE(run.WaitForLine("Log: watch: ", 0), 0);
+
+    // A module that does not compile: nothing restarts, the running scripts answer.
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = ");
+    at = run.WaitForLine("Error: watch: Assets/LuaScript/park.Gate.lua.txt:1:", at);
+    ASSERT_GE(at, 0) << run.Text();
+    touch(p.data / "ping");
+    at = run.WaitForLine("Log: pong two", at);
+    ASSERT_GE(at, 0) << run.Text();
+
+    // One that compiles but fails when it runs: the new environment is dropped, the old one goes on.
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "error('the gate is stuck')");
+    at = run.WaitForLine("Error: LuaManager.InitAndRun: the new scripts did not start", at);
+    ASSERT_GE(at, 0) << run.Text();
+    EXPECT_NE(run.lines()[static_cast<size_t>(at)].find("the gate is stuck"), std::string::npos);
+    touch(p.data / "ping");
+    at = run.WaitForLine("Log: pong two", at);
+    ASSERT_GE(at, 0) << run.Text();
+
+    // Fixed again: the next version starts.
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = 'three' }");
+    ASSERT_GE(run.WaitForLine("Log: started three", at), 0) << run.Text();
+    touch(p.data / "quit");
+    Result r = run.Wait();
+    EXPECT_EQ(r.status, 0) << r.Text();
+}
+
+TEST(Watch, ABootThatFailsWaitsForTheFix) {
+    Project p("watch_boot");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kWatchedMain);
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "error('not yet')");
+    fs::create_directories(p.data);
+    Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--platform",
+                 "editor-macos", "--watch", p.src.string()});
+    int at = run.WaitForLine("Exception: ");
+    ASSERT_GE(at, 0) << run.Text();
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = 'fixed' }");
+    ASSERT_GE(run.WaitForLine("Log: started fixed", at), 0) << run.Text();
+    touch(p.data / "quit");
+    Result r = run.Wait();
+    EXPECT_EQ(r.status, 0) << "the boot completed in the end\n" << r.Text();
+}
+
+// The game's own state, which the console must see.
+const char* kLiveGame = R"(
+LuaMain = {}
+function LuaMain.InitAndRun() Park = { visitors = 7, frames = 0 } end
+function LuaMain.Update() Park.frames = Park.frames + 1 end
+)";
+
+TEST(Console, LinesFromStandardInputRunInTheGamesEnvironment) {
+    Project p("console_stdin");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kLiveGame);
+    const std::string input =
+        "Park.visitors * 6\n"
+        "Park.frames > 0, Host.Time.frameCount > 0\n"
+        "function Park.double(x)\n"
+        "  return x * 2\n"
+        "end\n"
+        "Park.double(21)\n"
+        "error('the cats escaped')\n"
+        "nosuchfunction()\n"
+        "local t = {\n"
+        "  1, 2,\n"
+        "  3 }; return #t\n"
+        "setmetatable({}, { __tostring = function() error('no words') end })\n"
+        "Host.Application.Quit(6)\n";
+    Result r = p.Run({"--dt", "0.02", "--frames", "2000000", "--console"}, "", input);
+    EXPECT_EQ(r.status, 6) << r.Text() << r.out;
+    EXPECT_EQ(r.out.rfind("42\ntrue\ttrue\n42\nconsole:1: the cats escaped\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("console:1: attempt to call a nil value (global 'nosuchfunction')"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n3\n"), std::string::npos) << "a chunk over three lines\n" << r.out;
+    EXPECT_NE(r.out.find("console:1: no words"), std::string::npos) << "a failing __tostring is an error\n" << r.out;
+    EXPECT_EQ(r.out.find("> "), std::string::npos) << "no prompt when the input is not a terminal";
+    EXPECT_FALSE(r.HasPrefix("Error")) << r.Text();
+}
+
+// Reads from a socket until `until` has arrived or a few seconds passed.
+std::string readUntil(int fd, const std::string& until) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.find(until) == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[1024];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+TEST(Console, ALoopbackPortTakesLinesFromAClient) {
+    Project p("console_tcp");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kLiveGame);
+    ASSERT_EQ(p.Pack().status, 0);
+    Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--console", "0"});
+    const std::string prefix = "Log: console: listening on 127.0.0.1:";
+    const int at = run.WaitForLine(prefix);
+    ASSERT_GE(at, 0) << run.Text();
+    const int port = std::stoi(run.lines()[static_cast<size_t>(at)].substr(prefix.size()));
+
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(readUntil(fd, "> "), "> ");
+    const std::string lines = "Park.visitors + 35\nfor i = 1, 2 do\n";
+    send(fd, lines.data(), lines.size(), 0);
+    EXPECT_EQ(readUntil(fd, ">> "), "42\n> >> ");
+    const std::string rest = "end\nHost.Application.Quit(3 + 4)\n";
+    send(fd, rest.data(), rest.size(), 0);
+    Result r = run.Wait();
+    close(fd);
+    EXPECT_EQ(r.status, 7) << r.Text();
+}
+
+// Every frame runs a few milliseconds of Lua, so every frame is traced and sampled.
+const char* kBusyGame = R"(
+LuaMain = {}
+local function inner(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end
+local function work() return inner(150000) + inner(150000) end
+function LuaMain.InitAndRun() end
+function LuaMain.Update() work() end
+)";
+
+TEST(Profile, TheTraceHoldsTheFramePhasesAndTheScriptFunctions) {
+    Project p("profile");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kBusyGame);
+    const fs::path trace = p.root / "trace.json";
+    Result r = p.Run({"--dt", "0.02", "--frames", "40", "--profile", trace.string(), "--profile-lua"});
+    ASSERT_EQ(r.status, 0) << r.Text();
+    std::ifstream in(trace);
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << "the trace is JSON";
+    ASSERT_TRUE(doc["traceEvents"].is_array());
+    std::map<std::string, int> phases;
+    int frames = 0, scriptEvents = 0;
+    for (const auto& e : doc["traceEvents"]) {
+        if (e["ph"] == "M") continue;
+        ASSERT_EQ(e["ph"], "X") << e.dump();
+        EXPECT_GE(e["ts"].get<double>(), 0) << e.dump();
+        EXPECT_GE(e["dur"].get<double>(), 0) << e.dump();
+        const std::string name = e["name"];
+        if (name == "Frame") {
+            ++frames;
+            EXPECT_TRUE(e["args"]["frame"].is_number_integer());
+            continue;
+        }
+        if (e["cat"] == "lua") {
+            ++scriptEvents;
+            EXPECT_TRUE(name.find("(Assets/LuaScript/LuaMain.lua.txt:") != std::string::npos) << name;
+        } else {
+            ++phases[name];
+        }
+    }
+    EXPECT_GE(frames, 30) << "frames longer than a millisecond are all traced";
+    for (const char* phase : {"Input", "Main-thread queue", "Fixed steps", "Update", "LuaMain.Update", "LateUpdate", "Start", "Layout"})
+        EXPECT_GT(phases[phase], 0) << phase;
+    EXPECT_GT(scriptEvents, 0) << "the sampled script functions";
+
+    // The trace is complete however the run ends: here a boot that fails.
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", "LuaMain = {}");
+    Result failed = p.Run({"--dt", "0.02", "--frames", "40", "--profile", trace.string()});
+    EXPECT_EQ(failed.status, 3) << failed.Text();
+    std::ifstream again(trace);
+    EXPECT_FALSE(nlohmann::json::parse(again, nullptr, false).is_discarded());
+}
+
+// The reference peer of docs/protocol.md against the host's real session: the peer sends a record
+// when the host connects and echoes back what the host sends.
+TEST(ReferencePeer, SpeaksTheHostsFrameFormat) {
+    Running peer({TAVIMOOR_TOOLS "/reference_peer.py", "--port", "0", "--once", "--echo", "--send", "pb_game.Task", "1=5",
+                  "2=7"},
+                 "python3");
+    const std::string prefix = "listening on 127.0.0.1:";
+    const int at = peer.WaitForLine(prefix);
+    ASSERT_GE(at, 0) << peer.Text();
+    const std::string port = peer.lines()[static_cast<size_t>(at)].substr(prefix.size());
+
+    Project p("reference_peer");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", R"(
+LuaMain = {}
+local gs = Host.Connection_GS.Instance
+local got = 0
+function LuaMain.InitAndRun()
+    gs:RegisterScriptMsg("pb_game.Task", function(task)
+        got = got + 1
+        Host.Logger.Log("task " .. task.Id .. " " .. task.TmpParam1)
+        if got == 1 then gs:SendRPC("pb_game.Task", { Id = 9, TmpParam1 = -3 }) end
+        if got == 2 then Host.Application.Quit() end
+    end)
+    gs:StartNetWork("127.0.0.1", )" + port + R"()
+end
+function LuaMain.Update()
+    gs:Update(Host.Time.deltaTime)
+    if Host.Time.realtimeSinceStartup > 20 then Host.Application.Quit(1) end
+end
+)");
+    Result r = p.Run({"--frames", "2000"});
+    EXPECT_EQ(r.status, 0) << r.Text();
+    EXPECT_TRUE(r.Has("Log: task 5 7")) << r.Text();
+    EXPECT_TRUE(r.Has("Log: task 9 -3")) << "the echo of the host's own record\n" << r.Text();
+    Result peerEnd = peer.Wait();
+    EXPECT_TRUE(peerEnd.Has("recv pb_game.Task {1: 9, 2: -3}")) << peerEnd.Text();
+}
+
+}  // namespace
+}  // namespace tavimoor::e2e

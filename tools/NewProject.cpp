@@ -1,0 +1,171 @@
+#include "tools/NewProject.h"
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/BuildSettings.h"
+
+namespace tavimoor::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kLuaMain = R"lua(-- The entry module. The host runs it once, then calls LuaMain.InitAndRun; LuaMain.Update runs
+-- every frame. Host types are reached through the global table Host (see docs/scripting.md).
+local Texts = require("CfgTextLanguage")
+local Cats = require("game.Cats")
+
+LuaMain = {}
+
+local frames = 0
+
+function LuaMain.InitAndRun()
+    -- Binds CfgTextLanguage.GetTextLanguageForHost as the host's text lookup.
+    Host.LuaManager.Instance:AfterInitAllCode()
+    Host.Logger.Log(Texts.Get("Welcome"))
+    for _, cat in ipairs(Cats.Load()) do
+        Host.Logger.Log(cat.name .. " likes " .. cat.food)
+    end
+    -- A text asset packed into the bundle ui.ab (see bundles.json).
+    Host.Logger.Log(Host.ResourceManager.LoadText("Assets/UI/Motd.txt").text)
+end
+
+function LuaMain.Update()
+    frames = frames + 1
+end
+
+function LuaMain.OnShutdown()
+    Host.Logger.Log(Texts.Get("Goodbye") .. " (" .. frames .. " frames)")
+end
+)lua";
+
+const char* const kTextModule = R"lua(-- The game's texts, read from the text table: column 0 is the text id, column 1 + language number
+-- the text in that language (Host.GameMain.Language; 2 is English, taken when a cell is empty).
+CfgTextLanguage = {}
+
+local texts = {}
+local reader = Host.ConfigReader()
+if reader:ReadConfig("Assets/RawResources/Config/TextLanguage.txt") then
+    local column = Host.GameMain.Language + 1
+    for row = 1, reader.LineCount - 1 do
+        local text = reader:GetCell(row, column)
+        if text == "" then text = reader:GetCell(row, 3) end
+        texts[reader:GetCell(row, 0)] = text
+    end
+end
+
+function CfgTextLanguage.Get(id)
+    return texts[id] or id
+end
+
+-- The host asks for texts it shows itself (the day word of Helper.TimeShow1, text components).
+function CfgTextLanguage.GetTextLanguageForHost(id)
+    return CfgTextLanguage.Get(id)
+end
+
+return CfgTextLanguage
+)lua";
+
+const char* const kCatsModule = R"lua(-- The cats of the table Cats.txt: one row per cat after the header row.
+local Cats = {}
+
+function Cats.Load()
+    local reader = Host.ConfigReader()
+    local cats = {}
+    if not reader:ReadConfig("Assets/RawResources/Config/Cats.txt") then return cats end
+    for row = 1, reader.LineCount - 1 do
+        cats[#cats + 1] = {
+            id = Host.Helper.Parse(reader:GetCell(row, 0)),
+            name = reader:GetCell(row, 1),
+            food = reader:GetCell(row, 2),
+        }
+    end
+    return cats
+end
+
+return Cats
+)lua";
+
+// Tab-separated, CR LF line ends, a header row first.
+const char* const kCatsTable = "Id\tName\tFood\r\n1\tMochi\tfish\r\n2\tTofu\tchicken\r\n";
+const char* const kTextTable =
+    "Id\tChineseSimplified\tChineseTraditional\tEnglish\tJapanese\tKorean\tGerman\tFrench\tArabic\tSpain\tPortugal\r\n"
+    "天\t天\t天\td\t日\t일\tT\tj\t\td\td\r\n"
+    "Welcome\t欢迎来到猫咪公园\t歡迎來到貓咪公園\tWelcome to the cat park\t\t\tWillkommen im Katzenpark\tBienvenue au parc des chats\t\t\t\r\n"
+    "Goodbye\t再见\t再見\tGoodbye\t\t\tAuf Wiedersehen\tAu revoir\t\t\t\r\n";
+
+const char* const kBundles = R"lua({
+  "ui.ab": ["Assets/UI/**"]
+}
+)lua";
+
+const char* const kReadme = R"lua(# A Tavimoor game
+
+    tavimoor pack . ../content && tavimoor run --content ../content --dt 0.02 --frames 100
+
+- `Assets/LuaScript/LuaMain.lua.txt`: the entry module; `require("game.Cats")` loads
+  `Assets/LuaScript/game.Cats.lua.txt`.
+- `Assets/RawResources/Config/`: tables (tab-separated, CR LF), `TextLanguage.txt` the texts.
+- `Assets/UI/`: assets packed into the bundle `ui.ab` (`bundles.json`).
+- `build.json`: the build settings, every key listed in the host's docs/content.md.
+)lua";
+
+// A fresh scrambling key per project: printable ASCII, so below U+0400 as the key must be.
+std::string randomTextKey() {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
+    std::string key;
+    for (int i = 0; i < 24; ++i) key += kAlphabet[pick(device)];
+    return key;
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("new: cannot write " + file.string());
+}
+
+}  // namespace
+
+void NewProject(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::exists(dir, ec)) {
+        if (!fs::is_directory(dir, ec)) throw std::runtime_error("new: " + dir.string() + " exists and is not a folder");
+        if (!fs::is_empty(dir, ec)) throw std::runtime_error("new: " + dir.string() + " is not empty");
+    }
+    // Every key the host reads, with its default unless the template needs a value.
+    BuildSettings settings;
+    settings.TextKey = randomTextKey();
+    settings.BundlePrefixLength = 16;
+    settings.ApplicationVersion = "1.0.0";
+
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"build.json", settings.ToJson()},
+        {"bundles.json", kBundles},
+        {"README.md", kReadme},
+        {"Assets/LuaScript/LuaMain.lua.txt", kLuaMain},
+        {"Assets/LuaScript/CfgTextLanguage.lua.txt", kTextModule},
+        {"Assets/LuaScript/game.Cats.lua.txt", kCatsModule},
+        {"Assets/RawResources/Config/Cats.txt", kCatsTable},
+        {"Assets/RawResources/Config/TextLanguage.txt", kTextTable},
+        {"Assets/UI/Motd.txt", "The park opens at dawn."},
+    };
+    try {
+        for (const auto& [path, bytes] : files) writeFile(dir / path, bytes);
+    } catch (...) {
+        // DIR was missing or empty: what this call wrote is all there is to take back.
+        for (const fs::path& entry : std::vector<fs::path>(fs::directory_iterator(dir, ec), fs::directory_iterator()))
+            fs::remove_all(entry, ec);
+        throw;
+    }
+}
+
+}  // namespace tavimoor::tools
