@@ -134,6 +134,7 @@ struct HotUpdateSite {
         for (int version = 1; version <= 2; ++version) {
             Source s;
             s.files["build.json"] = R"({"Version": 1, "BundlePrefixLength": 24, "AllowUnsignedHotUpdate": true})";
+            s.files["Assets/LuaScript/LuaMain.lua.txt"] = "return {}\n";
             std::string bundles = "{";
             for (int i = 0; i < 200; ++i) {
                 const std::string name = "b" + std::to_string(i) + ".ab";
