@@ -33,6 +33,7 @@ void RegisterScenes(const BuildSettings& settings) {
         downloader->MinBytesPerSecond = settings.HotUpdateMinBytesPerSecond;
         downloader->MinRateSeconds = settings.HotUpdateMinRateSeconds;
         downloader->DeadlineSeconds = settings.HotUpdateDeadlineSeconds;
+        downloader->MaxConnectionsPerHost = settings.HotUpdateMaxConnectionsPerHost;
         main->AddComponent<AtlasLoader>();
         main->AddComponent<LuaManager>();
         main->AddComponent<ConfigManager>();

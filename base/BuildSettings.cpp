@@ -47,6 +47,7 @@ const Key kKeys[] = {
     {"HotUpdateMinBytesPerSecond", &BuildSettings::HotUpdateMinBytesPerSecond},
     {"HotUpdateMinRateSeconds", &BuildSettings::HotUpdateMinRateSeconds},
     {"HotUpdateDeadlineSeconds", &BuildSettings::HotUpdateDeadlineSeconds},
+    {"HotUpdateMaxConnectionsPerHost", &BuildSettings::HotUpdateMaxConnectionsPerHost},
 };
 
 std::runtime_error problem(const char* key, const std::string& what) {
@@ -159,6 +160,8 @@ BuildSettings BuildSettings::Parse(const std::string& text, std::vector<std::str
         throw std::runtime_error("build.json: \"HotUpdateMinBytesPerSecond\" must not be negative");
     if (s.HotUpdateMinRateSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateMinRateSeconds\" must be positive");
     if (s.HotUpdateDeadlineSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateDeadlineSeconds\" must be positive");
+    if (s.HotUpdateMaxConnectionsPerHost < 1)
+        throw std::runtime_error("build.json: \"HotUpdateMaxConnectionsPerHost\" must be at least 1");
     if (!s.TextKey.empty() && static_cast<unsigned char>(s.TextKey[0]) >= 0xD0)
         throw std::runtime_error("build.json: \"TextKey\" must start with a character below U+0400");
     // Written as a 32-bit signed byte count in front of every bundle.

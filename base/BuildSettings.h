@@ -43,6 +43,9 @@ struct BuildSettings {
     int32_t HotUpdateMinRateSeconds = 30;
     // The longest a whole content upgrade may take, from its start to its commit.
     int32_t HotUpdateDeadlineSeconds = 1800;
+    // Connections to the hot-update server at once; every download of an upgrade still starts at
+    // once and waits for one of them. At least 1.
+    int32_t HotUpdateMaxConnectionsPerHost = 16;
 
     // Throws std::runtime_error with one line naming the problem: unreadable file, malformed JSON,
     // a key of the wrong type or an invalid value. A missing file gives the defaults. Keys that

@@ -114,13 +114,18 @@ void GameMain::Awake() {
 }
 
 void GameMain::firstRunInitialisation() {
-    SetOpenBGM(true);
-    SetOpenSE(true);
-    LoginId.clear();
-    const ELanguage language = LanguageForDevice(platform::Device::language());
-    SetLanguage(language);
-    Logger::Log("初始设置语言为:" + pb_game::ELanguage_Name(language));
-    SettingsStore::SetString(kRunGameFirstTime, "OK");
+    {
+        // Every first-run key goes in the one commit below: a run that stops before it chooses
+        // them all again.
+        SettingsStore::OneCommit one;
+        SetOpenBGM(true);
+        SetOpenSE(true);
+        LoginId.clear();
+        const ELanguage language = LanguageForDevice(platform::Device::language());
+        SetLanguage(language);
+        Logger::Log("初始设置语言为:" + pb_game::ELanguage_Name(language));
+        SettingsStore::SetString(kRunGameFirstTime, "OK");
+    }
     SettingsStore::Save();
 }
 

@@ -1,5 +1,6 @@
 #include "config/TableText.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -621,14 +622,25 @@ Step runPass(blocks::Build build, std::string_view s, Keys keys, Sinks& sinks) {
 
 // A large table is cut in parts, one pass on its own thread for each: it is read at start-up, while
 // the other processors of the device have little to do. A part is at least kPartBytes long: a
-// thread costs tens of microseconds to start.
+// thread costs tens of microseconds to start. Only half the processors this process may run on
+// take a part, and none besides the caller's below four: on a two-core device the other core
+// belongs to the game's own frame and the system, and the caller cuts the whole table itself.
 constexpr size_t kPartBytes = size_t(4) << 20;
 constexpr size_t kMostParts = 4;
+constexpr size_t kFewestProcessorsForParts = 4;
+
+size_t usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 size_t partsFor(size_t bytes) {
     if (bytes < 2 * kPartBytes) return 1;
-    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({bytes / kPartBytes, processors, kMostParts});
+    const size_t processors = usableProcessors();
+    if (processors < kFewestProcessorsForParts) return 1;
+    return std::min({bytes / kPartBytes, processors / 2, kMostParts});
 }
 
 // Passes `s` as up to `parts` parts side by side, each from a line start to the next part's, into

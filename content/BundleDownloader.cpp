@@ -125,6 +125,7 @@ void BundleDownloader::UpgradeVersion(const BundleVersion::VersionDic& server, c
     // What an earlier upgrade of this run left behind (it failed) is not part of this one.
     std::error_code ec;
     fs::remove_all(UpgradeCommit::StagingDirectory(), ec);
+    platform::WebRequest::SetMaxConnectionsPerHost(MaxConnectionsPerHost);
     auto requests = std::make_shared<std::vector<Pending>>();
     for (const auto& [name, remote] : server) {
         const BundleVersion::sVersion* mine = local.find(name);

@@ -38,6 +38,9 @@ public:
     long MinBytesPerSecond = 1024;
     long MinRateSeconds = 30;
     double DeadlineSeconds = 1800;
+    // From build.json (HotUpdateMaxConnectionsPerHost): every download starts at once, and at most
+    // this many of them have a connection to the server at a time.
+    long MaxConnectionsPerHost = platform::WebRequest::kDefaultMaxConnectionsPerHost;
 
     // Starts one download per bundle whose CRC differs from the local one, and the completion
     // routine, whose first pass runs before this returns.

@@ -1,6 +1,7 @@
 #include "platform/Checksums.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,10 +32,17 @@ Hash128 ContentHash(std::string_view bytes) {
 
 namespace {
 
-// The CRC of [begin, end) of an open file, read through a 1 MiB buffer that stays in the cache
-// while the CRC runs over it.
+size_t usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The CRC of [begin, end) of an open file, read through a buffer small enough to stay in the
+// core's own cache while the CRC runs over it.
 std::optional<uint32_t> rangeCrc(int fd, off_t begin, off_t end) {
-    constexpr size_t kChunk = 1 << 20;
+    constexpr size_t kChunk = 128 << 10;
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     uint32_t crc = 0;
     for (off_t pos = begin; pos < end;) {
@@ -64,9 +72,12 @@ std::optional<uint32_t> FileCrc32(const std::filesystem::path& file, uint64_t of
     // Copying from the page cache and the CRC each run at about memory speed on one core, so a
     // large bundle is checked in slices on a few threads, joined before returning, and the slice
     // CRCs combined. Small files are not worth a thread.
+    // Threads only where half the processors this process may run on can take a slice, and none
+    // below four processors (on two cores the other one belongs to the game's frame and the system).
     constexpr off_t kSlice = 16 << 20;
     const off_t length = end - begin;
-    const int slices = static_cast<int>(std::min<off_t>(4, std::max<off_t>(1, length / kSlice)));
+    const off_t spare = usableProcessors() >= 4 ? static_cast<off_t>(usableProcessors() / 2) : 1;
+    const int slices = static_cast<int>(std::min<off_t>({4, spare, std::max<off_t>(1, length / kSlice)}));
     if (slices == 1) return rangeCrc(fd, begin, end);
     std::vector<std::optional<uint32_t>> parts(static_cast<size_t>(slices));
     std::vector<off_t> bounds;

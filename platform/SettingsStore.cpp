@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "platform/DataDirs.h"
@@ -78,6 +79,8 @@ bool SettingsDatabase::openForRead() {
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
+    // A run that only reads leaves the write-ahead log as it found it (see openForWrite).
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite reads the file only at the first query: this one tells whether it is a database.
     const int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
@@ -103,9 +106,12 @@ void SettingsDatabase::setAside(const std::string& why) {
         Log::Error("settings store: " + file_.string() + " " + why + "; it is set aside as " + aside.string() +
                    " and the settings start afresh");
     }
-    // A journal belongs to the file it was written for.
-    const std::filesystem::path journal = file_.string() + "-journal";
-    if (std::filesystem::exists(journal, ec)) std::filesystem::rename(journal, aside.string() + "-journal", ec);
+    // A journal or a log belongs to the file it was written for; the shared index is rebuilt.
+    for (const char* suffix : {"-journal", "-wal"}) {
+        const std::filesystem::path journal = file_.string() + suffix;
+        if (std::filesystem::exists(journal, ec)) std::filesystem::rename(journal, aside.string() + suffix, ec);
+    }
+    std::filesystem::remove(file_.string() + "-shm", ec);
     knownAbsent_ = true;
 }
 
@@ -113,6 +119,8 @@ void SettingsDatabase::openForWrite() {
     if (db_ == nullptr) {
         std::error_code ec;
         std::filesystem::create_directories(file_.parent_path(), ec);
+        const bool exists = std::filesystem::exists(file_, ec);
+        freshFile_ = !exists || (std::filesystem::file_size(file_, ec) == 0 && !ec);
         if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
             std::string message = sqlite3_errmsg(db_);
             sqlite3_close(db_);
@@ -123,9 +131,25 @@ void SettingsDatabase::openForWrite() {
         readFailed_ = false;
         knownAbsent_ = false;
     }
-    // A commit is on disk before Save returns; the rollback journal makes an interrupted one vanish.
-    exec(db_, "PRAGMA synchronous=FULL");
-    exec(db_, kSchema);
+    // A commit is on disk before Save returns, and an interrupted one vanishes: the write-ahead log
+    // with full syncs takes one sync per commit where the rollback journal took four (journal,
+    // journal header, file, removal). The log is left for the next open to use rather than folded
+    // into the file at close, which would cost two more; it is folded in once it holds 1,000 pages.
+    if (!walSet_) {
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        exec(db_, "PRAGMA synchronous=FULL");
+        // A new file is turned into a log-mode database without a rollback journal: it holds
+        // nothing to roll back, and a first page cut short by a crash is set aside as damaged at
+        // the next read, which is the state of nothing saved. One sync instead of four.
+        if (freshFile_) exec(db_, "PRAGMA journal_mode=OFF");
+        Statement mode(db_, "PRAGMA journal_mode=WAL");
+        if (mode.step() == SQLITE_ROW) {
+            const auto* m = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+            if (m == nullptr || std::string_view(m) != "wal")
+                Log::Warning("settings store: " + file_.string() + " keeps the journal mode " + (m ? m : "(none)"));
+        }
+        walSet_ = true;
+    }
 }
 
 std::optional<SettingsDatabase::Value> SettingsDatabase::readStored(std::string_view key) {
@@ -203,10 +227,12 @@ void SettingsDatabase::DeleteAll() {
 }
 
 void SettingsDatabase::Save() {
-    if (!hasUnsavedChanges()) return;
+    if (deferredSaves_ > 0 || !hasUnsavedChanges()) return;
     openForWrite();
     exec(db_, "BEGIN IMMEDIATE");
     try {
+        // The table is made in the same commit as the first data.
+        exec(db_, kSchema);
         int rows = 0;
         if (deleteAll_) exec(db_, "DELETE FROM settings");
         for (const auto& [key, v] : pending_) {
@@ -247,5 +273,8 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) { da
 void SettingsStore::DeleteKey(std::string_view key) { database().DeleteKey(key); }
 void SettingsStore::DeleteAll() { database().DeleteAll(); }
 void SettingsStore::Save() { database().Save(); }
+
+SettingsStore::OneCommit::OneCommit() : db_(database()) { db_.deferSaves(); }
+SettingsStore::OneCommit::~OneCommit() { db_.resumeSaves(); }
 
 }  // namespace platform

@@ -2,8 +2,9 @@
 // The persistent key-value store of integers and texts: an SQLite file "settings.sqlite" in the
 // writable data directory.
 //
-// Writes go to a pending set that reads see at once; Save commits them in one transaction, so a
-// process that dies before or during Save reopens with exactly the last saved state. Nothing is
+// Writes go to a pending set that reads see at once; Save commits them in one transaction (in a
+// write-ahead log with full syncs), so a process that dies before or during Save reopens with
+// exactly the last saved state. Nothing is
 // created on disk before the first Save that has something to write. Keys and values are always
 // bound as SQL parameters. A key holds either an integer or a text: reading it as the other kind
 // answers the default. A file that is empty or not a database is set aside as
@@ -39,6 +40,10 @@ public:
     // (the pending changes are kept).
     void Save();
     bool hasUnsavedChanges() const { return deleteAll_ || !pending_.empty(); }
+    // Between these two, Save keeps the changes pending; the first Save after resumeSaves commits
+    // them all at once (SettingsStore::OneCommit).
+    void deferSaves() { ++deferredSaves_; }
+    void resumeSaves() { --deferredSaves_; }
 
     const std::filesystem::path& file() const { return file_; }
     // Called inside Save's transaction after each row written (crash tests).
@@ -65,6 +70,9 @@ private:
     bool knownAbsent_ = false;  // no file yet: reads need not look again until a Save
     std::map<std::string, Value, std::less<>> pending_;
     bool deleteAll_ = false;
+    bool walSet_ = false;     // journal mode and syncs chosen on this connection
+    bool freshFile_ = false;  // the file was absent or empty when this connection opened it
+    int deferredSaves_ = 0;
     std::function<void(int)> rowHook_;
 };
 
@@ -80,6 +88,19 @@ public:
     static void DeleteAll();
     static void Save();
     static SettingsDatabase& database();
+
+    // While one lives, Save commits nothing; the changes made meanwhile go in one commit at the
+    // next Save after it has gone. A process that dies before that Save keeps none of them.
+    class OneCommit {
+    public:
+        OneCommit();
+        ~OneCommit();
+        OneCommit(const OneCommit&) = delete;
+        OneCommit& operator=(const OneCommit&) = delete;
+
+    private:
+        SettingsDatabase& db_;
+    };
 };
 
 }  // namespace platform

@@ -25,6 +25,7 @@ struct Curl {
     decltype(&::curl_multi_remove_handle) multi_remove_handle;
     decltype(&::curl_multi_perform) multi_perform;
     decltype(&::curl_multi_poll) multi_poll;
+    decltype(&::curl_multi_setopt) multi_setopt;
     decltype(&::curl_easy_init) easy_init;
     decltype(&::curl_easy_setopt) easy_setopt;
     decltype(&::curl_easy_getinfo) easy_getinfo;
@@ -53,6 +54,7 @@ private:
         find(c.multi_remove_handle, "curl_multi_remove_handle");
         find(c.multi_perform, "curl_multi_perform");
         find(c.multi_poll, "curl_multi_poll");
+        find(c.multi_setopt, "curl_multi_setopt");
         find(c.easy_init, "curl_easy_init");
         find(c.easy_setopt, "curl_easy_setopt");
         find(c.easy_getinfo, "curl_easy_getinfo");
@@ -74,7 +76,17 @@ struct WebRequest::Engine {
         Curl::get().global_init(CURL_GLOBAL_DEFAULT);
         multi = Curl::get().multi_init();
         if (multi == nullptr) throw std::runtime_error("web requests: curl_multi_init failed");
+        applyConnectionCap();
+        made = true;
     }
+
+    // Requests beyond the cap wait inside libcurl for a connection to the same host to come free;
+    // they are started (and counted as running) all the same.
+    void applyConnectionCap() {
+        Curl::get().multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+    }
+    static inline long maxConnectionsPerHost = kDefaultMaxConnectionsPerHost;
+    static inline bool made = false;  // setting the cap loads no library
 
     static Engine& get() {
         static Engine engine;
@@ -214,5 +226,13 @@ void WebRequest::WaitAndPoll(int timeoutMs) {
 size_t WebRequest::RunningCount() { return Engine::get().running.size(); }
 
 void WebRequest::SetStallTimeoutSeconds(long seconds) { Engine::get().stallSeconds = seconds; }
+
+void WebRequest::SetMaxConnectionsPerHost(long connections) {
+    if (connections < 1) throw std::runtime_error("web requests: at least one connection per host is needed");
+    Engine::maxConnectionsPerHost = connections;
+    if (Engine::made) Engine::get().applyConnectionCap();
+}
+
+long WebRequest::MaxConnectionsPerHost() { return Engine::maxConnectionsPerHost; }
 
 }  // namespace platform

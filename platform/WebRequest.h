@@ -50,6 +50,12 @@ public:
     // upgrade for ever; tests shorten it.
     static void SetStallTimeoutSeconds(long seconds);
 
+    // At most this many connections to one host at once (default 16); requests beyond it start at
+    // once and wait for a connection to come free. Throws std::runtime_error below 1.
+    static constexpr long kDefaultMaxConnectionsPerHost = 16;
+    static void SetMaxConnectionsPerHost(long connections);
+    static long MaxConnectionsPerHost();
+
 private:
     struct Engine;
     explicit WebRequest(std::string url);

@@ -1,8 +1,14 @@
 // ConfigReader.ReadConfig of a 32 MB table stored scrambled in the packaged resources, as a device
-// reads it, by one reader reading again and by a new reader each time, against a memchr scan for the
-// line ends of the same bytes on one thread (the reader cuts a table this large in parts, on as many
-// threads as the machine has processors, four at most); GetCell against a plain array of strings;
-// GetTextLanguage against copying the text it returns.
+// reads it: by one reader reading again (the bytes from the resource cache) against a memchr scan
+// for the line ends of the same bytes; and as a true first read (cache emptied, new reader) against
+// reading the same file and the same memchr scan. The baselines run on one thread. The reader cuts
+// a table this large in parts on up to four threads (half the processors it may run on, none
+// besides its own below four), so the one-thread figure, the one that compares like with like, is
+// a run pinned to one core: `taskset -c N bench/run build config`. GetCell against a plain array of
+// strings; GetTextLanguage against copying the text it returns.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +17,8 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/TempFolder.h"
 
 #include "config/ConfigManager.h"
 #include "config/ConfigReader.h"
@@ -60,7 +68,8 @@ std::string MakeTable(int rows) {
 
 // One World for the whole program, with the table packaged the way a device stores it.
 struct Setup {
-    fs::path root = fs::temp_directory_path() / "tavimoor_bench_config";
+    tavimoor::bench::TempFolder folder{"tavimoor-bench-config"};
+    fs::path root = folder.path();
     std::unique_ptr<platform::World> world;
     std::string plain;
     std::string stored;
@@ -68,7 +77,6 @@ struct Setup {
 
     Setup() {
         platform::Log::SetConsoleEnabled(false);
-        fs::remove_all(root);
         fs::create_directories(root / "content" / "resources" / fs::path(kPath).parent_path());
         platform::WorldOptions options;
         options.contentPath = root / "content";
@@ -85,7 +93,6 @@ struct Setup {
     }
     ~Setup() {
         world.reset();
-        fs::remove_all(root);
     }
 };
 
@@ -120,11 +127,37 @@ void ReadConfigHost(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(setup().stored.size()));
 }
 
-// The same with a new reader for every read, as a game that reads each table once does: its blocks
-// are fresh memory, which the system hands out zeroed.
+// A true first read: the resource cache is emptied before every read (untimed), so the file is read
+// again, into fresh memory, by a new reader, as a game that reads each table once does. The
+// baseline reads the same file (from the page cache, as the host does) into a new buffer and finds
+// its line ends: the least a first read has to do.
+void ReadConfigFirstBaseline(benchmark::State& state) {
+    const fs::path file = setup().root / "content" / "resources" / kPath;
+    for (auto _ : state) {
+        std::string bytes(fs::file_size(file), '\0');
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        size_t got = 0;
+        for (ssize_t n; got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+            got += static_cast<size_t>(n);
+        ::close(fd);
+        size_t lines = 0;
+        const char* p = bytes.data();
+        const char* end = p + got;
+        while (const void* hit = std::memchr(p, '\n' ^ 'k', static_cast<size_t>(end - p))) {
+            ++lines;
+            p = static_cast<const char*>(hit) + 1;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(setup().stored.size()));
+}
+
 void ReadConfigFirst(benchmark::State& state) {
     setup();
     for (auto _ : state) {
+        state.PauseTiming();
+        platform::Resources::UnloadAll();
+        state.ResumeTiming();
         ConfigReader reader;
         if (!reader.ReadConfig(kPath) || reader.LineCount() != kRows) state.SkipWithError("table not read");
         benchmark::DoNotOptimize(reader.LineCount());
@@ -177,7 +210,7 @@ void GetTextLanguageHost(benchmark::State& state) {
 
 BENCHMARK(ReadConfigBaseline)->Name("read_config/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadConfigHost)->Name("read_config/host")->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadConfigBaseline)->Name("read_config_first/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadConfigFirstBaseline)->Name("read_config_first/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadConfigFirst)->Name("read_config_first/host")->Unit(benchmark::kMillisecond);
 BENCHMARK(GetCellBaseline)->Name("get_cell/baseline");
 BENCHMARK(GetCellHost)->Name("get_cell/host");

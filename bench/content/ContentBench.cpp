@@ -1,13 +1,21 @@
 // Content delivery against plain baselines measured in the same run:
 //   manifest_parse   parsing a 10,000-line manifest / splitting the same text into lines and cells;
-//   bundle_open      opening a 64 MB bundle with its CRC checked / reading the file once (warm cache);
+//   bundle_open      opening a 64 MB bundle with its CRC checked / reading the file once (warm cache)
+//                    with read() through a 1 MiB buffer on one thread. The host checks the CRC on
+//                    up to four threads (half the processors the process may run on, none below
+//                    four), so the like-with-like figure is a run pinned to one core:
+//                    `taskset -c N bench/run build content`;
 //   hot_update       200 changed bundles of 256 KB from a local nginx, CheckVersion to
-//                    UpgradeVersionComplete / `curl --parallel --parallel-max 50` fetching them;
+//                    UpgradeVersionComplete / libcurl's multi interface in this process fetching
+//                    the same 200 files into files, all started at once, 16 connections to the
+//                    host on both sides and no process start-up on either;
 //   unscramble_text  ResEncoder::DecodeTxt of a 1 MB scrambled script (ASCII with some Chinese
 //                    texts) / copying the same bytes into a new string, the least a text load does.
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -29,6 +37,8 @@ namespace tavimoor {
 namespace {
 
 using namespace testing;
+
+constexpr long kConnectionsPerHost = 16;
 
 std::string randomBytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -124,6 +134,7 @@ struct HotUpdateSite {
         for (int version = 1; version <= 2; ++version) {
             Source s;
             s.files["build.json"] = R"({"Version": 1, "BundlePrefixLength": 24, "AllowUnsignedHotUpdate": true})";
+            s.files["Assets/LuaScript/LuaMain.lua.txt"] = "return {}\n";
             std::string bundles = "{";
             for (int i = 0; i < 200; ++i) {
                 const std::string name = "b" + std::to_string(i) + ".ab";
@@ -143,16 +154,62 @@ HotUpdateSite& site() {
     return s;
 }
 
+// The baseline downloader: libcurl's multi interface in this process, every transfer added at once,
+// at most kConnectionsPerHost connections to the host (the host's default cap), each body written
+// to its own file. One multi handle serves every iteration, so connections are reused as the host's
+// process-wide handle reuses them.
+struct CurlFetch {
+    CURLM* multi = curl_multi_init();
+    CurlFetch() { curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost); }
+    ~CurlFetch() { curl_multi_cleanup(multi); }
+
+    static size_t write(char* data, size_t size, size_t count, void* file) {
+        return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
+    }
+
+    // True when every transfer succeeded.
+    bool run(const std::vector<std::string>& urls, const fs::path& folder) {
+        fs::create_directories(folder);
+        std::vector<std::pair<CURL*, FILE*>> transfers;
+        for (const std::string& url : urls) {
+            CURL* easy = curl_easy_init();
+            FILE* file = std::fopen((folder / url.substr(url.rfind('/') + 1)).c_str(), "wb");
+            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlFetch::write);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
+            curl_multi_add_handle(multi, easy);
+            transfers.emplace_back(easy, file);
+        }
+        bool ok = true;
+        for (int running = 1; running > 0;) {
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* m = curl_multi_info_read(multi, &left))
+                if (m->msg == CURLMSG_DONE && m->data.result != CURLE_OK) ok = false;
+            if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        for (auto [easy, file] : transfers) {
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            ok = std::fclose(file) == 0 && ok;
+        }
+        return ok;
+    }
+};
+
 void HotUpdateCurl(benchmark::State& state) {
     HotUpdateSite& s = site();
     const fs::path out = s.dir.path / "curl";
-    std::string command = "curl -s -S -f --no-progress-meter --parallel --parallel-max 50 --create-dirs --output-dir " + out.string();
-    for (const std::string& name : s.names) command += " -O " + s.nginx->Url() + "/AssetBundles/1/Android/" + name;
+    std::vector<std::string> urls;
+    for (const std::string& name : s.names) urls.push_back(s.nginx->Url() + "/AssetBundles/1/Android/" + name);
+    CurlFetch fetch;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(out);
         state.ResumeTiming();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+        if (!fetch.run(urls, out)) state.SkipWithError("a download failed");
     }
 }
 

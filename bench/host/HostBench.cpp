@@ -17,6 +17,7 @@
 #include <random>
 
 #include "base/Helper.h"
+#include "bench/TempFolder.h"
 #include "platform/Device.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -55,7 +56,8 @@ struct FrameSetup {
 
 void runFrames(benchmark::State& state, int objects, const FrameSetup& setup) {
     platform::Log::SetConsoleEnabled(false);
-    const fs::path root = fs::temp_directory_path() / "tavimoor_bench_frame";
+    const bench::TempFolder folder{"tavimoor-bench-frame"};
+    const fs::path& root = folder.path();
     fs::create_directories(root / "resources" / "Assets" / "LuaScript");
     std::ofstream(root / "resources" / "Assets" / "LuaScript" / "LuaMain.lua.txt")
         << "LuaMain = { InitAndRun = function() end, Update = " << setup.update << " }";

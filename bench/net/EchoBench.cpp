@@ -1,8 +1,11 @@
 // Loopback echo of 1 KiB bodies: each iteration sends a window of frames and waits until all have
 // come back. Both sides of a case talk to the same blocking echo server.
-//   echo_1k          frames only. baseline: a plain Asio client (async write chain, exact-size async
-//                    reads on its own I/O thread). host: Connector::SendToServer → echo server →
+//   echo_1k          frames only, a window of 16 sent, then all 16 awaited. baseline: the best plain
+//                    Asio client (frames gathered into one write per burst, one read of whatever has
+//                    arrived, on its own I/O thread). host: Connector::SendToServer → echo server →
 //                    OnReceiveData on the net I/O threads. Both wake the benchmark thread the same way.
+//   echo_1k_pipelined the same two clients with 64 frames kept in flight: a new frame goes out as
+//                    soon as one has come back (messages per second at a steady depth).
 //   echo_1k_session  records, delivered on the benchmark thread as a game's main loop would take
 //                    them: a Server_ResponseError with 1000 bytes of text. baseline: the plain Asio
 //                    client, decoding the envelope and the record on its I/O thread into a locked
@@ -42,6 +45,7 @@ namespace {
 
 constexpr std::size_t kBody = 1024;
 constexpr int kWindow = 16;
+constexpr uint64_t kPipeline = 64;
 
 bool ReadAll(int fd, uint8_t* p, std::size_t n) {
     while (n > 0) {
@@ -120,62 +124,90 @@ void WaitCount(std::atomic<uint64_t>& counter, uint64_t target) {
 
 // --- baseline: plain Asio ---------------------------------------------------------------------
 
+// The best plain client: frames are appended to one byte buffer and go out in one gathered write
+// per burst (as the host gathers its queued frames); each read takes whatever has arrived, up to
+// 64 KiB, and every whole frame in it is handed on. Sends start the write from the calling
+// thread under a lock, as the host's connector does, so neither side pays an extra wake-up.
 class AsioEchoClient {
 public:
     // `onBody` runs on the client's I/O thread for every body, before it is counted.
-    explicit AsioEchoClient(std::function<void(const std::vector<uint8_t>&)> onBody = {})
+    explicit AsioEchoClient(std::function<void(const uint8_t*, std::size_t)> onBody = {})
         : m_OnBody(std::move(onBody)), m_Socket(m_Context), m_Work(asio::make_work_guard(m_Context)) {
         m_Socket.connect({asio::ip::address_v4::loopback(), static_cast<unsigned short>(Server().Port())});
         m_Socket.set_option(asio::ip::tcp::no_delay(true));
+        m_Read.resize(64 * 1024);
         m_Thread = std::thread([this] { m_Context.run(); });
-        asio::post(m_Context, [this] { ReadHeader(); });
+        asio::post(m_Context, [this] { ReadSome(); });
     }
     ~AsioEchoClient() {
         asio::post(m_Context, [this] { m_Socket.close(); });
         m_Work.reset();
         m_Thread.join();
     }
-    // From the benchmark thread: queue one frame for writing.
-    void Send(std::vector<uint8_t> frame) {
-        asio::post(m_Context, [this, f = std::move(frame)]() mutable {
-            m_Writes.push_back(std::move(f));
-            if (m_Writes.size() == 1) WriteNext();
-        });
+    // From the benchmark thread: one frame (length prefix and body) for writing.
+    void Send(const uint8_t* body, std::size_t n) {
+        std::lock_guard l(m_Lock);
+        const uint32_t len = static_cast<uint32_t>(n);
+        const auto* head = reinterpret_cast<const uint8_t*>(&len);
+        m_Queued.insert(m_Queued.end(), head, head + 4);
+        m_Queued.insert(m_Queued.end(), body, body + n);
+        if (!m_Writing) WriteQueued();
     }
     std::atomic<uint64_t> received{0};
 
 private:
-    void WriteNext() {
-        asio::async_write(m_Socket, asio::buffer(m_Writes.front()), [this](std::error_code ec, std::size_t) {
+    void WriteQueued() {  // m_Lock held
+        m_Writing = true;
+        m_Out.swap(m_Queued);
+        m_Queued.clear();
+        asio::async_write(m_Socket, asio::buffer(m_Out), [this](std::error_code ec, std::size_t) {
             if (ec) return;
-            m_Writes.pop_front();
-            if (!m_Writes.empty()) WriteNext();
+            std::lock_guard l(m_Lock);
+            m_Writing = false;
+            if (!m_Queued.empty()) WriteQueued();
         });
     }
-    void ReadHeader() {
-        asio::async_read(m_Socket, asio::buffer(m_Head), [this](std::error_code ec, std::size_t) {
-            if (ec) return;
-            uint32_t len;
-            std::memcpy(&len, m_Head, 4);
-            m_Body.resize(len);
-            asio::async_read(m_Socket, asio::buffer(m_Body), [this](std::error_code ec2, std::size_t) {
-                if (ec2) return;
-                if (m_OnBody) m_OnBody(m_Body);
-                received.fetch_add(1);
-                received.notify_one();
-                ReadHeader();
-            });
-        });
+    void ReadSome() {
+        m_Socket.async_read_some(asio::buffer(m_Read.data() + m_Have, m_Read.size() - m_Have),
+                                 [this](std::error_code ec, std::size_t got) {
+                                     if (ec) return;
+                                     m_Have += got;
+                                     std::size_t at = 0;
+                                     uint64_t frames = 0;
+                                     while (m_Have - at >= 4) {
+                                         uint32_t len;
+                                         std::memcpy(&len, m_Read.data() + at, 4);
+                                         if (m_Have - at - 4 < len) {
+                                             if (4 + len > m_Read.size()) m_Read.resize(4 + len);
+                                             break;
+                                         }
+                                         if (m_OnBody) m_OnBody(m_Read.data() + at + 4, len);
+                                         at += 4 + len;
+                                         ++frames;
+                                     }
+                                     if (at > 0) {
+                                         std::memmove(m_Read.data(), m_Read.data() + at, m_Have - at);
+                                         m_Have -= at;
+                                     }
+                                     if (frames > 0) {
+                                         received.fetch_add(frames);
+                                         received.notify_one();
+                                     }
+                                     ReadSome();
+                                 });
     }
 
-    std::function<void(const std::vector<uint8_t>&)> m_OnBody;
+    std::function<void(const uint8_t*, std::size_t)> m_OnBody;
     asio::io_context m_Context;
     asio::ip::tcp::socket m_Socket;
     asio::executor_work_guard<asio::io_context::executor_type> m_Work;
     std::thread m_Thread;
-    std::deque<std::vector<uint8_t>> m_Writes;
-    uint8_t m_Head[4];
-    std::vector<uint8_t> m_Body;
+    std::mutex m_Lock;
+    std::vector<uint8_t> m_Queued;
+    std::vector<uint8_t> m_Out;
+    bool m_Writing = false;
+    std::vector<uint8_t> m_Read;
+    std::size_t m_Have = 0;
 };
 
 void Echo1kBaseline(benchmark::State& state) {
@@ -183,41 +215,73 @@ void Echo1kBaseline(benchmark::State& state) {
     const std::vector<uint8_t> body(kBody, 0x5A);
     uint64_t expected = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kWindow; ++i) client.Send(tavimoor::BuildFrame(body));
+        for (int i = 0; i < kWindow; ++i) client.Send(body.data(), body.size());
         expected += kWindow;
         WaitCount(client.received, expected);
     }
     state.SetItemsProcessed(state.iterations() * kWindow);
 }
 
+// Pipelined: kPipeline frames stay in flight; each iteration sends one more frame as soon as one
+// has come back, so the figure is messages per second at a steady depth.
+template <typename SendOne>
+void Pipeline(benchmark::State& state, std::atomic<uint64_t>& received, SendOne send) {
+    uint64_t sent = 0;
+    for (auto _ : state) {
+        if (sent >= received.load() + kPipeline) WaitCount(received, sent - kPipeline + 1);
+        send();
+        ++sent;
+    }
+    WaitCount(received, sent);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void EchoPipelineBaseline(benchmark::State& state) {
+    AsioEchoClient client;
+    const std::vector<uint8_t> body(kBody, 0x5A);
+    Pipeline(state, client.received, [&] { client.Send(body.data(), body.size()); });
+}
+
 // --- host: the connector ----------------------------------------------------------------------
 
-void Echo1kHost(benchmark::State& state) {
-    platform::Log::SetConsoleEnabled(false);
+// The host's connector to the echo server, connected, counting the bodies it receives.
+struct HostClient {
     std::atomic<uint64_t> received{0};
     std::atomic<bool> working{false};
-    tavimoor::Connector connector(
-        "127.0.0.1", Server().Port(),
-        [&](tavimoor::eNetState s) {
-            working = s == tavimoor::eNetState::Working;
-            working.notify_all();
-        },
-        [&](std::vector<uint8_t> body) {
-            benchmark::DoNotOptimize(body.data());
-            received.fetch_add(1);
-            received.notify_one();
-            return true;
-        });
-    connector.StartConnect();
-    working.wait(false);
+    tavimoor::Connector connector{"127.0.0.1", Server().Port(),
+                                  [this](tavimoor::eNetState s) {
+                                      working = s == tavimoor::eNetState::Working;
+                                      working.notify_all();
+                                  },
+                                  [this](std::vector<uint8_t> body) {
+                                      benchmark::DoNotOptimize(body.data());
+                                      received.fetch_add(1);
+                                      received.notify_one();
+                                      return true;
+                                  }};
+    HostClient() {
+        platform::Log::SetConsoleEnabled(false);
+        connector.StartConnect();
+        working.wait(false);
+    }
+};
+
+void Echo1kHost(benchmark::State& state) {
+    HostClient client;
     const std::vector<uint8_t> body(kBody, 0x5A);
     uint64_t expected = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kWindow; ++i) connector.SendToServer(body);
+        for (int i = 0; i < kWindow; ++i) client.connector.SendToServer(body);
         expected += kWindow;
-        WaitCount(received, expected);
+        WaitCount(client.received, expected);
     }
     state.SetItemsProcessed(state.iterations() * kWindow);
+}
+
+void EchoPipelineHost(benchmark::State& state) {
+    HostClient client;
+    const std::vector<uint8_t> body(kBody, 0x5A);
+    Pipeline(state, client.received, [&] { client.connector.SendToServer(body); });
 }
 
 // --- records delivered on the benchmark thread -------------------------------------------------
@@ -232,9 +296,9 @@ pb_game::Server_ResponseError Record() {
 void EchoSessionBaseline(benchmark::State& state) {
     std::mutex lock;
     std::deque<std::unique_ptr<pb_game::Server_ResponseError>> queue;
-    AsioEchoClient client([&](const std::vector<uint8_t>& body) {
+    AsioEchoClient client([&](const uint8_t* body, std::size_t n) {
         pb_game::Server_Request envelope;
-        if (!envelope.ParseFromArray(body.data(), static_cast<int>(body.size()))) return;
+        if (!envelope.ParseFromArray(body, static_cast<int>(n))) return;
         auto record = std::make_unique<pb_game::Server_ResponseError>();
         if (!record->ParseFromString(envelope.serializedrequest())) return;
         std::lock_guard l(lock);
@@ -248,7 +312,7 @@ void EchoSessionBaseline(benchmark::State& state) {
             envelope.set_method(record.GetDescriptor()->full_name());
             envelope.set_serializedrequest(record.SerializeAsString());
             const std::string body = envelope.SerializeAsString();
-            client.Send(tavimoor::BuildFrame({reinterpret_cast<const uint8_t*>(body.data()), body.size()}));
+            client.Send(reinterpret_cast<const uint8_t*>(body.data()), body.size());
         }
         for (int got = 0; got < kWindow;) {  // the main loop, polling each "frame"
             std::unique_ptr<pb_game::Server_ResponseError> r;
@@ -358,5 +422,7 @@ BENCHMARK(EchoSessionBaseline)->Name("echo_1k_session/baseline")->UseRealTime();
 BENCHMARK(EchoSessionHost)->Name("echo_1k_session/host")->UseRealTime();
 BENCHMARK(Echo1kBaseline)->Name("echo_1k/baseline")->UseRealTime();
 BENCHMARK(Echo1kHost)->Name("echo_1k/host")->UseRealTime();
+BENCHMARK(EchoPipelineBaseline)->Name("echo_1k_pipelined/baseline")->UseRealTime();
+BENCHMARK(EchoPipelineHost)->Name("echo_1k_pipelined/host")->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -3,7 +3,6 @@
 //   large_text   packing a 64 MB table text into a bundle (checked, scrambled, compressed, written
 //                to data/ and the three platform folders) / copying the text to four files (the
 //                disk alone, as `cp` does).
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/TempFolder.h"
 #include "tools/Pack.h"
 
 namespace {
@@ -20,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Tree {
-    fs::path root;
+    tavimoor::bench::TempFolder folder{"tavimoor-bench-pack"};
+    fs::path root = folder.path();
     Tree() {
-        root = fs::temp_directory_path() / ("tavimoor-pack-bench-" + std::to_string(::getpid()));
         fs::create_directories(root / "src/Assets/Tables");
         fs::create_directories(root / "src/Assets/LuaScript");
         // Rows of a table: words from a small vocabulary and numbers, as a large text table holds.
@@ -44,7 +44,6 @@ struct Tree {
         std::ofstream(root / "src/bundles.json") << R"({"tables.ab": ["Assets/Tables/**"]})";
         std::ofstream(root / "src/build.json") << R"({"Version": 1, "TextKey": "K", "BundlePrefixLength": 24})";
     }
-    ~Tree() { fs::remove_all(root); }
 };
 
 Tree& tree() {

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/TempFolder.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/World.h"
@@ -60,7 +61,8 @@ BENCHMARK(LogLineHost)->Name("log_line/host")->Threads(1)->Threads(8)->UseRealTi
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const auto data = std::filesystem::temp_directory_path() / "tavimoor-bench-services";
+    const tavimoor::bench::TempFolder folder{"tavimoor-bench-services"};
+    const auto data = folder.path() / "data";
     platform::Log::SetConsoleEnabled(false);
     platform::WorldOptions options;
     options.fixedDeltaTime = 0.02;
@@ -71,6 +73,5 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();
-    std::filesystem::remove_all(data);
     return 0;
 }

@@ -63,13 +63,17 @@ TEST(BuildSettings, MissingKeysTakeDefaultsAndBadValuesAreNamed) {
     EXPECT_EQ(s.HotUpdateMinBytesPerSecond, 1024);
     EXPECT_EQ(s.HotUpdateMinRateSeconds, 30);
     EXPECT_EQ(s.HotUpdateDeadlineSeconds, 1800);
-    const BuildSettings set = BuildSettings::Parse(R"({"Revision": 4, "AllowUnsignedHotUpdate": true, "HotUpdateDeadlineSeconds": 60})");
+    EXPECT_EQ(s.HotUpdateMaxConnectionsPerHost, 16);
+    const BuildSettings set = BuildSettings::Parse(
+        R"({"Revision": 4, "AllowUnsignedHotUpdate": true, "HotUpdateDeadlineSeconds": 60, "HotUpdateMaxConnectionsPerHost": 4})");
+    EXPECT_EQ(BuildSettings::Parse(set.ToJson()).HotUpdateMaxConnectionsPerHost, 4);
     EXPECT_EQ(BuildSettings::Parse(set.ToJson()).Revision, 4);
     EXPECT_TRUE(BuildSettings::Parse(set.ToJson()).AllowUnsignedHotUpdate);
     EXPECT_EQ(BuildSettings::Parse(set.ToJson()).HotUpdateDeadlineSeconds, 60);
     for (const char* key : {"Revision", "HotUpdateMinBytesPerSecond", "HotUpdateMinRateSeconds", "HotUpdateDeadlineSeconds"})
         EXPECT_NE(message(("{\"" + std::string(key) + "\": -1}").c_str()).find(key), std::string::npos) << key;
     EXPECT_NE(message(R"({"HotUpdateDeadlineSeconds": 0})").find("HotUpdateDeadlineSeconds"), std::string::npos);
+    EXPECT_NE(message(R"({"HotUpdateMaxConnectionsPerHost": 0})").find("HotUpdateMaxConnectionsPerHost"), std::string::npos);
     EXPECT_NE(message(R"({"AllowUnsignedHotUpdate": "yes"})").find("AllowUnsignedHotUpdate"), std::string::npos);
 
     // A value of the wrong type: one line with the key, the type it needs and what it got.

@@ -2,6 +2,8 @@
 // folder of v2, CheckVersion starts the upgrade, the downloader writes the changed bundles, and
 // later loads come from them. Every fault ends the upgrade in a known state.
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,43 @@ TEST_F(HotUpdate, UpgradesTheChangedBundlesAndLoadsFromThemAfterwards) {
     Boot(nginx.Url());
     EXPECT_TRUE(log.Contains("GetVersionInfo persistentDataPath:"));
     EXPECT_EQ(Label(), "two");
+}
+
+// Established TCP connections on this machine to 127.0.0.1:`port`, from /proc/net/tcp.
+int ConnectionsTo(int port) {
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);  // the column names
+    int count = 0;
+    while (std::getline(in, line)) {
+        std::istringstream cells(line);
+        std::string slot, local, remote, state;
+        cells >> slot >> local >> remote >> state;
+        const auto colon = remote.find(':');
+        if (state == "01" && colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(HotUpdate, TheConnectionCapHoldsWhileEveryDownloadIsUnderWay) {
+    Nginx nginx(served());
+    Boot(nginx.Url());
+    BundleDownloader::Instance()->MaxConnectionsPerHost = 1;
+    struct Restore {
+        ~Restore() { platform::WebRequest::SetMaxConnectionsPerHost(platform::WebRequest::kDefaultMaxConnectionsPerHost); }
+    } restore;
+    ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+    EXPECT_EQ(platform::WebRequest::MaxConnectionsPerHost(), 1);
+    EXPECT_EQ(BundleDownloader::Instance()->TotalCount, 3) << "every download is started";
+    int most = ConnectionsTo(nginx.port());
+    while (BundleVersion::UpgradingVersion) {
+        boot->Frames(1);
+        most = std::max(most, ConnectionsTo(nginx.port()));
+    }
+    EXPECT_FALSE(BundleVersion::IsUpgradeVersionError) << log.Text();
+    EXPECT_LE(most, 1);
+    EXPECT_THROW(platform::WebRequest::SetMaxConnectionsPerHost(0), std::runtime_error);
 }
 
 TEST_F(HotUpdate, SameMainCrcStartsNothing) {

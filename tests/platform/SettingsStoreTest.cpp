@@ -1,5 +1,6 @@
 // The settings store: pending writes, Save, reopening, kinds, deletes, nothing on disk before a
-// save, hostile keys, and a process killed in the middle of Save.
+// save, hostile keys, one commit for many saves, and a process killed in the middle of Save (of a
+// new file and of one that holds data).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -105,53 +106,78 @@ TEST(SettingsStore, StoreFollowsTheWorldAcrossRuns) {
     EXPECT_EQ(SettingsStore::GetInt("GameVersion"), 3);
 }
 
-// The child saves a large batch and stops inside the transaction; the parent kills it there.
-TEST(SettingsStore, KilledInTheMiddleOfSaveReopensWithTheLastSavedState) {
+// Saves inside a OneCommit write nothing; the Save after it commits every change at once.
+TEST(SettingsStore, SavesInsideOneCommitBecomeOneCommitAtTheNextSave) {
     TempDir dir;
-    const auto file = dir.path() / "settings.sqlite";
+    World world(testing::Simulated(0.02, {}, dir.path()));
+    const auto file = SettingsStore::database().file();
     {
-        SettingsDatabase db(file);
-        db.SetInt("Language", 2);
-        db.SetString("ApplicationVersion", "1.0");
-        db.Save();
+        SettingsStore::OneCommit one;
+        SettingsStore::SetInt("OpenBGM", 1);
+        SettingsStore::Save();
+        SettingsStore::SetString("RunGameFirstTime", "OK");
+        SettingsStore::Save();
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(SettingsStore::GetInt("OpenBGM"), 1);
     }
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        SettingsDatabase db(file);
-        db.SetInt("Language", 6);
-        db.SetString("ApplicationVersion", "2.0");
-        for (int i = 0; i < 2000; ++i) db.SetString("filler" + std::to_string(i), std::string(200, 'x'));
-        db.SetRowWrittenHookForTesting([&](int rows) {
-            if (rows == 1500) {
-                char c = 'k';
-                (void)!write(pipeFds[1], &c, 1);
-                for (;;) pause();
-            }
-        });
-        db.Save();
-        _exit(3);  // not reached
-    }
-    close(pipeFds[1]);
-    char c = 0;
-    ASSERT_EQ(read(pipeFds[0], &c, 1), 1);
-    close(pipeFds[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    SettingsStore::Save();
+    SettingsDatabase other(file);
+    EXPECT_EQ(other.GetInt("OpenBGM"), 1);
+    EXPECT_EQ(other.GetString("RunGameFirstTime"), "OK");
+}
 
-    SettingsDatabase db(file);
-    EXPECT_EQ(db.GetInt("Language"), 2);
-    EXPECT_EQ(db.GetString("ApplicationVersion"), "1.0");
-    EXPECT_FALSE(db.HasKey("filler0"));
-    // And the file is still writable afterwards.
-    db.SetInt("Language", 5);
-    db.Save();
-    EXPECT_EQ(SettingsDatabase(file).GetInt("Language"), 5);
+// The child saves a large batch and stops inside the transaction; the parent kills it there. Once
+// with a file that holds an earlier save, once with the first save of a new file.
+TEST(SettingsStore, KilledInTheMiddleOfSaveReopensWithTheLastSavedState) {
+    for (const bool savedBefore : {true, false}) {
+        SCOPED_TRACE(savedBefore ? "a file with data" : "a new file");
+        TempDir dir;
+        const auto file = dir.path() / "settings.sqlite";
+        if (savedBefore) {
+            SettingsDatabase db(file);
+            db.SetInt("Language", 2);
+            db.SetString("ApplicationVersion", "1.0");
+            db.Save();
+        }
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFds[0]);
+            SettingsDatabase db(file);
+            db.SetInt("Language", 6);
+            db.SetString("ApplicationVersion", "2.0");
+            for (int i = 0; i < 2000; ++i) db.SetString("filler" + std::to_string(i), std::string(200, 'x'));
+            db.SetRowWrittenHookForTesting([&](int rows) {
+                if (rows == 1500) {
+                    char c = 'k';
+                    (void)!write(pipeFds[1], &c, 1);
+                    for (;;) pause();
+                }
+            });
+            db.Save();
+            _exit(3);  // not reached
+        }
+        close(pipeFds[1]);
+        char c = 0;
+        ASSERT_EQ(read(pipeFds[0], &c, 1), 1);
+        close(pipeFds[0]);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        SettingsDatabase db(file);
+        EXPECT_EQ(db.GetInt("Language"), savedBefore ? 2 : 0);
+        EXPECT_EQ(db.GetString("ApplicationVersion"), savedBefore ? "1.0" : "");
+        EXPECT_FALSE(db.HasKey("filler0"));
+        // And the file is still writable afterwards.
+        db.SetInt("Language", 5);
+        db.Save();
+        EXPECT_EQ(SettingsDatabase(file).GetInt("Language"), 5);
+    }
 }
 
 }  // namespace
