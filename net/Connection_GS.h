@@ -7,6 +7,7 @@ namespace tavimoor {
 
 class Connection_GS : public NetWork {
 public:
+    ~Connection_GS() override { ReleaseConnector(); }
     static Connection_GS& Instance();
 
 protected:

@@ -7,6 +7,7 @@ namespace tavimoor {
 
 class Connection_LS : public NetWork {
 public:
+    ~Connection_LS() override { ReleaseConnector(); }
     static Connection_LS& Instance();
 
     // Tells the player that the connection was lost for `error`; headless, this is a log line.

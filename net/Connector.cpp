@@ -414,6 +414,10 @@ Connector::Connector(std::string sIP, int32_t nPort, StateCallback onStateChange
 
 Connector::~Connector() {
     m_Impl->StopConnect(eNetError::NE_None, "");
+    DropCallbacks();
+}
+
+void Connector::DropCallbacks() {
     // Taken one at a time: waiting here for a callback still running on an I/O thread to finish.
     {
         std::lock_guard n(m_Impl->notifyLock);

@@ -32,6 +32,9 @@ public:
     Connector(std::string sIP, int32_t nPort, StateCallback onStateChange, DataCallback onReceiveData);
     // StopConnect(NE_None, "") and then drops both callbacks.
     ~Connector();
+    // Drops both callbacks, waiting for one still running on an I/O thread: after it returns the
+    // connector calls its owner no more, so the owner may change what the callbacks read.
+    void DropCallbacks();
 
     Connector(const Connector&) = delete;
     Connector& operator=(const Connector&) = delete;

@@ -7,8 +7,11 @@
 
 namespace tavimoor {
 
-NetWork::~NetWork() {
-    // The connector must go while this object is still whole: its callbacks call into it.
+NetWork::~NetWork() { ReleaseConnector(); }
+
+void NetWork::ReleaseConnector() {
+    // The callbacks go first, so that none still running reads this object while it changes.
+    if (m_Connector) m_Connector->DropCallbacks();
     m_Connector.reset();
 }
 
@@ -43,6 +46,7 @@ void NetWork::StopNetWork(eNetError err, const std::string& txt) {
     if (!m_Connector) return;
     m_Connector->StopConnect(err, txt);
     m_DroppedNetError = m_Connector->LastNetError();
+    m_Connector->DropCallbacks();
     m_Connector.reset();
 }
 

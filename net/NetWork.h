@@ -66,6 +66,11 @@ protected:
     // Registers every script handler into the current protocol.
     void RegisterScriptHandlers();
 
+    // Ends the connection with no more callbacks, waiting for one still running on an I/O thread.
+    // A class that overrides OnStateChange or OnReceiveData calls it in its destructor: the I/O
+    // threads call those virtuals, and must be done before the derived part of the object goes.
+    void ReleaseConnector();
+
     virtual void InitialProtocol() {}
     virtual void OnStateChange(eNetState netState) {}
     // Answers false when the protocol's queue is full: the connector then stops reading.

@@ -39,6 +39,7 @@ Bytes FloodChunk() {
 
 class AccountSession : public NetWork {
 public:
+    ~AccountSession() override { ReleaseConnector(); }
     uint64_t delivered = 0;
     std::function<void()> onAccount;  // the handler's work, on the main thread
 

@@ -42,6 +42,7 @@ pb_game::Task Task(int32_t id) {
 // A session kind whose InitialProtocol registers a Task handler that records the ids.
 class TaskSession : public NetWork {
 public:
+    ~TaskSession() override { ReleaseConnector(); }
     std::vector<int32_t> ids;
     int initialCalls = 0;
     std::function<void(int32_t)> onTask;  // runs inside the handler, on the main thread
