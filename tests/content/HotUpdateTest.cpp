@@ -153,7 +153,9 @@ TEST_F(HotUpdate, TheConnectionCapHoldsWhileEveryDownloadIsUnderWay) {
         most = std::max(most, ConnectionsTo(nginx.port()));
     }
     EXPECT_FALSE(BundleVersion::IsUpgradeVersionError) << log.Text();
-    EXPECT_LE(most, 1);
+    // One download at a time; the manifest's connection may still sit idle in libcurl's cache
+    // beside it for a moment. Without the cap all three downloads connect at once.
+    EXPECT_LE(most, 2);
     EXPECT_THROW(platform::WebRequest::SetMaxConnectionsPerHost(0), std::runtime_error);
 }
 
