@@ -40,7 +40,7 @@ endif
 test-arm64:
 	@scripts/setup-arm64-deps $(ARM64)/extra
 	@cmake -S . -B $(ARM64) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-	  -DTAVIMOOR_ARM64_EXTRA=$(abspath $(ARM64))/extra -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIMOOR_BENCH=OFF >/dev/null
+	  -DTAVIMOOR_ARM64_EXTRA=$(abspath $(ARM64))/extra -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIMOOR_BENCH=OFF -DTAVIMOOR_RENDER=OFF >/dev/null
 	@cmake --build $(ARM64) -j $(JOBS) --target $(addsuffix _tests,$(ARM64_TESTS))
 	@set -e; for t in $(ARM64_TESTS); do \
 	  echo "test-arm64: $${t}_tests"; \
