@@ -19,6 +19,7 @@
 #include "platform/ui/GroupAlpha.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectMask.h"
+#include "render/DrawingLibrary.h"
 
 namespace render {
 
@@ -138,29 +139,29 @@ bool enterRect(const Frame& f, const CanvasSpace& space, const RectTransform& rt
     const Point ul = f.device(space.toScreen(world.apply(r.x, r.y + r.height)));
     const Point ur = f.device(space.toScreen(world.apply(r.x + r.width, r.y + r.height)));
     cairo_matrix_t m;
-    cairo_matrix_init(&m, (ur.x - ul.x) / w, (ur.y - ul.y) / w, (ll.x - ul.x) / h, (ll.y - ul.y) / h, ul.x, ul.y);
+    drawing().cairo_matrix_init(&m, (ur.x - ul.x) / w, (ur.y - ul.y) / w, (ll.x - ul.x) / h, (ll.y - ul.y) / h, ul.x, ul.y);
     const double det = m.xx * m.yy - m.xy * m.yx;
     if (!std::isfinite(det) || std::abs(det) < 1e-12) return false;
-    cairo_set_matrix(f.cr, &m);
+    drawing().cairo_set_matrix(f.cr, &m);
     return true;
 }
 
 // Device pixels per unit along the rectangle's x axis.
 double deviceScale(cairo_t* cr) {
     cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
+    drawing().cairo_get_matrix(cr, &m);
     return std::hypot(m.xx, m.yx);
 }
 
 bool axisAligned(cairo_t* cr) {
     cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
+    drawing().cairo_get_matrix(cr, &m);
     return std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 && m.xx > 0 && m.yy > 0;
 }
 
 void paintAlpha(cairo_t* cr, double alpha) {
-    if (alpha >= 1) cairo_paint(cr);
-    else cairo_paint_with_alpha(cr, alpha);
+    if (alpha >= 1) drawing().cairo_paint(cr);
+    else drawing().cairo_paint_with_alpha(cr, alpha);
 }
 
 // Paints the source surface's (sx, sy, sw, sh) area into (dx, dy, dw, dh) of the current space.
@@ -168,50 +169,50 @@ void blit(cairo_t* cr, cairo_surface_t* s, double sx, double sy, double sw, doub
           double dh, double alpha) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
+    drawing().cairo_get_matrix(cr, &m);
     // Unscaled, unrotated, on whole pixels: the texture's pixels land as they are, which is the
     // common case of UI and the one cairo copies fastest.
     // Float layout leaves a scale of 0.99999 or a position of 10.00001 where 1 and 10 were meant.
     auto near = [](double a, double b) { return std::abs(a - b) < 1e-3; };
     if (near(sw, dw) && near(sh, dh) && near(m.xx, 1) && near(m.yy, 1) && near(m.xy, 0) && near(m.yx, 0)) {
         double x = dx, y = dy;
-        cairo_user_to_device(cr, &x, &y);
+        drawing().cairo_user_to_device(cr, &x, &y);
         if (near(x, std::round(x)) && near(y, std::round(y))) {
             x = std::round(x);
             y = std::round(y);
-            cairo_identity_matrix(cr);
-            cairo_set_source_surface(cr, s, x - sx, y - sy);
-            const bool whole = sx == 0 && sy == 0 && near(sw, cairo_image_surface_get_width(s)) &&
-                               near(sh, cairo_image_surface_get_height(s));
+            drawing().cairo_identity_matrix(cr);
+            drawing().cairo_set_source_surface(cr, s, x - sx, y - sy);
+            const bool whole = sx == 0 && sy == 0 && near(sw, drawing().cairo_image_surface_get_width(s)) &&
+                               near(sh, drawing().cairo_image_surface_get_height(s));
             if (whole) {
                 // The source's own extent bounds the paint: no path to build.
                 paintAlpha(cr, alpha);
             } else if (alpha >= 1) {
-                cairo_rectangle(cr, x, y, dw, dh);
-                cairo_fill(cr);
+                drawing().cairo_rectangle(cr, x, y, dw, dh);
+                drawing().cairo_fill(cr);
             } else {
-                cairo_save(cr);
-                cairo_rectangle(cr, x, y, dw, dh);
-                cairo_clip(cr);
-                cairo_paint_with_alpha(cr, alpha);
-                cairo_restore(cr);
+                drawing().cairo_save(cr);
+                drawing().cairo_rectangle(cr, x, y, dw, dh);
+                drawing().cairo_clip(cr);
+                drawing().cairo_paint_with_alpha(cr, alpha);
+                drawing().cairo_restore(cr);
             }
-            cairo_set_matrix(cr, &m);
+            drawing().cairo_set_matrix(cr, &m);
             return;
         }
     }
-    cairo_save(cr);
-    cairo_rectangle(cr, dx, dy, dw, dh);
-    cairo_clip(cr);
-    cairo_translate(cr, dx, dy);
-    cairo_scale(cr, dw / sw, dh / sh);
-    cairo_set_source_surface(cr, s, -sx, -sy);
-    cairo_pattern_t* p = cairo_get_source(cr);
+    drawing().cairo_save(cr);
+    drawing().cairo_rectangle(cr, dx, dy, dw, dh);
+    drawing().cairo_clip(cr);
+    drawing().cairo_translate(cr, dx, dy);
+    drawing().cairo_scale(cr, dw / sw, dh / sh);
+    drawing().cairo_set_source_surface(cr, s, -sx, -sy);
+    cairo_pattern_t* p = drawing().cairo_get_source(cr);
     // Pad: edges of a cut sprite repeat their own pixels instead of fading into transparency.
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+    drawing().cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    drawing().cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
     paintAlpha(cr, alpha);
-    cairo_restore(cr);
+    drawing().cairo_restore(cr);
 }
 
 // The fill of a filled image: the visible share as a clip path in the rectangle's space.
@@ -221,12 +222,12 @@ void clipFill(cairo_t* cr, const Image& image, double w, double h) {
     using FM = Image::FillMethod;
     switch (image.fillMethod) {
         case FM::Horizontal:  // origin 0 left, 1 right
-            if (origin == 1) cairo_rectangle(cr, w * (1 - a), 0, w * a, h);
-            else cairo_rectangle(cr, 0, 0, w * a, h);
+            if (origin == 1) drawing().cairo_rectangle(cr, w * (1 - a), 0, w * a, h);
+            else drawing().cairo_rectangle(cr, 0, 0, w * a, h);
             break;
         case FM::Vertical:  // origin 0 bottom, 1 top
-            if (origin == 1) cairo_rectangle(cr, 0, 0, w, h * a);
-            else cairo_rectangle(cr, 0, h * (1 - a), w, h * a);
+            if (origin == 1) drawing().cairo_rectangle(cr, 0, 0, w, h * a);
+            else drawing().cairo_rectangle(cr, 0, h * (1 - a), w, h * a);
             break;
         default: {
             // Angles in this y-down space grow clockwise on the screen.
@@ -258,14 +259,14 @@ void clipFill(cairo_t* cr, const Image& image, double w, double h) {
             if (!image.fillClockwise) start += total;  // counter-clockwise sweeps back from the far edge
             const double sweep = total * a;
             const double r = 2 * std::hypot(w, h);
-            cairo_move_to(cr, cx, cy);
-            if (image.fillClockwise) cairo_arc(cr, cx, cy, r, start, start + sweep);
-            else cairo_arc_negative(cr, cx, cy, r, start, start - sweep);
-            cairo_close_path(cr);
+            drawing().cairo_move_to(cr, cx, cy);
+            if (image.fillClockwise) drawing().cairo_arc(cr, cx, cy, r, start, start + sweep);
+            else drawing().cairo_arc_negative(cr, cx, cy, r, start, start - sweep);
+            drawing().cairo_close_path(cr);
             break;
         }
     }
-    cairo_clip(cr);
+    drawing().cairo_clip(cr);
 }
 
 void drawImage(Frame& f, const Image& image, double w, double h, double alpha) {
@@ -274,19 +275,19 @@ void drawImage(Frame& f, const Image& image, double w, double h, double alpha) {
     if (image.type == Image::Type::Filled && image.fillAmount() <= 0) return;
     const bool partial = image.type == Image::Type::Filled && image.fillAmount() < 1;
     if (partial) {
-        cairo_save(cr);
+        drawing().cairo_save(cr);
         clipFill(cr, image, w, h);
     }
     cairo_surface_t* s = image.sprite ? f.textures.SpriteSurface(*image.sprite, c) : nullptr;
     if (s == nullptr) {
         // No sprite (or a missing texture): the rectangle in the colour.
-        cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-        cairo_rectangle(cr, 0, 0, w, h);
-        cairo_fill(cr);
-        if (partial) cairo_restore(cr);
+        drawing().cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+        drawing().cairo_rectangle(cr, 0, 0, w, h);
+        drawing().cairo_fill(cr);
+        if (partial) drawing().cairo_restore(cr);
         return;
     }
-    const double sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+    const double sw = drawing().cairo_image_surface_get_width(s), sh = drawing().cairo_image_surface_get_height(s);
     const platform::Vector4 b = image.sprite->border();  // left, bottom, right, top
     const bool sliced = image.type == Image::Type::Sliced && (b.x > 0 || b.y > 0 || b.z > 0 || b.w > 0);
     if (sliced) {
@@ -302,13 +303,13 @@ void drawImage(Frame& f, const Image& image, double w, double h, double alpha) {
                 blit(cr, s, sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j], dx[i], dy[j], dx[i + 1] - dx[i],
                      dy[j + 1] - dy[j], alpha);
     } else if (image.type == Image::Type::Tiled) {
-        cairo_rectangle(cr, 0, 0, w, h);
-        cairo_save(cr);
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, s, 0, 0);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+        drawing().cairo_rectangle(cr, 0, 0, w, h);
+        drawing().cairo_save(cr);
+        drawing().cairo_clip(cr);
+        drawing().cairo_set_source_surface(cr, s, 0, 0);
+        drawing().cairo_pattern_set_extend(drawing().cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
         paintAlpha(cr, alpha);
-        cairo_restore(cr);
+        drawing().cairo_restore(cr);
     } else {
         double dx = 0, dy = 0, dw = w, dh = h;
         if (image.preserveAspect) {
@@ -320,37 +321,37 @@ void drawImage(Frame& f, const Image& image, double w, double h, double alpha) {
         }
         blit(cr, s, 0, 0, sw, sh, dx, dy, dw, dh, alpha);
     }
-    if (partial) cairo_restore(cr);
+    if (partial) drawing().cairo_restore(cr);
 }
 
 void drawRawImage(Frame& f, const platform::RawImage& raw, double w, double h, double alpha) {
     cairo_t* cr = f.cr;
     cairo_surface_t* s = raw.texture ? f.textures.Tinted(raw.texture->texturePath(), raw.color) : nullptr;
-    cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_clip(cr);
+    drawing().cairo_save(cr);
+    drawing().cairo_rectangle(cr, 0, 0, w, h);
+    drawing().cairo_clip(cr);
     if (s == nullptr) {
-        cairo_set_source_rgba(cr, raw.color.r, raw.color.g, raw.color.b, alpha);
-        cairo_paint(cr);
-        cairo_restore(cr);
+        drawing().cairo_set_source_rgba(cr, raw.color.r, raw.color.g, raw.color.b, alpha);
+        drawing().cairo_paint(cr);
+        drawing().cairo_restore(cr);
         return;
     }
     // The uv rectangle (origin lower-left, in texture fractions) spans the widget; outside [0, 1]
     // the texture repeats, so moving the rectangle scrolls a background.
-    const double tw = cairo_image_surface_get_width(s), th = cairo_image_surface_get_height(s);
+    const double tw = drawing().cairo_image_surface_get_width(s), th = drawing().cairo_image_surface_get_height(s);
     const platform::Rect uv = raw.uvRect;
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
+    cairo_pattern_t* p = drawing().cairo_pattern_create_for_surface(s);
+    drawing().cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    drawing().cairo_pattern_set_filter(p, CAIRO_FILTER_GOOD);
     cairo_matrix_t m;
-    cairo_matrix_init(&m, uv.width * tw / w, 0, 0, uv.height * th / h, uv.x * tw, (1 - uv.y - uv.height) * th);
+    drawing().cairo_matrix_init(&m, uv.width * tw / w, 0, 0, uv.height * th / h, uv.x * tw, (1 - uv.y - uv.height) * th);
     if (uv.width != 0 && uv.height != 0) {
-        cairo_pattern_set_matrix(p, &m);
-        cairo_set_source(cr, p);
-        cairo_paint_with_alpha(cr, alpha);
+        drawing().cairo_pattern_set_matrix(p, &m);
+        drawing().cairo_set_source(cr, p);
+        drawing().cairo_paint_with_alpha(cr, alpha);
     }
-    cairo_pattern_destroy(p);
-    cairo_restore(cr);
+    drawing().cairo_pattern_destroy(p);
+    drawing().cairo_restore(cr);
 }
 
 void drawText(Frame& f, const platform::TextGraphic& label, bool rich, bool wrap, double w, double h, double alpha) {
@@ -373,20 +374,20 @@ void drawText(Frame& f, const platform::TextGraphic& label, bool rich, bool wrap
     const TextImage& img = f.text.Get(&label, r);
     if (img.surface == nullptr) return;
     cairo_matrix_t outer;
-    cairo_get_matrix(cr, &outer);
+    drawing().cairo_get_matrix(cr, &outer);
     if (axisAligned(cr)) {
         // Unrotated: snap to device pixels so glyphs stay as sharp as they were rasterised.
         double x = 0, y = 0;
-        cairo_user_to_device(cr, &x, &y);
-        cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, img.surface, std::round(x + img.offsetX), std::round(y + img.offsetY));
+        drawing().cairo_user_to_device(cr, &x, &y);
+        drawing().cairo_identity_matrix(cr);
+        drawing().cairo_set_source_surface(cr, img.surface, std::round(x + img.offsetX), std::round(y + img.offsetY));
     } else {
-        cairo_scale(cr, 1 / r.scale, 1 / r.scale);
-        cairo_set_source_surface(cr, img.surface, img.offsetX, img.offsetY);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        drawing().cairo_scale(cr, 1 / r.scale, 1 / r.scale);
+        drawing().cairo_set_source_surface(cr, img.surface, img.offsetX, img.offsetY);
+        drawing().cairo_pattern_set_filter(drawing().cairo_get_source(cr), CAIRO_FILTER_GOOD);
     }
     paintAlpha(cr, alpha);
-    cairo_set_matrix(cr, &outer);
+    drawing().cairo_set_matrix(cr, &outer);
 }
 
 void drawGraphic(Frame& f, const CanvasSpace& space, const RectTransform& rt, const Affine& world,
@@ -395,7 +396,7 @@ void drawGraphic(Frame& f, const CanvasSpace& space, const RectTransform& rt, co
     if (alpha <= 0) return;
     cairo_t* cr = f.cr;
     cairo_matrix_t outer;
-    cairo_get_matrix(cr, &outer);
+    drawing().cairo_get_matrix(cr, &outer);
     double w, h;
     if (enterRect(f, space, rt, world, w, h)) {
         ++f.stats.items;
@@ -415,25 +416,25 @@ void drawGraphic(Frame& f, const CanvasSpace& space, const RectTransform& rt, co
             default: --f.stats.items;  // graphics of other kinds show nothing themselves
         }
     }
-    cairo_set_matrix(cr, &outer);
+    drawing().cairo_set_matrix(cr, &outer);
 }
 
 // Clips what follows (the object's children) to the mask's rectangle.
 void clipToMask(Frame& f, const CanvasSpace& space, const RectTransform& rt, const Affine& world, const platform::RectMask& mask) {
     cairo_t* cr = f.cr;
     cairo_matrix_t outer;
-    cairo_get_matrix(cr, &outer);
+    drawing().cairo_get_matrix(cr, &outer);
     double w, h;
     if (enterRect(f, space, rt, world, w, h)) {
         const platform::Rect clip = mask.clipRect();
         const platform::Rect r = rt.rect();
         // clipRect is pivot-relative with y up; the space here starts upper-left, y down.
-        cairo_rectangle(cr, clip.x - r.x, r.y + r.height - (clip.y + clip.height), clip.width, clip.height);
+        drawing().cairo_rectangle(cr, clip.x - r.x, r.y + r.height - (clip.y + clip.height), clip.width, clip.height);
     } else {
-        cairo_rectangle(cr, 0, 0, 0, 0);  // an empty mask hides everything below it
+        drawing().cairo_rectangle(cr, 0, 0, 0, 0);  // an empty mask hides everything below it
     }
-    cairo_set_matrix(cr, &outer);
-    cairo_clip(cr);
+    drawing().cairo_set_matrix(cr, &outer);
+    drawing().cairo_clip(cr);
 }
 
 // Walks one sorting canvas's tree in sibling order, masks clipping and group alphas multiplying.
@@ -471,14 +472,14 @@ void drawTree(Frame& f, const CanvasSpace& space, const GameObject& go, const Ca
             if (!hasMask || kindOf(*c) != Kind::Mask) continue;
             const auto* mask = static_cast<const platform::RectMask*>(c.get());
             if (!mask->enabled()) continue;
-            if (!clipped) cairo_save(cr);
+            if (!clipped) drawing().cairo_save(cr);
             clipped = true;
             clipToMask(f, space, *rt, world, *mask);
         }
     }
     const platform::Transform& t = go.transform();
     for (int i = 0; i < t.childCount(); ++i) drawTree(f, space, *t.GetChild(i)->gameObject(), sorting, world, groupAlpha);
-    if (clipped) cairo_restore(cr);
+    if (clipped) drawing().cairo_restore(cr);
 }
 
 void collect(const GameObject& go, std::vector<const Canvas*>& canvases, std::vector<const platform::SpriteRenderer*>& sprites) {
@@ -501,12 +502,12 @@ void collect(const GameObject& go, std::vector<const Canvas*>& canvases, std::ve
 void drawSprites(Frame& f, const platform::Camera& camera, std::vector<const platform::SpriteRenderer*> sprites) {
     cairo_t* cr = f.cr;
     const platform::Rect px = camera.pixelRect();
-    cairo_save(cr);
-    cairo_rectangle(cr, px.x, f.height - px.y - px.height, px.width, px.height);
-    cairo_clip(cr);
+    drawing().cairo_save(cr);
+    drawing().cairo_rectangle(cr, px.x, f.height - px.y - px.height, px.width, px.height);
+    drawing().cairo_clip(cr);
     const Color& bg = camera.backgroundColor;
-    cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, 1);
-    cairo_paint(cr);
+    drawing().cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, 1);
+    drawing().cairo_paint(cr);
     // Sorting layers: "Default" first, then by name; within a layer by order; then scene order.
     auto layerKey = [](const platform::SpriteRenderer* s) {
         return std::make_tuple(s->sortingLayerName != "Default", s->sortingLayerName, s->sortingOrder);
@@ -525,25 +526,25 @@ void drawSprites(Frame& f, const platform::Camera& camera, std::vector<const pla
         const Point ll = f.device(space.toScreen(t.TransformPoint({x0, y0, 0})));
         cairo_surface_t* s = f.textures.SpriteSurface(sprite, sr->color);
         if (s == nullptr) continue;
-        const double sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+        const double sw = drawing().cairo_image_surface_get_width(s), sh = drawing().cairo_image_surface_get_height(s);
         cairo_matrix_t m;
-        cairo_matrix_init(&m, (ur.x - ul.x) / sw, (ur.y - ul.y) / sw, (ll.x - ul.x) / sh, (ll.y - ul.y) / sh, ul.x, ul.y);
+        drawing().cairo_matrix_init(&m, (ur.x - ul.x) / sw, (ur.y - ul.y) / sw, (ll.x - ul.x) / sh, (ll.y - ul.y) / sh, ul.x, ul.y);
         if (std::abs(m.xx * m.yy - m.xy * m.yx) < 1e-12) continue;
-        cairo_save(cr);
-        cairo_transform(cr, &m);
+        drawing().cairo_save(cr);
+        drawing().cairo_transform(cr, &m);
         if (sr->flipX) {
-            cairo_translate(cr, sw, 0);
-            cairo_scale(cr, -1, 1);
+            drawing().cairo_translate(cr, sw, 0);
+            drawing().cairo_scale(cr, -1, 1);
         }
         if (sr->flipY) {
-            cairo_translate(cr, 0, sh);
-            cairo_scale(cr, 1, -1);
+            drawing().cairo_translate(cr, 0, sh);
+            drawing().cairo_scale(cr, 1, -1);
         }
         ++f.stats.items;
         blit(cr, s, 0, 0, sw, sh, 0, 0, sw, sh, std::clamp<double>(sr->color.a, 0, 1));
-        cairo_restore(cr);
+        drawing().cairo_restore(cr);
     }
-    cairo_restore(cr);
+    drawing().cairo_restore(cr);
 }
 
 }  // namespace
@@ -560,12 +561,12 @@ RenderStats FrameRenderer::stats() const {
 void FrameRenderer::Draw(cairo_t* cr, int width, int height) {
     Frame f{cr, width, height, textures_, text_, stats_};
     ++stats_.frames;
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    drawing().cairo_save(cr);
+    drawing().cairo_identity_matrix(cr);
+    drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    drawing().cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    drawing().cairo_paint(cr);
+    drawing().cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
     std::vector<const Canvas*> canvases;
     std::vector<const platform::SpriteRenderer*> sprites;
@@ -587,15 +588,15 @@ void FrameRenderer::Draw(cairo_t* cr, int width, int height) {
         drawTree(f, spaceOf(*canvas), *canvas->gameObject(), *canvas, above, 1);
     }
     text_.Sweep();
-    cairo_restore(cr);
+    drawing().cairo_restore(cr);
 }
 
 cairo_surface_t* FrameRenderer::DrawToSurface(int width, int height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* surface = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
+    cairo_t* cr = drawing().cairo_create(surface);
     Draw(cr, width, height);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
+    drawing().cairo_destroy(cr);
+    drawing().cairo_surface_flush(surface);
     return surface;
 }
 
@@ -603,14 +604,14 @@ bool FrameRenderer::WritePng(const std::filesystem::path& file, int width, int h
     cairo_surface_t* surface = DrawToSurface(width, height);
     // Written beside the target and renamed, so a reader never sees half a picture.
     const std::filesystem::path part = file.string() + ".part";
-    const cairo_status_t status = cairo_surface_write_to_png(surface, part.c_str());
-    cairo_surface_destroy(surface);
+    const cairo_status_t status = drawing().cairo_surface_write_to_png(surface, part.c_str());
+    drawing().cairo_surface_destroy(surface);
     std::error_code ec;
     if (status == CAIRO_STATUS_SUCCESS) std::filesystem::rename(part, file, ec);
     if (status != CAIRO_STATUS_SUCCESS || ec) {
         std::filesystem::remove(part, ec);
         platform::Log::Error("screenshot " + file.string() + ": " +
-                             (status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status) : ec.message()));
+                             (status != CAIRO_STATUS_SUCCESS ? drawing().cairo_status_to_string(status) : ec.message()));
         return false;
     }
     return true;

@@ -2,12 +2,9 @@
 
 #include <cmath>
 
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
-
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "render/DrawingLibrary.h"
 #include "render/RichText.h"
 
 namespace render {
@@ -27,27 +24,34 @@ bool isFontFile(const std::string& name) {
     return ends(".ttf") || ends(".otf") || ends(".ttc") || ends(".TTF") || ends(".OTF");
 }
 
+// PANGO_FC_FONT_MAP's checked cast, made through the loaded library.
+PangoFcFontMap* fcFontMap(PangoFontMap* map) {
+    const DrawingLibrary& lib = drawing();
+    return reinterpret_cast<PangoFcFontMap*>(
+        lib.g_type_check_instance_cast(reinterpret_cast<GTypeInstance*>(map), lib.pango_fc_font_map_get_type()));
+}
+
 }  // namespace
 
 TextCache::TextCache() {
-    fontMap_ = pango_cairo_font_map_new();
-    context_ = pango_font_map_create_context(fontMap_);
+    fontMap_ = drawing().pango_cairo_font_map_new();
+    context_ = drawing().pango_font_map_create_context(fontMap_);
     // Fixed rendering options, so that pictures do not depend on the desktop's font settings:
     // grey-scale anti-aliasing, no hinting, unhinted metrics; 72 dpi makes a point one pixel.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(context_, options);
-    cairo_font_options_destroy(options);
-    pango_cairo_context_set_resolution(context_, 72);
+    cairo_font_options_t* options = drawing().cairo_font_options_create();
+    drawing().cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    drawing().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    drawing().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    drawing().pango_cairo_context_set_font_options(context_, options);
+    drawing().cairo_font_options_destroy(options);
+    drawing().pango_cairo_context_set_resolution(context_, 72);
 }
 
 TextCache::~TextCache() {
     for (auto& [k, e] : entries_)
-        if (e.image.surface) cairo_surface_destroy(e.image.surface);
-    g_object_unref(context_);
-    g_object_unref(fontMap_);
+        if (e.image.surface) drawing().cairo_surface_destroy(e.image.surface);
+    drawing().g_object_unref(context_);
+    drawing().g_object_unref(fontMap_);
 }
 
 std::string TextCache::FamilyOf(const std::string& font) {
@@ -58,20 +62,20 @@ std::string TextCache::FamilyOf(const std::string& font) {
     auto file = platform::Resources::Resolve(font);
     std::error_code ec;
     if (file && std::filesystem::is_regular_file(*file, ec)) {
-        FcConfig* config = pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(fontMap_));
-        if (config == nullptr) config = FcConfigGetCurrent();
+        FcConfig* config = drawing().pango_fc_font_map_get_config(fcFontMap(fontMap_));
+        if (config == nullptr) config = drawing().FcConfigGetCurrent();
         const auto* path = reinterpret_cast<const FcChar8*>(file->c_str());
         int count = 0;
-        FcPattern* pattern = FcFreeTypeQuery(path, 0, nullptr, &count);
+        FcPattern* pattern = drawing().FcFreeTypeQuery(path, 0, nullptr, &count);
         FcChar8* name = nullptr;
-        if (pattern != nullptr && FcPatternGetString(pattern, FC_FAMILY, 0, &name) == FcResultMatch &&
-            FcConfigAppFontAddFile(config, path)) {
+        if (pattern != nullptr && drawing().FcPatternGetString(pattern, FC_FAMILY, 0, &name) == FcResultMatch &&
+            drawing().FcConfigAppFontAddFile(config, path)) {
             family = reinterpret_cast<const char*>(name);
-            pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap_));
+            drawing().pango_fc_font_map_config_changed(fcFontMap(fontMap_));
         } else {
             platform::Log::Warning("font " + font + " is no font file fontconfig can read; using the default font");
         }
-        if (pattern != nullptr) FcPatternDestroy(pattern);
+        if (pattern != nullptr) drawing().FcPatternDestroy(pattern);
     } else {
         platform::Log::Warning("font " + font + " is not in the content; using the default font");
     }
@@ -89,7 +93,7 @@ const TextImage& TextCache::Get(const void* label, const TextRequest& request) {
     if (it == entries_.end()) {
         it = entries_.emplace(label, Entry{request, image, true}).first;
     } else {
-        if (it->second.image.surface) cairo_surface_destroy(it->second.image.surface);
+        if (it->second.image.surface) drawing().cairo_surface_destroy(it->second.image.surface);
         it->second = Entry{request, image, true};
     }
     return it->second.image;
@@ -98,7 +102,7 @@ const TextImage& TextCache::Get(const void* label, const TextRequest& request) {
 void TextCache::Sweep() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (!it->second.used) {
-            if (it->second.image.surface) cairo_surface_destroy(it->second.image.surface);
+            if (it->second.image.surface) drawing().cairo_surface_destroy(it->second.image.surface);
             it = entries_.erase(it);
         } else {
             it->second.used = false;
@@ -114,35 +118,35 @@ TextImage TextCache::Layout(const TextRequest& r) {
     const double boxW = r.width * s, boxH = r.height * s;
     if (r.text.empty() || r.fontSize <= 0 || s <= 0) return image;
 
-    PangoLayout* layout = pango_layout_new(context_);
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, FamilyOf(r.font).c_str());
-    pango_font_description_set_absolute_size(desc, r.fontSize * s * PANGO_SCALE);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
+    PangoLayout* layout = drawing().pango_layout_new(context_);
+    PangoFontDescription* desc = drawing().pango_font_description_new();
+    drawing().pango_font_description_set_family(desc, FamilyOf(r.font).c_str());
+    drawing().pango_font_description_set_absolute_size(desc, r.fontSize * s * PANGO_SCALE);
+    drawing().pango_layout_set_font_description(layout, desc);
+    drawing().pango_font_description_free(desc);
     if (r.wrap && boxW > 0) {
-        pango_layout_set_width(layout, static_cast<int>(boxW * PANGO_SCALE));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        drawing().pango_layout_set_width(layout, static_cast<int>(boxW * PANGO_SCALE));
+        drawing().pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     const int column = static_cast<int>(r.alignment) % 3;
     const int row = static_cast<int>(r.alignment) / 3;
-    pango_layout_set_alignment(layout, column == 0 ? PANGO_ALIGN_LEFT : column == 1 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
-    if (r.lineSpacing > 0 && r.lineSpacing != 1) pango_layout_set_line_spacing(layout, r.lineSpacing);
+    drawing().pango_layout_set_alignment(layout, column == 0 ? PANGO_ALIGN_LEFT : column == 1 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
+    if (r.lineSpacing > 0 && r.lineSpacing != 1) drawing().pango_layout_set_line_spacing(layout, r.lineSpacing);
     bool marked = false;
     if (r.rich) {
         const std::string markup = RichTextToMarkup(r.text, static_cast<float>(s));
         GError* error = nullptr;
-        if (pango_parse_markup(markup.c_str(), -1, 0, nullptr, nullptr, nullptr, &error)) {
-            pango_layout_set_markup(layout, markup.c_str(), -1);
+        if (drawing().pango_parse_markup(markup.c_str(), -1, 0, nullptr, nullptr, nullptr, &error)) {
+            drawing().pango_layout_set_markup(layout, markup.c_str(), -1);
             marked = true;
         } else {
-            g_error_free(error);
+            drawing().g_error_free(error);
         }
     }
-    if (!marked) pango_layout_set_text(layout, r.text.c_str(), -1);
+    if (!marked) drawing().pango_layout_set_text(layout, r.text.c_str(), -1);
 
     PangoRectangle ink, logical;
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    drawing().pango_layout_get_pixel_extents(layout, &ink, &logical);
     // Unwrapped text is aligned in the rectangle by hand: without a width the shaper aligns
     // lines only against each other.
     double x = 0;
@@ -154,16 +158,16 @@ TextImage TextCache::Layout(const TextRequest& r) {
     const int bottom = std::max(ink.y + ink.height, logical.y + logical.height) + 2;
     const int w = right - left, h = bottom - top;
     if (w > 0 && h > 0 && w < 16384 && h < 16384) {
-        image.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* cr = cairo_create(image.surface);
-        cairo_translate(cr, -left, -top);
-        cairo_set_source_rgba(cr, r.color.r, r.color.g, r.color.b, 1);
-        pango_cairo_show_layout(cr, layout);
-        cairo_destroy(cr);
+        image.surface = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = drawing().cairo_create(image.surface);
+        drawing().cairo_translate(cr, -left, -top);
+        drawing().cairo_set_source_rgba(cr, r.color.r, r.color.g, r.color.b, 1);
+        drawing().pango_cairo_show_layout(cr, layout);
+        drawing().cairo_destroy(cr);
         image.offsetX = std::round(x + left);
         image.offsetY = std::round(y + top);
     }
-    g_object_unref(layout);
+    drawing().g_object_unref(layout);
     return image;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "render/DrawingLibrary.h"
 
 namespace render {
 
@@ -32,11 +33,11 @@ uint32_t packTint(const platform::Color& c) {
 // Multiplies the colour channels of an ARGB32 surface in place.
 void tint(cairo_surface_t* s, uint32_t rgb) {
     if (rgb == 0xffffff) return;
-    cairo_surface_flush(s);
+    drawing().cairo_surface_flush(s);
     const uint32_t tr = (rgb >> 16) & 0xff, tg = (rgb >> 8) & 0xff, tb = rgb & 0xff;
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    unsigned char* data = drawing().cairo_image_surface_get_data(s);
+    const int stride = drawing().cairo_image_surface_get_stride(s);
+    const int w = drawing().cairo_image_surface_get_width(s), h = drawing().cairo_image_surface_get_height(s);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
         for (int x = 0; x < w; ++x) {
@@ -45,7 +46,7 @@ void tint(cairo_surface_t* s, uint32_t rgb) {
             row[x] = (p & 0xff000000u) | (r << 16) | (g << 8) | b;
         }
     }
-    cairo_surface_mark_dirty(s);
+    drawing().cairo_surface_mark_dirty(s);
 }
 
 }  // namespace
@@ -60,9 +61,9 @@ TextureCache::~TextureCache() { Clear(); }
 
 void TextureCache::Clear() {
     for (auto& [k, s] : textures_)
-        if (s) cairo_surface_destroy(s);
+        if (s) drawing().cairo_surface_destroy(s);
     for (auto& [k, s] : cuts_)
-        if (s) cairo_surface_destroy(s);
+        if (s) drawing().cairo_surface_destroy(s);
     textures_.clear();
     cuts_.clear();
     recent_.clear();
@@ -74,20 +75,20 @@ cairo_surface_t* TextureCache::Texture(const std::string& path) {
     cairo_surface_t* surface = nullptr;
     if (auto bytes = path.empty() ? std::nullopt : source_(path)) {
         PngReader reader{&*bytes};
-        surface = cairo_image_surface_create_from_png_stream(readPng, &reader);
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(surface);
+        surface = drawing().cairo_image_surface_create_from_png_stream(readPng, &reader);
+        if (drawing().cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            drawing().cairo_surface_destroy(surface);
             surface = nullptr;
             platform::Log::Warning("texture " + path + " is no readable PNG");
-        } else if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        } else if (drawing().cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
             // Opaque PNGs decode as RGB24; everything drawn is ARGB32 so that tints and cuts share one path.
-            cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
-                                                               cairo_image_surface_get_height(surface));
-            cairo_t* cr = cairo_create(argb);
-            cairo_set_source_surface(cr, surface, 0, 0);
-            cairo_paint(cr);
-            cairo_destroy(cr);
-            cairo_surface_destroy(surface);
+            cairo_surface_t* argb = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, drawing().cairo_image_surface_get_width(surface),
+                                                               drawing().cairo_image_surface_get_height(surface));
+            cairo_t* cr = drawing().cairo_create(argb);
+            drawing().cairo_set_source_surface(cr, surface, 0, 0);
+            drawing().cairo_paint(cr);
+            drawing().cairo_destroy(cr);
+            drawing().cairo_surface_destroy(surface);
             surface = argb;
         }
         ++uploads_;
@@ -117,12 +118,12 @@ cairo_surface_t* TextureCache::cutOf(const platform::Sprite& sprite, uint32_t rg
     cairo_surface_t* cut = nullptr;
     const int w = std::get<3>(key), h = std::get<4>(key);
     if (texture != nullptr && w > 0 && h > 0) {
-        cut = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* cr = cairo_create(cut);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, texture, -std::get<1>(key), -std::get<2>(key));
-        cairo_paint(cr);
-        cairo_destroy(cr);
+        cut = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = drawing().cairo_create(cut);
+        drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        drawing().cairo_set_source_surface(cr, texture, -std::get<1>(key), -std::get<2>(key));
+        drawing().cairo_paint(cr);
+        drawing().cairo_destroy(cr);
         tint(cut, std::get<5>(key));
         ++uploads_;
     }
@@ -139,13 +140,13 @@ cairo_surface_t* TextureCache::Tinted(const std::string& path, const platform::C
     cairo_surface_t* texture = Texture(path);
     cairo_surface_t* copy = nullptr;
     if (texture != nullptr) {
-        copy = cairo_surface_create_similar_image(texture, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(texture),
-                                                  cairo_image_surface_get_height(texture));
-        cairo_t* cr = cairo_create(copy);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, texture, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
+        copy = drawing().cairo_surface_create_similar_image(texture, CAIRO_FORMAT_ARGB32, drawing().cairo_image_surface_get_width(texture),
+                                                  drawing().cairo_image_surface_get_height(texture));
+        cairo_t* cr = drawing().cairo_create(copy);
+        drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        drawing().cairo_set_source_surface(cr, texture, 0, 0);
+        drawing().cairo_paint(cr);
+        drawing().cairo_destroy(cr);
         tint(copy, rgb);
         ++uploads_;
     }

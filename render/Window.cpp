@@ -1,17 +1,76 @@
 #include "render/Window.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
+#include <type_traits>
 
 #include <SDL.h>
-#include <cairo.h>
 
 #include "platform/Device.h"
 #include "platform/ui/Input.h"
+#include "render/DrawingLibrary.h"
 #include "render/FrameRenderer.h"
 
+// Every SDL2 function the window calls.
+#define TAVIMOOR_SDL_FUNCTIONS(X) \
+    X(SDL_CreateRenderer) \
+    X(SDL_CreateTexture) \
+    X(SDL_CreateWindow) \
+    X(SDL_DestroyRenderer) \
+    X(SDL_DestroyTexture) \
+    X(SDL_DestroyWindow) \
+    X(SDL_GetCurrentVideoDriver) \
+    X(SDL_GetError) \
+    X(SDL_GetMouseState) \
+    X(SDL_GetWindowSize) \
+    X(SDL_InitSubSystem) \
+    X(SDL_PollEvent) \
+    X(SDL_QuitSubSystem) \
+    X(SDL_RenderCopy) \
+    X(SDL_RenderPresent) \
+    X(SDL_StartTextInput) \
+    X(SDL_StopTextInput) \
+    X(SDL_UpdateTexture)
+
 namespace render {
+
+namespace {
+
+// SDL2 and the display libraries it brings in are loaded when the first window opens, like the
+// drawing libraries (see DrawingLibrary.h): most runs have no window.
+struct Sdl {
+#define TAVIMOOR_SDL_POINTER(name) decltype(&::name) name;
+    TAVIMOOR_SDL_FUNCTIONS(TAVIMOOR_SDL_POINTER)
+#undef TAVIMOOR_SDL_POINTER
+
+    // Throws std::runtime_error when the library or one of its functions cannot be found.
+    static const Sdl& get() {
+        static const Sdl lib = load();
+        return lib;
+    }
+
+private:
+    static Sdl load() {
+        void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) throw std::runtime_error(std::string("cannot open a window: cannot load SDL2: ") + dlerror());
+        auto find = [handle](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            if (fn == nullptr) throw std::runtime_error(std::string("cannot open a window: SDL2 has no ") + name);
+        };
+        Sdl lib{};
+#define TAVIMOOR_SDL_FIND(name) find(lib.name, #name);
+        TAVIMOOR_SDL_FUNCTIONS(TAVIMOOR_SDL_FIND)
+#undef TAVIMOOR_SDL_FIND
+        return lib;  // the library stays loaded for the rest of the process
+    }
+};
+
+const Sdl& sdl() { return Sdl::get(); }
+
+}  // namespace
 
 struct GameWindow::Impl {
     SDL_Window* window = nullptr;
@@ -26,10 +85,10 @@ struct GameWindow::Impl {
         width = std::max(1, w);
         height = std::max(1, h);
         platform::Device::facts().screenSize = platform::Vector2{static_cast<float>(width), static_cast<float>(height)};
-        if (texture) SDL_DestroyTexture(texture);
-        if (surface) cairo_surface_destroy(surface);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (texture) sdl().SDL_DestroyTexture(texture);
+        if (surface) drawing().cairo_surface_destroy(surface);
+        texture = sdl().SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        surface = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     }
     // Screen positions have their origin at the lower-left corner.
     platform::Vector2 screen(float x, float y) const { return {x, static_cast<float>(height) - y}; }
@@ -55,40 +114,40 @@ GameWindow::GameWindow(const std::string& title, int width, int height) : impl_(
     auto set = [](const char* name) { const char* v = std::getenv(name); return v != nullptr && *v != '\0'; };
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY"))
         throw std::runtime_error("cannot open a window: no desktop display; set DISPLAY or WAYLAND_DISPLAY");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw std::runtime_error(std::string("cannot open a window: ") + sdl().SDL_GetError());
     // SDL falls back to drivers that show nothing (or take over the console) when there is no
     // desktop; a window nobody sees would run a game nobody can stop.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const std::string driver = sdl().SDL_GetCurrentVideoDriver() ? sdl().SDL_GetCurrentVideoDriver() : "";
     if (driver != "x11" && driver != "wayland") {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("cannot open a window: no desktop display (SDL video driver \"" + driver +
                                  "\"); set DISPLAY or WAYLAND_DISPLAY");
     }
-    impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    impl_->window = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-    if (impl_->window) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
-    if (impl_->window && !impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+    if (impl_->window) impl_->renderer = sdl().SDL_CreateRenderer(impl_->window, -1, 0);
+    if (impl_->window && !impl_->renderer) impl_->renderer = sdl().SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl_->window || !impl_->renderer) {
-        const std::string error = SDL_GetError();
-        if (impl_->window) SDL_DestroyWindow(impl_->window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        const std::string error = sdl().SDL_GetError();
+        if (impl_->window) sdl().SDL_DestroyWindow(impl_->window);
+        sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("cannot open a window: " + error);
     }
     int w = width, h = height;
-    SDL_GetWindowSize(impl_->window, &w, &h);
+    sdl().SDL_GetWindowSize(impl_->window, &w, &h);
     impl_->resize(w, h);
     // Text input events carry composed text in any script (input methods included).
-    SDL_StartTextInput();
+    sdl().SDL_StartTextInput();
 }
 
 GameWindow::~GameWindow() {
-    SDL_StopTextInput();
-    if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-    if (impl_->surface) cairo_surface_destroy(impl_->surface);
-    SDL_DestroyRenderer(impl_->renderer);
-    SDL_DestroyWindow(impl_->window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    sdl().SDL_StopTextInput();
+    if (impl_->texture) sdl().SDL_DestroyTexture(impl_->texture);
+    if (impl_->surface) drawing().cairo_surface_destroy(impl_->surface);
+    sdl().SDL_DestroyRenderer(impl_->renderer);
+    sdl().SDL_DestroyWindow(impl_->window);
+    sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 int GameWindow::width() const { return impl_->width; }
@@ -98,7 +157,7 @@ bool GameWindow::PumpEvents() {
     using platform::Input;
     Impl& w = *impl_;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl().SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: w.closed = true; break;
             case SDL_WINDOWEVENT:
@@ -124,7 +183,7 @@ bool GameWindow::PumpEvents() {
             case SDL_MOUSEWHEEL: {
                 if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
                 int x = 0, y = 0;
-                SDL_GetMouseState(&x, &y);
+                sdl().SDL_GetMouseState(&x, &y);
                 Input::PushScroll(w.screen(x, y), {static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
                 break;
             }
@@ -155,13 +214,13 @@ bool GameWindow::PumpEvents() {
 
 void GameWindow::Present(FrameRenderer& renderer) {
     Impl& w = *impl_;
-    cairo_t* cr = cairo_create(w.surface);
+    cairo_t* cr = drawing().cairo_create(w.surface);
     renderer.Draw(cr, w.width, w.height);
-    cairo_destroy(cr);
-    cairo_surface_flush(w.surface);
-    SDL_UpdateTexture(w.texture, nullptr, cairo_image_surface_get_data(w.surface), cairo_image_surface_get_stride(w.surface));
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
+    drawing().cairo_destroy(cr);
+    drawing().cairo_surface_flush(w.surface);
+    sdl().SDL_UpdateTexture(w.texture, nullptr, drawing().cairo_image_surface_get_data(w.surface), drawing().cairo_image_surface_get_stride(w.surface));
+    sdl().SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    sdl().SDL_RenderPresent(w.renderer);
 }
 
 }  // namespace render
