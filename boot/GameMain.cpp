@@ -106,7 +106,16 @@ void GameMain::Awake() {
     // Helper.TimeShow1's day word, and any other localized text asked for below the boot sequence.
     RunSettings::SetLocalizedTextSource(&LocalizedText);
 
-    if (!SettingsStore::HasKey(kRunGameFirstTime)) firstRunInitialisation();
+    if (!SettingsStore::HasKey(kRunGameFirstTime)) {
+        {
+            // Every first-run key, and the application version the start steps would save next,
+            // go in the one commit below: a run that stops before it chooses them all again.
+            SettingsStore::OneCommit one;
+            firstRunInitialisation();
+            recordApplicationVersion();
+        }
+        SettingsStore::Save();
+    }
 
     openBGM_ = SettingsStore::GetInt(kOpenBGM, 0) == 1;
     openSE_ = SettingsStore::GetInt(kOpenSE, 0) == 1;
@@ -114,32 +123,32 @@ void GameMain::Awake() {
 }
 
 void GameMain::firstRunInitialisation() {
-    {
-        // Every first-run key goes in the one commit below: a run that stops before it chooses
-        // them all again.
-        SettingsStore::OneCommit one;
-        SetOpenBGM(true);
-        SetOpenSE(true);
-        LoginId.clear();
-        const ELanguage language = LanguageForDevice(platform::Device::language());
-        SetLanguage(language);
-        Logger::Log("初始设置语言为:" + pb_game::ELanguage_Name(language));
-        SettingsStore::SetString(kRunGameFirstTime, "OK");
-    }
-    SettingsStore::Save();
+    SetOpenBGM(true);
+    SetOpenSE(true);
+    LoginId.clear();
+    const ELanguage language = LanguageForDevice(platform::Device::language());
+    SetLanguage(language);
+    Logger::Log("初始设置语言为:" + pb_game::ELanguage_Name(language));
+    SettingsStore::SetString(kRunGameFirstTime, "OK");
 }
 
-void GameMain::Start() { startSteps(); }
-
-void GameMain::startSteps() {
+void GameMain::recordApplicationVersion() {
     const std::string& appVersion = platform::Device::applicationVersion();
-    Logger::Log(appVersion);
     if (!SettingsStore::HasKey(kApplicationVersion) || SettingsStore::GetString(kApplicationVersion) != appVersion) {
+        // The old version's content goes before the new version is saved, so a run that stops
+        // in between clears it again.
         BundleVersion::DeleteVersionInfo();
         platform::BundleCache::ClearAll();
         SettingsStore::SetString(kApplicationVersion, appVersion);
         SettingsStore::Save();
     }
+}
+
+void GameMain::Start() { startSteps(); }
+
+void GameMain::startSteps() {
+    Logger::Log(platform::Device::applicationVersion());
+    recordApplicationVersion();
 
     if (SettingsStore::HasKey(kUpgradeGameFirstTime)) {
         GameVersion* version = GameVersion::Instance();

@@ -70,7 +70,10 @@ protected:
     void Start() override;
 
 private:
+    // Chooses the first-run settings; the caller commits them.
     void firstRunInitialisation();
+    // A new application version drops the content kept for the old one and is saved.
+    void recordApplicationVersion();
     void startSteps();
 
     static inline GameMain* instance_ = nullptr;
