@@ -1,7 +1,12 @@
 #include "platform/SettingsStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -47,6 +52,22 @@ void exec(sqlite3* db, const char* sql) {
         sqlite3_free(err);
         throw std::runtime_error("settings store: " + message);
     }
+}
+
+// Writes a file's data to the disk; false (errno set) when it cannot.
+bool syncPath(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = (flags & O_DIRECTORY) ? ::fsync(fd) == 0 : ::fdatasync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+void removeDatabaseFiles(const std::filesystem::path& file) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, ec);
 }
 
 }  // namespace
@@ -226,22 +247,20 @@ void SettingsDatabase::DeleteAll() {
     deleteAll_ = true;
 }
 
-void SettingsDatabase::Save() {
-    if (deferredSaves_ > 0 || !hasUnsavedChanges()) return;
-    openForWrite();
-    exec(db_, "BEGIN IMMEDIATE");
+void SettingsDatabase::writePending(sqlite3* db) {
+    exec(db, "BEGIN IMMEDIATE");
     try {
         // The table is made in the same commit as the first data.
-        exec(db_, kSchema);
+        exec(db, kSchema);
         int rows = 0;
-        if (deleteAll_) exec(db_, "DELETE FROM settings");
+        if (deleteAll_) exec(db, "DELETE FROM settings");
         for (const auto& [key, v] : pending_) {
             if (v.kind == Value::Deleted) {
-                Statement d(db_, "DELETE FROM settings WHERE key = ?1");
+                Statement d(db, "DELETE FROM settings WHERE key = ?1");
                 d.bindText(1, key);
                 d.run();
             } else {
-                Statement w(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
+                Statement w(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
                 w.bindText(1, key);
                 if (v.kind == Value::Int) w.bindInt(2, v.i);
                 else w.bindText(2, v.s);
@@ -250,10 +269,73 @@ void SettingsDatabase::Save() {
             ++rows;
             if (rowHook_) rowHook_(rows);
         }
-        exec(db_, "COMMIT");
+        exec(db, "COMMIT");
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
+    }
+}
+
+// The first save of a store without a file writes the whole database under a temporary name with
+// SQLite's syncs off, syncs it once and gives it its name, then syncs the folder: two syncs where
+// creating the file in place took four (the file's header, the log's header, the folder, the
+// commit). Until the rename the store has no file, which is the state of nothing saved; after it
+// the file is complete. A process that dies before the rename leaves the temporary files, removed
+// by the next creation.
+bool SettingsDatabase::createWhole() {
+    std::error_code ec;
+    if (std::filesystem::exists(file_, ec) || ec) return false;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    const std::filesystem::path temp = file_.string() + ".new";
+    removeDatabaseFiles(temp);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        removeDatabaseFiles(temp);
+        return false;  // the ordinary path reports what is wrong with the folder
+    }
+    struct Close {
+        sqlite3*& db;
+        ~Close() {
+            if (db != nullptr) sqlite3_close(db);
+        }
+    } close{db};
+    // The header says write-ahead log, so later opens use it without converting the file; the log
+    // is folded into the file and removed before the file is synced.
+    exec(db, "PRAGMA synchronous=OFF");
+    {
+        Statement mode(db, "PRAGMA journal_mode=WAL");
+        const unsigned char* m = mode.step() == SQLITE_ROW ? sqlite3_column_text(mode.get(), 0) : nullptr;
+        if (m == nullptr || std::string_view(reinterpret_cast<const char*>(m)) != "wal") return false;
+    }
+    writePending(db);
+    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    if (sqlite3_close(db) != SQLITE_OK) throw std::runtime_error("settings store: cannot close " + temp.string());
+    db = nullptr;
+    if (std::filesystem::exists(temp.string() + "-wal", ec))
+        throw std::runtime_error("settings store: " + temp.string() + " kept its log");
+    if (!syncPath(temp, O_RDONLY))
+        throw std::runtime_error("settings store: cannot sync " + temp.string() + ": " + std::strerror(errno));
+    if (stepHook_) stepHook_(1);
+    // Never over a file another process made meanwhile: then that file takes the commit.
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file_.c_str(), RENAME_NOREPLACE) != 0) {
+        removeDatabaseFiles(temp);
+        return false;
+    }
+    if (stepHook_) stepHook_(2);
+    if (!syncPath(file_.parent_path(), O_RDONLY | O_DIRECTORY))
+        throw std::runtime_error("settings store: cannot sync " + file_.parent_path().string() + ": " + std::strerror(errno));
+    return true;
+}
+
+void SettingsDatabase::Save() {
+    if (deferredSaves_ > 0 || !hasUnsavedChanges()) return;
+    if (db_ == nullptr && createWhole()) {
+        knownAbsent_ = false;
+        readFailed_ = false;
+    } else {
+        openForWrite();
+        writePending(db_);
     }
     pending_.clear();
     deleteAll_ = false;

@@ -3,11 +3,11 @@
 // writable data directory.
 //
 // Writes go to a pending set that reads see at once; Save commits them in one transaction (in a
-// write-ahead log with full syncs), so a process that dies before or during Save reopens with
-// exactly the last saved state. Nothing is
-// created on disk before the first Save that has something to write. Keys and values are always
-// bound as SQL parameters. A key holds either an integer or a text: reading it as the other kind
-// answers the default. A file that is empty or not a database is set aside as
+// write-ahead log with full syncs; the first Save writes the whole file under a temporary name and
+// renames it), so a process that dies before or during Save reopens with exactly the last saved
+// state. Nothing is created on disk before the first Save that has something to write. Keys and
+// values are always bound as SQL parameters. A key holds either an integer or a text: reading it
+// as the other kind answers the default. A file that is empty or not a database is set aside as
 // settings.sqlite.corrupt at the first read, and the store starts empty.
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +48,9 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // Called inside Save's transaction after each row written (crash tests).
     void SetRowWrittenHookForTesting(std::function<void(int rowsWritten)> hook) { rowHook_ = std::move(hook); }
+    // Called while the first Save creates the file: 1 once it is written and synced under its
+    // temporary name, 2 once it has its name, before the folder is synced (crash tests).
+    void SetCreateStepHookForTesting(std::function<void(int step)> hook) { stepHook_ = std::move(hook); }
 
 private:
     struct Value {
@@ -62,6 +65,10 @@ private:
     // starts empty.
     void setAside(const std::string& why);
     void openForWrite();
+    // The first save when there is no file: false when it must take the ordinary path.
+    bool createWhole();
+    // Commits the pending changes in one transaction on db.
+    void writePending(sqlite3* db);
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
@@ -74,6 +81,7 @@ private:
     bool freshFile_ = false;  // the file was absent or empty when this connection opened it
     int deferredSaves_ = 0;
     std::function<void(int)> rowHook_;
+    std::function<void(int)> stepHook_;
 };
 
 // The current World's store (in DataDirs::writablePath()).

@@ -1,13 +1,16 @@
 // The settings store: pending writes, Save, reopening, kinds, deletes, nothing on disk before a
-// save, hostile keys, one commit for many saves, and a process killed in the middle of Save (of a
-// new file and of one that holds data).
+// save, hostile keys, one commit for many saves, the first save's whole-file creation, and a process
+// killed in the middle of Save (of a new file and of one that holds data).
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "TestSupport.h"
@@ -127,14 +130,29 @@ TEST(SettingsStore, SavesInsideOneCommitBecomeOneCommitAtTheNextSave) {
     EXPECT_EQ(other.GetString("RunGameFirstTime"), "OK");
 }
 
-// The child saves a large batch and stops inside the transaction; the parent kills it there. Once
-// with a file that holds an earlier save, once with the first save of a new file.
+// The child saves a large batch and stops at one moment of Save; the parent kills it there. A file
+// holding an earlier save is killed inside the transaction. A new file is created under a temporary
+// name: killed while its rows are written, once it is written and synced, and once it has its name;
+// only the last shows the new state. Either way the next save works (over any temporary files left).
 TEST(SettingsStore, KilledInTheMiddleOfSaveReopensWithTheLastSavedState) {
-    for (const bool savedBefore : {true, false}) {
-        SCOPED_TRACE(savedBefore ? "a file with data" : "a new file");
+    struct Case {
+        const char* name;
+        bool savedBefore;
+        int row;   // kill once this many rows are written (0: not while writing rows)
+        int step;  // kill at this step of creating the file (0: not while creating)
+        bool newStateKept;
+    };
+    const Case cases[] = {
+        {"a file with data, mid-transaction", true, 1500, 0, false},
+        {"a new file, mid-rows", false, 1500, 0, false},
+        {"a new file, written under its temporary name", false, 0, 1, false},
+        {"a new file, renamed before the folder sync", false, 0, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         const auto file = dir.path() / "settings.sqlite";
-        if (savedBefore) {
+        if (c.savedBefore) {
             SettingsDatabase db(file);
             db.SetInt("Language", 2);
             db.SetString("ApplicationVersion", "1.0");
@@ -146,23 +164,27 @@ TEST(SettingsStore, KilledInTheMiddleOfSaveReopensWithTheLastSavedState) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(pipeFds[0]);
+            auto stop = [&] {
+                char k = 'k';
+                (void)!write(pipeFds[1], &k, 1);
+                for (;;) pause();
+            };
             SettingsDatabase db(file);
             db.SetInt("Language", 6);
             db.SetString("ApplicationVersion", "2.0");
             for (int i = 0; i < 2000; ++i) db.SetString("filler" + std::to_string(i), std::string(200, 'x'));
             db.SetRowWrittenHookForTesting([&](int rows) {
-                if (rows == 1500) {
-                    char c = 'k';
-                    (void)!write(pipeFds[1], &c, 1);
-                    for (;;) pause();
-                }
+                if (rows == c.row) stop();
+            });
+            db.SetCreateStepHookForTesting([&](int step) {
+                if (step == c.step) stop();
             });
             db.Save();
             _exit(3);  // not reached
         }
         close(pipeFds[1]);
-        char c = 0;
-        ASSERT_EQ(read(pipeFds[0], &c, 1), 1);
+        char k = 0;
+        ASSERT_EQ(read(pipeFds[0], &k, 1), 1);
         close(pipeFds[0]);
         kill(child, SIGKILL);
         int status = 0;
@@ -170,14 +192,55 @@ TEST(SettingsStore, KilledInTheMiddleOfSaveReopensWithTheLastSavedState) {
         ASSERT_TRUE(WIFSIGNALED(status));
 
         SettingsDatabase db(file);
-        EXPECT_EQ(db.GetInt("Language"), savedBefore ? 2 : 0);
-        EXPECT_EQ(db.GetString("ApplicationVersion"), savedBefore ? "1.0" : "");
-        EXPECT_FALSE(db.HasKey("filler0"));
+        if (c.newStateKept) {
+            EXPECT_EQ(db.GetInt("Language"), 6);
+            EXPECT_EQ(db.GetString("ApplicationVersion"), "2.0");
+            EXPECT_EQ(db.GetString("filler1999"), std::string(200, 'x'));
+        } else {
+            EXPECT_EQ(db.GetInt("Language"), c.savedBefore ? 2 : 0);
+            EXPECT_EQ(db.GetString("ApplicationVersion"), c.savedBefore ? "1.0" : "");
+            EXPECT_FALSE(db.HasKey("filler0"));
+        }
         // And the file is still writable afterwards.
         db.SetInt("Language", 5);
         db.Save();
-        EXPECT_EQ(SettingsDatabase(file).GetInt("Language"), 5);
+        SettingsDatabase again(file);
+        EXPECT_EQ(again.GetInt("Language"), 5);
+        EXPECT_EQ(again.HasKey("filler0"), c.newStateKept);
     }
+}
+
+// The first save of a new file leaves one complete file in log mode and no temporary files; the
+// next saves commit to it as usual.
+TEST(SettingsStore, AFileCreatedWholeIsALogModeDatabaseWithoutLeftovers) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.sqlite";
+    std::filesystem::create_directories(dir.path());
+    // Leftovers of a creation that was killed before the rename.
+    for (const char* suffix : {".new", ".new-wal"}) {
+        std::ofstream(file.string() + suffix) << "stale";
+    }
+    {
+        SettingsDatabase db(file);
+        db.SetString("RunGameFirstTime", "OK");
+        db.Save();
+        EXPECT_EQ(db.GetString("RunGameFirstTime"), "OK");
+        db.SetInt("OpenBGM", 1);
+        db.Save();
+    }
+    for (const char* suffix : {".new", ".new-wal", ".new-shm", ".new-journal"})
+        EXPECT_FALSE(std::filesystem::exists(file.string() + suffix)) << suffix;
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* mode = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+    sqlite3_finalize(mode);
+    sqlite3_close(raw);
+    SettingsDatabase db(file);
+    EXPECT_EQ(db.GetString("RunGameFirstTime"), "OK");
+    EXPECT_EQ(db.GetInt("OpenBGM"), 1);
 }
 
 }  // namespace
