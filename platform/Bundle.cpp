@@ -1,7 +1,5 @@
 #include "platform/Bundle.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
@@ -9,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Checksums.h"
+#include "platform/LoadedLibraries.h"
 #include "platform/Log.h"
 
 namespace platform {
@@ -88,21 +87,21 @@ const std::vector<std::string>& BundleManifest::GetAllDependencies(std::string_v
 Bundle::Bundle(std::string name) : Object(std::move(name)) {}
 
 Bundle::~Bundle() {
-    if (archive_ != nullptr) zip_discard(asZip(archive_));
+    if (archive_ != nullptr) zipLibrary().zip_discard(asZip(archive_));
 }
 
 bool Bundle::open(void* source) {
     auto* src = static_cast<zip_source_t*>(source);
     zip_error_t error;
-    zip_error_init(&error);
-    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
+    zipLibrary().zip_error_init(&error);
+    zip_t* za = zipLibrary().zip_open_from_source(src, ZIP_RDONLY, &error);
     if (za == nullptr) {
-        Log::Error("Bundle '" + name() + "' could not be opened: " + zip_error_strerror(&error));
-        zip_error_fini(&error);
-        zip_source_free(src);
+        Log::Error("Bundle '" + name() + "' could not be opened: " + zipLibrary().zip_error_strerror(&error));
+        zipLibrary().zip_error_fini(&error);
+        zipLibrary().zip_source_free(src);
         return false;
     }
-    zip_error_fini(&error);
+    zipLibrary().zip_error_fini(&error);
     archive_ = za;
     return true;
 }
@@ -138,9 +137,9 @@ std::shared_ptr<Bundle> Bundle::LoadFromFile(const fs::path& file, uint32_t crc,
         }
     }
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* src = zip_source_file_create(file.c_str(), offset, static_cast<zip_int64_t>(size - offset), &error);
-    zip_error_fini(&error);
+    zipLibrary().zip_error_init(&error);
+    zip_source_t* src = zipLibrary().zip_source_file_create(file.c_str(), offset, static_cast<zip_int64_t>(size - offset), &error);
+    zipLibrary().zip_error_fini(&error);
     if (src == nullptr) {
         Log::Warning("Bundle file could not be read: " + file.string());
         return nullptr;
@@ -162,24 +161,24 @@ std::shared_ptr<Bundle> Bundle::LoadFromMemory(std::string bytes, uint32_t crc) 
     std::shared_ptr<Bundle> bundle(new Bundle(""));
     bundle->memory_ = std::move(bytes);
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* src = zip_source_buffer_create(bundle->memory_.data(), bundle->memory_.size(), 0, &error);
-    zip_error_fini(&error);
+    zipLibrary().zip_error_init(&error);
+    zip_source_t* src = zipLibrary().zip_source_buffer_create(bundle->memory_.data(), bundle->memory_.size(), 0, &error);
+    zipLibrary().zip_error_fini(&error);
     if (src == nullptr || !bundle->open(src)) return nullptr;
     return adopt(std::move(bundle));
 }
 
 bool Bundle::Contains(std::string_view assetName) const {
     if (archive_ == nullptr) return false;
-    return zip_name_locate(asZip(archive_), std::string(assetName).c_str(), 0) >= 0;
+    return zipLibrary().zip_name_locate(asZip(archive_), std::string(assetName).c_str(), 0) >= 0;
 }
 
 std::vector<std::string> Bundle::GetAllAssetNames() const {
     std::vector<std::string> names;
     if (archive_ == nullptr) return names;
-    const zip_int64_t n = zip_get_num_entries(asZip(archive_), 0);
+    const zip_int64_t n = zipLibrary().zip_get_num_entries(asZip(archive_), 0);
     for (zip_int64_t i = 0; i < n; ++i) {
-        const char* entry = zip_get_name(asZip(archive_), static_cast<zip_uint64_t>(i), 0);
+        const char* entry = zipLibrary().zip_get_name(asZip(archive_), static_cast<zip_uint64_t>(i), 0);
         if (entry != nullptr && *entry != '\0' && entry[std::char_traits<char>::length(entry) - 1] != '/')
             names.emplace_back(entry);
     }
@@ -189,27 +188,27 @@ std::vector<std::string> Bundle::GetAllAssetNames() const {
 std::optional<std::string> Bundle::ReadEntry(std::string_view assetName) const {
     if (archive_ == nullptr) return std::nullopt;
     zip_t* za = asZip(archive_);
-    const zip_int64_t index = zip_name_locate(za, std::string(assetName).c_str(), 0);
+    const zip_int64_t index = zipLibrary().zip_name_locate(za, std::string(assetName).c_str(), 0);
     if (index < 0) return std::nullopt;
-    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(index), 0);
+    zip_file_t* f = zipLibrary().zip_fopen_index(za, static_cast<zip_uint64_t>(index), 0);
     if (f == nullptr) return std::nullopt;
     zip_stat_t st;
     std::string out;
     // The stored size comes from the archive: reserve at most a bounded amount and let the data
     // itself decide the length.
-    if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+    if (zipLibrary().zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
         out.reserve(static_cast<size_t>(std::min<zip_uint64_t>(st.size, 64u << 20)));
     char buffer[64 * 1024];
     for (;;) {
-        const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
+        const zip_int64_t n = zipLibrary().zip_fread(f, buffer, sizeof buffer);
         if (n < 0) {  // includes a failed entry CRC
-            zip_fclose(f);
+            zipLibrary().zip_fclose(f);
             return std::nullopt;
         }
         if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
     }
-    if (zip_fclose(f) != 0) return std::nullopt;
+    if (zipLibrary().zip_fclose(f) != 0) return std::nullopt;
     return out;
 }
 
@@ -242,7 +241,7 @@ std::shared_ptr<BundleManifest> Bundle::LoadManifest() {
 
 void Bundle::Unload(bool unloadAllLoadedObjects) {
     if (archive_ != nullptr) {
-        zip_discard(asZip(archive_));
+        zipLibrary().zip_discard(asZip(archive_));
         archive_ = nullptr;
     }
     memory_.clear();

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include <isa-l/crc.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 #include <zlib.h>
+
+#include "platform/LoadedLibraries.h"
 
 namespace platform {
 
@@ -24,7 +24,7 @@ uint32_t Crc32(uint32_t crc, std::string_view bytes) {
 
 Hash128 ContentHash(std::string_view bytes) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    cryptoLibrary().SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
     Hash128 h;
     for (size_t i = 0; i < h.bytes.size(); ++i) h.bytes[i] = digest[i];
     return h;
@@ -98,15 +98,15 @@ std::optional<uint32_t> FileCrc32(const std::filesystem::path& file, uint64_t of
 
 bool VerifyEd25519(std::string_view publicKey, std::string_view message, std::string_view signature) {
     if (publicKey.size() != 32 || signature.size() != 64) return false;
-    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+    EVP_PKEY* key = cryptoLibrary().EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                                 reinterpret_cast<const unsigned char*>(publicKey.data()), 32);
     if (key == nullptr) return false;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool ok = ctx != nullptr && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, key) == 1 &&
-              EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+    EVP_MD_CTX* ctx = cryptoLibrary().EVP_MD_CTX_new();
+    bool ok = ctx != nullptr && cryptoLibrary().EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, key) == 1 &&
+              cryptoLibrary().EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
                                reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
-    EVP_MD_CTX_free(ctx);
-    EVP_PKEY_free(key);
+    cryptoLibrary().EVP_MD_CTX_free(ctx);
+    cryptoLibrary().EVP_PKEY_free(key);
     return ok;
 }
 
