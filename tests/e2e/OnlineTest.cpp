@@ -1,6 +1,7 @@
 // The park's servers module (park.Online) through the real executable: the park's two content
 // versions staged by scripts/stage-park-update as `make serve-update` stages them, the second one
-// served by nginx, and the login server played by tools/reference_peer.py. A small game stands in
+// served as that target serves it (python3 -m http.server) or, for the failures, by nginx, and
+// the login server played by tools/reference_peer.py. A small game stands in
 // for the park's LuaMain (fixtures/online): it starts park.Online with a narration into the log
 // ("Story: …") and ends ten frames after the module lets it begin.
 #include <arpa/inet.h>
@@ -89,12 +90,32 @@ int freePort() {
     return ntohs(a.sin_port);
 }
 
+// Waits until something accepts connections on 127.0.0.1:port.
+bool accepting(int port, double seconds) {
+    for (int tries = 0; tries < seconds * 20; ++tries) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (ok) return true;
+        ::usleep(50000);
+    }
+    return false;
+}
+
 TEST(Online, TheFirstVersionUpgradesToTheSecondAndRestartsOnIt) {
     const Staged s = stage("upgrade");
-    testing::Nginx nginx(s.hotupdate);
-    const std::string checking = "Checking for new content at " + nginx.Url();
+    const int port = freePort();
+    Running server({"-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", s.hotupdate.string()},
+                   "python3");
+    ASSERT_TRUE(accepting(port, 20)) << server.Text();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    const std::string checking = "Checking for new content at " + url;
 
-    Result first = play(s, nginx.Url());
+    Result first = play(s, url);
     EXPECT_EQ(first.status, 0) << first.Text();
     expectStory(first, {checking, "Content update: 3 bundles, *", "Content update installed; restarting on the new content",
                         checking, "Content is up to date", kNews1, kNews2, "No login server chosen; playing offline",
@@ -104,7 +125,7 @@ TEST(Online, TheFirstVersionUpgradesToTheSecondAndRestartsOnIt) {
 
     // The next start plays the installed second version without downloading it again, also
     // with no content server at all.
-    Result second = play(s, nginx.Url());
+    Result second = play(s, url);
     EXPECT_EQ(second.status, 0) << second.Text();
     expectStory(second, {checking, "Content is up to date", kNews1, kNews2, "No login server chosen; playing offline",
                          "the game begins"});
