@@ -32,7 +32,8 @@ Project parkProject(const std::string& name) {
     return p;
 }
 
-Result play(const Project& p, const std::string& language, bool autoplay, int frames = 3600) {
+Result play(const Project& p, const std::string& language, bool autoplay, int frames = 3600, const char* ads = "fill") {
+    setenv("TAVIMOOR_SIMULATED_ADS", ads, 1);
     if (autoplay) setenv("PARK_AUTOPLAY", "1", 1);
     else unsetenv("PARK_AUTOPLAY");
     Result r = p.Run({"--dt", "0.0166667", "--screen", "540,960", "--frames", std::to_string(frames), "--language", language,
@@ -161,6 +162,25 @@ TEST(ParkTest, AFrenchDeviceSeesFrenchNamesAndAWindowlessRunWithoutAutoplayWaits
     EXPECT_TRUE(r.Has("Log: Park: the curtain opens on the Park scene")) << r.Text();
     EXPECT_FALSE(r.HasPrefix("Log: Park: autoplay")) << r.Text();
     EXPECT_FALSE(r.HasPrefix("Log: Park: bought")) << r.Text();
+}
+
+// A network without videos (or whose video ends without a reward) does not stop the session: it
+// goes on without the coins, and the run still ends by itself with status 0.
+TEST(ParkTest, TheSessionEndsWithoutAVideoReward) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"no-fill", "Log: Park: autoplay: no video to watch"},
+        {"show-fails", "Log: Park: autoplay: the video brought no reward"},
+    };
+    for (const auto& [ads, line] : cases) {
+        SCOPED_TRACE(ads);
+        const Project p = parkProject(std::string("park_ads_") + ads);
+        const Result r = play(p, "english", true, 3600, ads);
+        ASSERT_EQ(r.status, 0) << r.Text();
+        EXPECT_TRUE(r.Has(line)) << r.Text();
+        EXPECT_FALSE(r.HasPrefix("Log: Park: watched a video")) << r.Text();
+        EXPECT_TRUE(r.Has("Log: Park: bought 3 fish for 30 coins")) << r.Text();
+        EXPECT_TRUE(r.HasPrefix("Log: Park: autoplay: the session is over after ")) << r.Text();
+    }
 }
 
 }  // namespace
