@@ -316,14 +316,14 @@ BENCHMARK(BM_FirstFrame)->Name("park_first_frame_vs_lua/host")->Unit(benchmark::
 BENCHMARK(BM_EmbedStart)->Name("park_first_frame_vs_embed/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstFrame)->Name("park_first_frame_vs_embed/host")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK(BM_EmbedFrame)->Name("park_frame_headless_vs_embed/baseline")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_HeadlessFrame)->Name("park_frame_headless_vs_embed/host")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_LuaFrame)->Name("park_frame_headless_vs_lua/baseline")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_HeadlessFrame)->Name("park_frame_headless_vs_lua/host")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_EmbedFrame)->Name("park_frame_window_vs_embed/baseline")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_WindowFrame)->Name("park_frame_window_vs_embed/host")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_LuaFrame)->Name("park_frame_window_vs_lua/baseline")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_WindowFrame)->Name("park_frame_window_vs_lua/host")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_EmbedFrame)->Name("park_frame_headless_vs_embed/baseline")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HeadlessFrame)->Name("park_frame_headless_vs_embed/host")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LuaFrame)->Name("park_frame_headless_vs_lua/baseline")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HeadlessFrame)->Name("park_frame_headless_vs_lua/host")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_EmbedFrame)->Name("park_frame_window_vs_embed/baseline")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WindowFrame)->Name("park_frame_window_vs_embed/host")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LuaFrame)->Name("park_frame_window_vs_lua/baseline")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WindowFrame)->Name("park_frame_window_vs_lua/host")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
 
 BENCHMARK(BM_LuaRss)->Name("park_peak_rss_vs_lua/baseline")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SampleRss)->Name("park_peak_rss_vs_lua/host")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
