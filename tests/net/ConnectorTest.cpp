@@ -60,9 +60,9 @@ protected:
                 rec.states.push_back(s);
                 if (onState) onState(s);
             },
-            [this](std::vector<uint8_t> body) {
+            [this](std::span<const uint8_t> body) {
                 std::lock_guard l(rec.lock);
-                rec.bodies.push_back(std::move(body));
+                rec.bodies.emplace_back(body.begin(), body.end());
                 return true;
             });
     }
