@@ -114,7 +114,10 @@ void GameMain::Awake() {
             firstRunInitialisation();
             recordApplicationVersion();
         }
-        SettingsStore::Save();
+        // Without the final folder sync: a machine crash that undoes this commit makes the next
+        // launch a first launch again, which clears what this one keeps for its version, and any
+        // later commit of the store syncs the folder first.
+        SettingsStore::Save(SettingsStore::Sync::Deferred);
     }
 
     openBGM_ = SettingsStore::GetInt(kOpenBGM, 0) == 1;

@@ -279,10 +279,12 @@ void SettingsDatabase::writePending(sqlite3* db) {
 // The first save of a store without a file writes the whole database under a temporary name with
 // SQLite's syncs off, syncs it once and gives it its name, then syncs the folder: two syncs where
 // creating the file in place took four (the file's header, the log's header, the folder, the
-// commit). Until the rename the store has no file, which is the state of nothing saved; after it
-// the file is complete. A process that dies before the rename leaves the temporary files, removed
-// by the next creation.
-bool SettingsDatabase::createWhole() {
+// commit), one with Sync::Deferred. Until the rename the store has no file, which is the state of
+// nothing saved; after it the file is complete, since its data reached the disk before its name.
+// A process that dies before the rename leaves the temporary files, removed by the next creation.
+// The folder sync Deferred leaves out is made by SQLite before any later commit of the file: it
+// syncs the folder the first time it syncs a log it opened, before that log's first commit.
+bool SettingsDatabase::createWhole(Sync sync) {
     std::error_code ec;
     if (std::filesystem::exists(file_, ec) || ec) return false;
     std::filesystem::create_directories(file_.parent_path(), ec);
@@ -323,14 +325,17 @@ bool SettingsDatabase::createWhole() {
         return false;
     }
     if (stepHook_) stepHook_(2);
-    if (!syncPath(file_.parent_path(), O_RDONLY | O_DIRECTORY))
-        throw std::runtime_error("settings store: cannot sync " + file_.parent_path().string() + ": " + std::strerror(errno));
+    if (sync == Sync::Now) {
+        if (!syncPath(file_.parent_path(), O_RDONLY | O_DIRECTORY))
+            throw std::runtime_error("settings store: cannot sync " + file_.parent_path().string() + ": " + std::strerror(errno));
+        if (stepHook_) stepHook_(3);
+    }
     return true;
 }
 
-void SettingsDatabase::Save() {
+void SettingsDatabase::Save(Sync sync) {
     if (deferredSaves_ > 0 || !hasUnsavedChanges()) return;
-    if (db_ == nullptr && createWhole()) {
+    if (db_ == nullptr && createWhole(sync)) {
         knownAbsent_ = false;
         readFailed_ = false;
     } else {
@@ -354,7 +359,7 @@ std::string SettingsStore::GetString(std::string_view key, std::string_view d) {
 void SettingsStore::SetString(std::string_view key, std::string_view value) { database().SetString(key, value); }
 void SettingsStore::DeleteKey(std::string_view key) { database().DeleteKey(key); }
 void SettingsStore::DeleteAll() { database().DeleteAll(); }
-void SettingsStore::Save() { database().Save(); }
+void SettingsStore::Save(Sync sync) { database().Save(sync); }
 
 SettingsStore::OneCommit::OneCommit() : db_(database()) { db_.deferSaves(); }
 SettingsStore::OneCommit::~OneCommit() { db_.resumeSaves(); }

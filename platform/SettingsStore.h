@@ -36,9 +36,19 @@ public:
     void SetString(std::string_view key, std::string_view value);
     void DeleteKey(std::string_view key);
     void DeleteAll();
+    // How soon a commit is safe from the machine crashing (a process that dies at any moment loses
+    // nothing that Save has written, either way).
+    enum class Sync {
+        Now,  // on disk before Save returns
+        // The first save of a new file skips the final folder sync: the file is complete and
+        // named, but a machine crash before the folder reaches the disk (the system writes it
+        // within seconds; the next commit of this store syncs the folder before it commits) undoes
+        // the whole save, which is the state of nothing saved. Any other save syncs as Now.
+        Deferred,
+    };
     // Commits every pending change; throws std::runtime_error when the file cannot be written
     // (the pending changes are kept).
-    void Save();
+    void Save(Sync sync = Sync::Now);
     bool hasUnsavedChanges() const { return deleteAll_ || !pending_.empty(); }
     // Between these two, Save keeps the changes pending; the first Save after resumeSaves commits
     // them all at once (SettingsStore::OneCommit).
@@ -49,7 +59,7 @@ public:
     // Called inside Save's transaction after each row written (crash tests).
     void SetRowWrittenHookForTesting(std::function<void(int rowsWritten)> hook) { rowHook_ = std::move(hook); }
     // Called while the first Save creates the file: 1 once it is written and synced under its
-    // temporary name, 2 once it has its name, before the folder is synced (crash tests).
+    // temporary name, 2 once it has its name, 3 once the folder is synced (crash tests).
     void SetCreateStepHookForTesting(std::function<void(int step)> hook) { stepHook_ = std::move(hook); }
 
 private:
@@ -66,7 +76,7 @@ private:
     void setAside(const std::string& why);
     void openForWrite();
     // The first save when there is no file: false when it must take the ordinary path.
-    bool createWhole();
+    bool createWhole(Sync sync);
     // Commits the pending changes in one transaction on db.
     void writePending(sqlite3* db);
 
@@ -94,7 +104,8 @@ public:
     static void SetString(std::string_view key, std::string_view value);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
-    static void Save();
+    using Sync = SettingsDatabase::Sync;
+    static void Save(Sync sync = Sync::Now);
     static SettingsDatabase& database();
 
     // While one lives, Save commits nothing; the changes made meanwhile go in one commit at the

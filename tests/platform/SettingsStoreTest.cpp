@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/DataDirs.h"
@@ -210,37 +211,43 @@ TEST(SettingsStore, KilledInTheMiddleOfSaveReopensWithTheLastSavedState) {
     }
 }
 
-// The first save of a new file leaves one complete file in log mode and no temporary files; the
-// next saves commit to it as usual.
+// The first save of a new file leaves one complete file in log mode and no temporary files (over
+// the leftovers of a creation killed before its rename); the next saves commit to it as usual. A
+// deferred first save leaves out only the folder sync; a later save syncs at once.
 TEST(SettingsStore, AFileCreatedWholeIsALogModeDatabaseWithoutLeftovers) {
-    TempDir dir;
-    const auto file = dir.path() / "settings.sqlite";
-    std::filesystem::create_directories(dir.path());
-    // Leftovers of a creation that was killed before the rename.
-    for (const char* suffix : {".new", ".new-wal"}) {
-        std::ofstream(file.string() + suffix) << "stale";
-    }
-    {
+    for (const auto sync : {SettingsDatabase::Sync::Now, SettingsDatabase::Sync::Deferred}) {
+        const bool deferred = sync == SettingsDatabase::Sync::Deferred;
+        SCOPED_TRACE(deferred ? "deferred" : "now");
+        TempDir dir;
+        const auto file = dir.path() / "settings.sqlite";
+        std::filesystem::create_directories(dir.path());
+        for (const char* suffix : {".new", ".new-wal"}) std::ofstream(file.string() + suffix) << "stale";
+        {
+            SettingsDatabase db(file);
+            std::vector<int> steps;
+            db.SetCreateStepHookForTesting([&](int step) { steps.push_back(step); });
+            db.SetString("RunGameFirstTime", "OK");
+            db.Save(sync);
+            EXPECT_EQ(steps, deferred ? std::vector<int>({1, 2}) : std::vector<int>({1, 2, 3}));
+            EXPECT_EQ(db.GetString("RunGameFirstTime"), "OK");
+            db.SetInt("OpenBGM", 1);
+            db.Save(sync);
+            EXPECT_EQ(steps.size(), deferred ? 2u : 3u);  // no second creation
+        }
+        for (const char* suffix : {".new", ".new-wal", ".new-shm", ".new-journal"})
+            EXPECT_FALSE(std::filesystem::exists(file.string() + suffix)) << suffix;
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* mode = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+        sqlite3_finalize(mode);
+        sqlite3_close(raw);
         SettingsDatabase db(file);
-        db.SetString("RunGameFirstTime", "OK");
-        db.Save();
         EXPECT_EQ(db.GetString("RunGameFirstTime"), "OK");
-        db.SetInt("OpenBGM", 1);
-        db.Save();
+        EXPECT_EQ(db.GetInt("OpenBGM"), 1);
     }
-    for (const char* suffix : {".new", ".new-wal", ".new-shm", ".new-journal"})
-        EXPECT_FALSE(std::filesystem::exists(file.string() + suffix)) << suffix;
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* mode = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
-    sqlite3_finalize(mode);
-    sqlite3_close(raw);
-    SettingsDatabase db(file);
-    EXPECT_EQ(db.GetString("RunGameFirstTime"), "OK");
-    EXPECT_EQ(db.GetInt("OpenBGM"), 1);
 }
 
 }  // namespace
