@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* kStateMeta = "pb.State";
 const char kCurrentStateKey = 0;  // its address keys the current state in the registry
+// Set by OpenInto: the first state made in this environment is given the game schema. Parsing it
+// waits for the first use of pb, so an environment whose scripts never use pb does not pay for it.
+const char kGameSchemaPendingKey = 0;
 
 enum class Int64Mode : uint8_t { Number, String, HexString };
 enum class DefaultsMode : uint8_t { Auto, None, Use, Metatable };
@@ -72,6 +75,17 @@ void NewState(lua_State* L) {
   lua_setuservalue(L, -2);
 }
 
+void InternAll(lua_State* L, State* S, int uv);
+
+// Loads the game schema into the state S on top of the stack.
+void LoadGameSchema(lua_State* L, State* S) {
+  lua_getuservalue(L, -1);
+  const TypeDb::LoadResult r = S->db.Load(proto::SchemaDescriptorSet());
+  if (!r.ok) luaL_error(L, "the built-in game schema does not load (offset %d)", static_cast<int>(r.offset));
+  InternAll(L, S, lua_gettop(L));
+  lua_pop(L, 1);
+}
+
 // Pushes the current state userdata (made on first use) and returns it.
 State* PushState(lua_State* L) {
   if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kCurrentStateKey) == LUA_TNIL) {
@@ -79,6 +93,14 @@ State* PushState(lua_State* L) {
     NewState(L);
     lua_pushvalue(L, -1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kCurrentStateKey);
+    auto* S = static_cast<State*>(lua_touserdata(L, -1));
+    const bool schemaPending = lua_rawgetp(L, LUA_REGISTRYINDEX, &kGameSchemaPendingKey) != LUA_TNIL;
+    lua_pop(L, 1);
+    if (schemaPending) {
+      lua_pushnil(L);
+      lua_rawsetp(L, LUA_REGISTRYINDEX, &kGameSchemaPendingKey);
+      LoadGameSchema(L, S);
+    }
   }
   return static_cast<State*>(lua_touserdata(L, -1));
 }
@@ -1524,6 +1546,10 @@ int Lstate(lua_State* L) {
     return 1;
   }
   if (!lua_isnil(L, 1)) luaL_checkudata(L, 1, kStateMeta);
+  // The state holding the game schema exists from OpenInto on, as far as scripts can tell: the
+  // first swap returns it even when nothing has used pb yet.
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kGameSchemaPendingKey) != LUA_TNIL) PushState(L);
+  lua_settop(L, 1);
   if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kCurrentStateKey) != LUA_TNIL && static_cast<State*>(lua_touserdata(L, -1))->inHook)
     return luaL_error(L, "pb.state cannot change inside a hook");
   lua_pushvalue(L, 1);
@@ -1564,11 +1590,12 @@ int Lresult(lua_State* L) {
 }  // namespace
 
 void OpenInto(lua_State* L) {
-  State* S = PushUservalue(L);
-  const std::string_view schema = proto::SchemaDescriptorSet();
-  const TypeDb::LoadResult r = S->db.Load(schema);
-  if (!r.ok) luaL_error(L, "the built-in game schema does not load (offset %d)", static_cast<int>(r.offset));
-  InternAll(L, S, lua_gettop(L));
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kCurrentStateKey) != LUA_TNIL) {
+    LoadGameSchema(L, static_cast<State*>(lua_touserdata(L, -1)));
+  } else {
+    lua_pushboolean(L, 1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kGameSchemaPendingKey);
+  }
   lua_pop(L, 1);
   luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_PRELOAD_TABLE);
   const luaL_Reg preload[] = {{"pb", luaopen_pb},           {"pb.slice", luaopen_pb_slice}, {"pb.buffer", luaopen_pb_buffer},

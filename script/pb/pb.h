@@ -39,9 +39,10 @@ namespace tavimoor::pb {
 
 constexpr int kMaxDepth = 100;  // levels below the top record
 
-// Loads the game schema into L's current pb state (creating it) and registers "pb", "pb.slice",
-// "pb.buffer", "pb.conv" and "pb.io" in package.preload. Call once per new environment, after
-// luaL_openlibs. Raises a Lua error (never returns) if the embedded schema does not load.
+// Gives L's current pb state the game schema and registers "pb", "pb.slice", "pb.buffer",
+// "pb.conv" and "pb.io" in package.preload. Call once per new environment, after luaL_openlibs.
+// When there is no state yet, the schema is parsed at the first use of pb (the state it fills is
+// the one scripts see as the first); the embedded schema failing to load raises a Lua error there.
 void OpenInto(lua_State* L);
 
 }  // namespace tavimoor::pb

@@ -164,5 +164,12 @@ TEST_F(PbSchema, StatesCanBeSwappedAndDiscarded) {
   EXPECT_EQ(env.Run("pb.state(s) return pb.type('pb_game.Task')"), ".pb_game.Task, Task, message");
 }
 
+// The game schema is parsed at the first use of pb, yet the state that holds it is the one a
+// first pb.state(nil) hands back, as if it had been there from the start.
+TEST_F(PbSchema, TheFirstSwapHandsBackTheSchemaState) {
+  EXPECT_EQ(env.Run("prev = pb.state(nil) return prev ~= nil, pb.type('pb_game.Task')"), "true");
+  EXPECT_EQ(env.Run("pb.state(prev) return pb.type('pb_game.Task')"), ".pb_game.Task, Task, message");
+}
+
 }  // namespace
 }  // namespace tavimoor::pb::test
