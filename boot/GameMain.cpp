@@ -22,6 +22,24 @@ namespace {
 
 using namespace keys;
 
+// The enumeration's own names, as pb_game::ELanguage_Name gives them, without building the
+// schema's descriptors for one log line of the first launch.
+std::string languageName(ELanguage language) {
+    switch (language) {
+        case pb_game::ChineseSimplified: return "ChineseSimplified";
+        case pb_game::ChineseTraditional: return "ChineseTraditional";
+        case pb_game::English: return "English";
+        case pb_game::Japanese: return "Japanese";
+        case pb_game::Korean: return "Korean";
+        case pb_game::German: return "German";
+        case pb_game::French: return "French";
+        case pb_game::Arabic: return "Arabic";
+        case pb_game::Spain: return "Spain";
+        case pb_game::Portugal: return "Portugal";
+        default: return pb_game::ELanguage_Name(language);
+    }
+}
+
 void storeBool(const char* key, bool value) {
     SettingsStore::SetInt(key, value ? 1 : 0);
     SettingsStore::Save();
@@ -131,7 +149,7 @@ void GameMain::firstRunInitialisation() {
     LoginId.clear();
     const ELanguage language = LanguageForDevice(platform::Device::language());
     SetLanguage(language);
-    Logger::Log("初始设置语言为:" + pb_game::ELanguage_Name(language));
+    Logger::Log("初始设置语言为:" + languageName(language));
     SettingsStore::SetString(kRunGameFirstTime, "OK");
 }
 

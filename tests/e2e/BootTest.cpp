@@ -36,6 +36,7 @@ TEST(Boot, DeviceLanguageDecidesTheFirstLanguage) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"english", "English"}, {"french", "French"}, {"chinese-traditional", "ChineseTraditional"},
         {"portuguese", "Portugal"}, {"spanish", "Spain"}, {"chinese-simplified", "ChineseSimplified"},
+        {"german", "German"}, {"japanese", "Japanese"}, {"korean", "Korean"}, {"arabic", "Arabic"},
     };
     for (const auto& [device, language] : cases) {
         Project p("boot_lang_" + device);
