@@ -30,6 +30,8 @@ public:
             throw std::runtime_error(std::string("settings store: ") + sqlite3_errmsg(db));
     }
     ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
     void bindText(int i, std::string_view s) {
         sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     }
@@ -39,6 +41,10 @@ public:
         if (step() != SQLITE_DONE) throw std::runtime_error(std::string("settings store: ") + sqlite3_errmsg(db_));
     }
     sqlite3_stmt* get() { return stmt_; }
+    void reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
 
 private:
     sqlite3* db_;
@@ -254,17 +260,21 @@ void SettingsDatabase::writePending(sqlite3* db) {
         exec(db, kSchema);
         int rows = 0;
         if (deleteAll_) exec(db, "DELETE FROM settings");
+        // Each statement is prepared once per commit and reset between rows.
+        std::optional<Statement> remove, write;
         for (const auto& [key, v] : pending_) {
             if (v.kind == Value::Deleted) {
-                Statement d(db, "DELETE FROM settings WHERE key = ?1");
-                d.bindText(1, key);
-                d.run();
+                if (!remove) remove.emplace(db, "DELETE FROM settings WHERE key = ?1");
+                remove->bindText(1, key);
+                remove->run();
+                remove->reset();
             } else {
-                Statement w(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
-                w.bindText(1, key);
-                if (v.kind == Value::Int) w.bindInt(2, v.i);
-                else w.bindText(2, v.s);
-                w.run();
+                if (!write) write.emplace(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
+                write->bindText(1, key);
+                if (v.kind == Value::Int) write->bindInt(2, v.i);
+                else write->bindText(2, v.s);
+                write->run();
+                write->reset();
             }
             ++rows;
             if (rowHook_) rowHook_(rows);
