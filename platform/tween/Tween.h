@@ -211,9 +211,9 @@ private:
     double period() const;
     bool ensureBegun();
 
-    // The per-frame state: own_ while no manager holds the tween, else the manager's record
-    // (which the manager moves, and then points hot_ at again).
-    detail::TweenHot own_;
+    // The per-frame state: own_ (at the end of the object, after what the slower steps of an
+    // advance read) while no manager holds the tween, else the manager's record (which the manager
+    // moves, and then points hot_ at again).
     detail::TweenHot* hot_ = &own_;
     bool reversed_ = false;
     bool begun_ = false;
@@ -243,6 +243,8 @@ private:
     std::weak_ptr<TweenManager> home_;
     int poolSlot_ = -1;
     bool inPool_ = false;  // waiting in its pool: a holder that starts it misuses a recycled tween
+
+    detail::TweenHot own_;
 };
 
 // Inline for the manager's loop: most advances of a running tween stay inside one pass. The pass
