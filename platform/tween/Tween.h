@@ -190,7 +190,10 @@ protected:
     virtual void BindApply(detail::TweenHot& hot);
     // Forgets the cached pass (after anything that moves the timeline other than an advance, or
     // changes what BindApply put in the record).
-    void invalidatePass() { hot_->fastUntil = -std::numeric_limits<float>::infinity(); }
+    void invalidatePass() {
+        hot_->fastUntil = -std::numeric_limits<float>::infinity();
+        hot_->apply = nullptr;
+    }
 
 private:
     friend class TweenManager;
