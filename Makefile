@@ -73,6 +73,7 @@ clean:
 # there on the first call).
 UPDATE        ?= $(BUILD)/park-update
 UPDATE_PORT   ?= 8765
+# The download runs in real time while --dt frames race ahead, so the frame cap is generous.
 UPDATE_FRAMES ?= 100000
 
 serve-update: configure
@@ -84,8 +85,8 @@ run-update: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tavimoor
 	@scripts/stage-park-update $(UPDATE) --tavimoor $(BUILD)/bin/tavimoor
 	rm -rf $(UPDATE)/data
-	$(BUILD)/bin/tavimoor run --content $(UPDATE)/v1 --data $(UPDATE)/data --frames $(UPDATE_FRAMES) --dt 0.0166667 \
-	  --hot-update http://127.0.0.1:$(UPDATE_PORT)
+	PARK_AUTOPLAY=1 $(BUILD)/bin/tavimoor run --content $(UPDATE)/v1 --data $(UPDATE)/data --frames $(UPDATE_FRAMES) \
+	  --dt 0.0166667 --screen $(SCREEN) --hot-update http://127.0.0.1:$(UPDATE_PORT)
 
 # The login server for the sample (docs/protocol.md): it greets every connection and echoes what
 # the park sends. The park connects when its data folder holds LoginServer.txt with

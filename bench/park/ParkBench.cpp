@@ -3,7 +3,8 @@
 //   park_first_frame_vs_lua     `tavimoor run` of the sample with --frames 1, from process start to
 //                               its end after the first frame (an upper bound of start to first
 //                               frame), on a data folder an untimed run has filled (a returning
-//                               player), vs `lua5.3 -e ''`: the process start of the interpreter the
+//                               player, who played the session), vs `lua5.3 -e ''`: the process
+//                               start of the interpreter the
 //                               host embeds, spawned and waited for the same way;
 //   park_first_frame_vs_embed   the same vs a small C program embedding Lua 5.3 that defines an empty
 //                               Update and calls it once (park_embed_loop 1): the least a game
@@ -12,9 +13,9 @@
 //                               the median length of its frames after the tenth, as the run's own
 //                               trace (--profile) measures them, vs one frame of the C program's loop
 //                               (look up Update, lua_pcall it), its mean over 1,000,000 frames; both
-//                               are wall time of one frame inside the process. The sample runs with
-//                               --dt 0.001 so that its game time lasts enough frames for the trace,
-//                               which keeps at most one frame a millisecond;
+//                               are wall time of one frame inside the process. The park waits for
+//                               its player here (no PARK_AUTOPLAY): cats walk and nap, the main
+//                               window is open, nothing is clicked;
 //   park_frame_headless_vs_lua  the same vs the stand-alone interpreter (`lua5.3 -e`) timing a loop of
 //                               1,000,000 calls of an empty Update;
 //   park_frame_window_vs_embed, park_frame_window_vs_lua  one frame of the sample in a window
@@ -24,7 +25,8 @@
 //                               of its own when DISPLAY is unset, and SDL's software renderer;
 //                               skipped with a message when no X server can be had;
 //   park_peak_rss_vs_lua, park_peak_rss_vs_embed  the largest resident set size (counter
-//                               peak_rss_kib) of a whole headless run of the sample vs that of
+//                               peak_rss_kib) of the sample's whole headless session
+//                               (PARK_AUTOPLAY=1, as `make run` plays it) vs that of
 //                               `lua5.3 -e ''` and of the C program's one frame, each started by the
 //                               small park_max_rss so that none counts the benchmark's own memory.
 // Frame times are manual times (the measured frame, not the process around it).
@@ -95,19 +97,27 @@ const fs::path& content() {
     return dir;
 }
 
-// The data folder of a returning player: one untimed run has filled it.
+std::vector<std::string> runSample(const fs::path& data, const std::string& dt, const std::string& frames) {
+    return {TAVIMOOR_EXE, "run", "--content", content().string(), "--data", data.string(), "--dt", dt, "--frames", frames,
+            "--screen", "540,960"};
+}
+
+// The park plays its session by itself, and ends, only when told to.
+class Autoplay {
+public:
+    Autoplay() { setenv("PARK_AUTOPLAY", "1", 1); }
+    ~Autoplay() { unsetenv("PARK_AUTOPLAY"); }
+};
+
+// The data folder of a returning player: one untimed session has filled it.
 const fs::path& warmData() {
     static const fs::path dir = [] {
         const fs::path d = root() / "warm";
-        spawnAndWait({TAVIMOOR_EXE, "run", "--content", content().string(), "--data", d.string(), "--dt", "0.0166667",
-                      "--frames", "100000"});
+        Autoplay autoplay;
+        spawnAndWait(runSample(d, "0.0166667", "100000"));
         return d;
     }();
     return dir;
-}
-
-std::vector<std::string> runSample(const fs::path& data, const std::string& dt, const std::string& frames) {
-    return {TAVIMOOR_EXE, "run", "--content", content().string(), "--data", data.string(), "--dt", dt, "--frames", frames};
 }
 
 double readNumber(const fs::path& file) {
@@ -164,7 +174,7 @@ public:
                 const int null = open("/dev/null", O_WRONLY);
                 dup2(null, 1);
                 dup2(null, 2);
-                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr);
+                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
                 _exit(127);
             }
             for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -230,7 +240,7 @@ void BM_LuaFrame(benchmark::State& state) {
 
 void BM_HeadlessFrame(benchmark::State& state) {
     const fs::path trace = root() / "headless.json";
-    std::vector<std::string> args = runSample(warmData(), "0.001", "5000");
+    std::vector<std::string> args = runSample(warmData(), "0.0166667", "5000");
     args.insert(args.end(), {"--profile", trace.string()});
     for (auto _ : state) {
         fs::remove(trace);
@@ -269,7 +279,7 @@ void BM_WindowFrame(benchmark::State& state) {
     auto timedRun = [&](const char* frames, long* last) {
         const fs::path trace = root() / "window.json";
         fs::remove(trace);
-        std::vector<std::string> args = runSample(warmData(), "0.001", frames);
+        std::vector<std::string> args = runSample(warmData(), "0.0166667", frames);
         args.insert(args.end(), {"--window", "--profile", trace.string()});
         const auto start = std::chrono::steady_clock::now();
         const bool ok = spawnAndWait(args).status == 0;
@@ -306,6 +316,7 @@ void BM_EmbedRss(benchmark::State& state) { peakRss(state, {EMBED_LOOP, "1"}); }
 void BM_SampleRss(benchmark::State& state) {
     const fs::path data = root() / "rss";
     fs::remove_all(data);
+    Autoplay autoplay;
     peakRss(state, runSample(data, "0.0166667", "100000"));
 }
 
@@ -316,14 +327,14 @@ BENCHMARK(BM_FirstFrame)->Name("park_first_frame_vs_lua/host")->Unit(benchmark::
 BENCHMARK(BM_EmbedStart)->Name("park_first_frame_vs_embed/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstFrame)->Name("park_first_frame_vs_embed/host")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK(BM_EmbedFrame)->Name("park_frame_headless_vs_embed/baseline")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_HeadlessFrame)->Name("park_frame_headless_vs_embed/host")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_LuaFrame)->Name("park_frame_headless_vs_lua/baseline")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_HeadlessFrame)->Name("park_frame_headless_vs_lua/host")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_EmbedFrame)->Name("park_frame_window_vs_embed/baseline")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_WindowFrame)->Name("park_frame_window_vs_embed/host")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_LuaFrame)->Name("park_frame_window_vs_lua/baseline")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_WindowFrame)->Name("park_frame_window_vs_lua/host")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_EmbedFrame)->Name("park_frame_headless_vs_embed/baseline")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HeadlessFrame)->Name("park_frame_headless_vs_embed/host")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LuaFrame)->Name("park_frame_headless_vs_lua/baseline")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HeadlessFrame)->Name("park_frame_headless_vs_lua/host")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_EmbedFrame)->Name("park_frame_window_vs_embed/baseline")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WindowFrame)->Name("park_frame_window_vs_embed/host")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LuaFrame)->Name("park_frame_window_vs_lua/baseline")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WindowFrame)->Name("park_frame_window_vs_lua/host")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
 
 BENCHMARK(BM_LuaRss)->Name("park_peak_rss_vs_lua/baseline")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SampleRss)->Name("park_peak_rss_vs_lua/host")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -31,16 +31,18 @@ struct Staged {
     fs::path root, v1, hotupdate, data;
 };
 
-// The sample with the stand-in game, staged into both versions; a fresh data directory.
-Staged stage(const std::string& name) {
+// The sample, with the stand-in game unless `asItIs`, staged into both versions; a fresh data
+// directory.
+Staged stage(const std::string& name, bool asItIs = false) {
     Staged s;
     s.root = fs::path(TAVIMOOR_TMP) / ("tavimoor_online_" + name);
     fs::remove_all(s.root);
     fs::create_directories(s.root);
     const fs::path sample = s.root / "sample";
     fs::copy(TAVIMOOR_SAMPLE, sample, fs::copy_options::recursive);
-    fs::copy_file(fs::path(TAVIMOOR_FIXTURES) / "online" / "LuaMain.lua.txt",
-                  sample / "Assets" / "LuaScript" / "LuaMain.lua.txt", fs::copy_options::overwrite_existing);
+    if (!asItIs)
+        fs::copy_file(fs::path(TAVIMOOR_FIXTURES) / "online" / "LuaMain.lua.txt",
+                      sample / "Assets" / "LuaScript" / "LuaMain.lua.txt", fs::copy_options::overwrite_existing);
     const std::string command = std::string(TAVIMOOR_SAMPLE "/../../scripts/stage-park-update ") + (s.root / "out").string() +
                                 " --sample " + sample.string() + " --tavimoor " TAVIMOOR_EXE " >/dev/null";
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << "staging failed: " << command;
@@ -106,7 +108,7 @@ bool accepting(int port, double seconds) {
     return false;
 }
 
-TEST(Online, TheFirstVersionUpgradesToTheSecondAndRestartsOnIt) {
+TEST(Online, TheFirstVersionUpgradesToTheSecondAndPlaysOnIt) {
     const Staged s = stage("upgrade");
     const int port = freePort();
     Running server({"-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", s.hotupdate.string()},
@@ -117,6 +119,7 @@ TEST(Online, TheFirstVersionUpgradesToTheSecondAndRestartsOnIt) {
 
     Result first = play(s, url);
     EXPECT_EQ(first.status, 0) << first.Text();
+    // The scripts restart on the new content, which the second check finds up to date.
     expectStory(first, {checking, "Content update: 3 bundles, *", "Content update installed; restarting on the new content",
                         checking, "Content is up to date", kNews1, kNews2, "No login server chosen; playing offline",
                         "the game begins"});
@@ -132,6 +135,40 @@ TEST(Online, TheFirstVersionUpgradesToTheSecondAndRestartsOnIt) {
     Result offline = play(s, "");
     expectStory(offline, {"No content server set; playing the installed content", kNews1, kNews2,
                           "No login server chosen; playing offline", "the game begins"});
+}
+
+// The demo as `make serve-update` and `make run-update` give it: the park's own session.
+TEST(Online, TheParkPlaysItsSessionOnTheUpgradedContent) {
+    const Staged s = stage("park", true);
+    const int port = freePort();
+    Running server({"-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", s.hotupdate.string()},
+                   "python3");
+    ASSERT_TRUE(accepting(port, 20)) << server.Text();
+    const std::vector<std::string> args = {"run", "--content", s.v1.string(), "--data", s.data.string(), "--dt", "0.0166667",
+                                           "--frames", "100000", "--screen", "540,960", "--hot-update",
+                                           "http://127.0.0.1:" + std::to_string(port)};
+    setenv("PARK_AUTOPLAY", "1", 1);
+    const Result first = RunTavimoor(args);
+    const Result second = RunTavimoor(args);
+    unsetenv("PARK_AUTOPLAY");
+
+    for (const Result* r : {&first, &second}) {
+        EXPECT_EQ(r->status, 0) << r->Text();
+        const auto at = [&](const std::string& line) {
+            return std::find(r->lines.begin(), r->lines.end(), "Log: Park: " + line) - r->lines.begin();
+        };
+        const auto news = at(kNews1), plays = at("autoplay: the park plays itself (PARK_AUTOPLAY=1)");
+        EXPECT_LT(news, plays) << "the news of the new content, then the session\n" << r->Text();
+        EXPECT_LT(plays, static_cast<long>(r->lines.size())) << r->Text();
+        EXPECT_TRUE(r->HasPrefix("Log: Park: autoplay: the session is over")) << r->Text();
+    }
+    EXPECT_TRUE(first.Has("Log: Park: Content update installed; restarting on the new content")) << first.Text();
+    // The game started once, on the new content: one restore or new park, one session.
+    EXPECT_EQ(std::count_if(first.lines.begin(), first.lines.end(),
+                            [](const std::string& l) { return l.starts_with("Log: Park: a new park: "); }),
+              1)
+        << first.Text();
+    EXPECT_TRUE(second.Has("Log: Park: Content is up to date")) << second.Text();
 }
 
 TEST(Online, AFailedContentCheckOrDownloadPlaysTheFirstVersion) {

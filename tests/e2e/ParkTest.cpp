@@ -32,7 +32,8 @@ Project parkProject(const std::string& name) {
     return p;
 }
 
-Result play(const Project& p, const std::string& language, bool autoplay, int frames = 3600) {
+Result play(const Project& p, const std::string& language, bool autoplay, int frames = 3600, const char* ads = "fill") {
+    setenv("TAVIMOOR_SIMULATED_ADS", ads, 1);
     if (autoplay) setenv("PARK_AUTOPLAY", "1", 1);
     else unsetenv("PARK_AUTOPLAY");
     Result r = p.Run({"--dt", "0.0166667", "--screen", "540,960", "--frames", std::to_string(frames), "--language", language,
@@ -94,13 +95,13 @@ TEST(ParkTest, TheSessionPlaysTwiceAndTheSecondRunRestoresTheStateAndPaysTheOffl
              "Log: Park: Biscuit says meow (Meadow, +15 / min)",
              "Log: Park: the shop opens",
              "Log: Park: watched a video and got 70 coins",
-             "Log: Park: bought 3 Fish for 30 coins",
+             "Log: Park: bought 3 fish for 30 coins",
              "Log: Park: analytics: af_purchase of item 1",
              "Log: Park: the shop closes",
              "Log: Park: the curtain opens on the CatHouse scene",
          })
         EXPECT_TRUE(first.Has(line)) << line << "\n" << first.Text();
-    EXPECT_TRUE(first.HasPrefix("Log: Park: fed the cats one Fish: food for ")) << first.Text();
+    EXPECT_TRUE(first.HasPrefix("Log: Park: fed the cats one fish: food for ")) << first.Text();
     EXPECT_TRUE(first.HasPrefix("Log: Park: autoplay: the session is over after ")) << first.Text();
     // The purchase came after the video: 100 + 70 - 30, plus what the cats earned meanwhile.
     const std::string saved = after(first, "Log: Park: saved (end of the session): ");
@@ -136,7 +137,7 @@ TEST(ParkTest, TheSessionPlaysTwiceAndTheSecondRunRestoresTheStateAndPaysTheOffl
     EXPECT_TRUE(second.Has("Log: Park: removed an unfinished save (" + unfinished + "); the last good one stays")) << second.Text();
     EXPECT_TRUE(second.Has("Log: Park: restored the saved state: " + saved)) << second.Text();
     const std::string offline = after(second, "Log: Park: away for ");
-    ASSERT_TRUE(std::regex_match(offline, m, std::regex(R"((\d+) s, the cats were fed for (\d+) s and earned (\d+) coins offline)"))) << offline;
+    ASSERT_TRUE(std::regex_match(offline, m, std::regex(R"((\d+) s, the cats were fed for (\d+) s and earned (\d+) coins? offline)"))) << offline;
     EXPECT_GE(std::stoi(m[1]), 3600);
     EXPECT_EQ(std::stoi(m[2]), food) << "fed until the bowl was empty, the food being less than the hour";
     const int income = static_cast<int>(std::floor(food * kOfflineParam * kIncomePerSecond));
@@ -144,7 +145,7 @@ TEST(ParkTest, TheSessionPlaysTwiceAndTheSecondRunRestoresTheStateAndPaysTheOffl
     EXPECT_TRUE(second.HasPrefix("Log: Park: saved (start): " + std::to_string(coins + income) + " coins, 6 cats, 3 fish, 0 bags of kibble, food for 00:00"))
         << second.Text();
     EXPECT_TRUE(second.Has("Log: Park: the food ran out; the cats stop earning until they are fed")) << second.Text();
-    EXPECT_TRUE(second.Has("Log: Park: bought 3 Fish for 30 coins")) << second.Text();
+    EXPECT_TRUE(second.Has("Log: Park: bought 3 fish for 30 coins")) << second.Text();
     EXPECT_TRUE(second.HasPrefix("Log: Park: autoplay: the session is over after ")) << second.Text();
     EXPECT_FALSE(fs::exists(p.data / unfinished));
     onlySave(p.data);
@@ -161,6 +162,43 @@ TEST(ParkTest, AFrenchDeviceSeesFrenchNamesAndAWindowlessRunWithoutAutoplayWaits
     EXPECT_TRUE(r.Has("Log: Park: the curtain opens on the Park scene")) << r.Text();
     EXPECT_FALSE(r.HasPrefix("Log: Park: autoplay")) << r.Text();
     EXPECT_FALSE(r.HasPrefix("Log: Park: bought")) << r.Text();
+}
+
+// The scripts restarted while the first fade runs (as a content upgrade may restart them): the new
+// scripts take over the transition from the first scene, the old one's curtain goes with it, and
+// the park shows (a black frame would be a curtain left closed).
+TEST(ParkTest, ARestartOfTheScriptsDuringTheFirstFadeLeavesAPlayablePark) {
+    const Project p = parkProject("park_restart");
+    unsetenv("PARK_AUTOPLAY");
+    const fs::path shot = p.root / "restart.png";
+    const Result r = p.Run({"--dt", "0.0166667", "--screen", "540,960", "--frames", "200", "--language", "english", "--console",
+                            "--screenshot", "200:" + shot.string()},
+                           "", "Host.GameMain.Instance:ReStart()\n");
+    ASSERT_EQ(r.status, 0) << r.Text();
+    EXPECT_TRUE(r.HasPrefix("Log: Park: restored the saved state: 100 coins")) << r.Text();
+    EXPECT_TRUE(r.Has("Log: Park: the curtain opens on the Park scene")) << r.Text();
+    EXPECT_FALSE(r.HasPrefix("Exception:")) << r.Text();
+    ASSERT_TRUE(fs::exists(shot));
+    EXPECT_GT(fs::file_size(shot), 50000u) << "the picture is a plain (black) frame";
+}
+
+// A network without videos (or whose video ends without a reward) does not stop the session: it
+// goes on without the coins, and the run still ends by itself with status 0.
+TEST(ParkTest, TheSessionEndsWithoutAVideoReward) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"no-fill", "Log: Park: autoplay: no video to watch"},
+        {"show-fails", "Log: Park: autoplay: the video brought no reward"},
+    };
+    for (const auto& [ads, line] : cases) {
+        SCOPED_TRACE(ads);
+        const Project p = parkProject(std::string("park_ads_") + ads);
+        const Result r = play(p, "english", true, 3600, ads);
+        ASSERT_EQ(r.status, 0) << r.Text();
+        EXPECT_TRUE(r.Has(line)) << r.Text();
+        EXPECT_FALSE(r.HasPrefix("Log: Park: watched a video")) << r.Text();
+        EXPECT_TRUE(r.Has("Log: Park: bought 3 fish for 30 coins")) << r.Text();
+        EXPECT_TRUE(r.HasPrefix("Log: Park: autoplay: the session is over after ")) << r.Text();
+    }
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ def main_window():
          node("Head", at([0, 0.5], [42, 0], [60, 60]), [image("mochi_head", atlas=CATS, raycast=False)]),
          node("Name", at([0, 0.5], [84, 12], [230, 32], [0, 0.5]), [text("Cat", 24, BROWN, "MiddleLeft")]),
          node("Region", at([0, 0.5], [84, -16], [230, 26], [0, 0.5]), [text("Region", 17, SOFT, "MiddleLeft")]),
-         node("Coin", at([1, 0.5], [-152, 0], [30, 30]), [image("coin", raycast=False)]),
-         node("Income", at([1, 0.5], [-16, 0], [128, 30], [1, 0.5]), [text("+1", 16, [0.24, 0.47, 0.18], "MiddleRight")])])
+         node("Coin", at([1, 0.5], [-130, 0], [30, 30]), [image("coin", raycast=False)]),
+         node("Income", at([1, 0.5], [-110, 0], [100, 30], [0, 0.5]), [text("+1", 17, [0.24, 0.47, 0.18], "MiddleLeft")])])
     hud = node("Hud", {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "anchoredPosition": [0, -12], "sizeDelta": [-24, 72]},
         [image("pill", True, raycast=False)], [
         node("CoinIcon", at([0, 0.5], [42, 0], [50, 50]), [image("coin", raycast=False)]),
