@@ -83,7 +83,10 @@ struct TweenHot {
 // One cache line per running tween.
 static_assert(sizeof(TweenHot) <= 64);
 
-// A value tween's start and end values in its record (when 2 * sizeof(T) fits in `values`).
+// The bytes a record has for a value tween's start and end values.
+inline constexpr std::size_t kRecordValueBytes = sizeof(TweenHot::values);
+
+// A value tween's start and end values in its record (when 2 * sizeof(T) <= kRecordValueBytes).
 template <class T>
 void StoreValues(TweenHot& hot, const T& from, const T& end) {
     std::memcpy(hot.values, &from, sizeof(T));

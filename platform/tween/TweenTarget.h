@@ -168,7 +168,7 @@ public:
         return true;
     }
     typename TweenTarget<T>::RecordWriter recordWriter() const override {
-        if constexpr (2 * sizeof(T) <= sizeof(tween::detail::TweenHot::values)) return &writeFromRecord;
+        if constexpr (2 * sizeof(T) <= tween::detail::kRecordValueBytes) return &writeFromRecord;
         else return nullptr;
     }
 
@@ -176,7 +176,7 @@ public:
         auto& self = *static_cast<PropertyTarget*>(hot.target);
         if (!self.live()) return false;
         T from, end;
-        if constexpr (2 * sizeof(T) <= sizeof hot.values) detail::LoadValues(hot, from, end);
+        if constexpr (2 * sizeof(T) <= tween::detail::kRecordValueBytes) detail::LoadValues(hot, from, end);
         self.set_(*self.raw_, Interpolate(from, end, fraction));
         return true;
     }
