@@ -196,5 +196,48 @@ end
     EXPECT_EQ(seen("update"), "1");  // the new environment's first Update
 }
 
+TEST_F(LuaManagerTest, FixedStepsFollowTheFixedTickOfTheScriptsRunningNow) {
+    // Fixed steps reach the scripts only while the running LuaMain has a FixedTick, through reloads
+    // and through a failed reload that keeps the earlier scripts running. Each environment's
+    // global `variant` picks which LuaMain it gets.
+    writeScript("LuaMain", R"(
+seen = { fixed = 0 }
+LuaMain = { InitAndRun = function() if variant == "failing" then error("not today") end end }
+if variant == "ticking" then function LuaMain.FixedTick() seen.fixed = seen.fixed + 1 end end
+)");
+    static std::string variant;
+    LuaEnv::SetInitializer([](lua_State* L) {
+        lua_pushstring(L, variant.c_str());
+        lua_setglobal(L, "variant");
+    });
+    struct Reset {
+        ~Reset() {
+            LuaEnv::SetInitializer(nullptr);
+            LuaManager::SetKeepRunningScriptsOnFailure(false);
+        }
+    } reset;
+    start(platform::PlatformKind::EditorMacOS);
+    variant = "still";
+    manager_->InitAndRun();
+    world_->RunFrame();  // steps 1 and 2 (0.05 s of 0.02 s steps)
+    EXPECT_EQ(seen("fixed"), "0");
+
+    variant = "ticking";
+    manager_->InitAndRun();
+    world_->RunFrame();
+    EXPECT_EQ(seen("fixed"), "3");  // steps 3 to 5
+
+    LuaManager::SetKeepRunningScriptsOnFailure(true);
+    variant = "failing";
+    manager_->InitAndRun();
+    world_->RunFrame();
+    EXPECT_EQ(seen("fixed"), "5");  // the ticking scripts go on: steps 6 and 7
+
+    variant = "still";
+    manager_->InitAndRun();
+    world_->RunFrame();
+    EXPECT_EQ(seen("fixed"), "0");
+}
+
 }  // namespace
 }  // namespace tavimoor
