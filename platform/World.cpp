@@ -456,7 +456,7 @@ void World::RunFrame() {
     {
         ProfileScope phase("LateUpdate");
         L.lists[2].run([](Component* c) { detail::GuardedCall(c, "LateUpdate", [c] { c->LateUpdate(); }); });
-        detail::TickServices(*this);
+        if (!services_->sound.idle() || !services_->tweens->idle()) detail::TickServices(*this);
     }
 
     if (!L.destroyQueue.empty() || !L.sceneQueue.empty()) {

@@ -51,6 +51,8 @@ public:
         lua_pushcfunction(L_, traceback_);
         return lua_gettop(L_);
     }
+    // The same function, for a caller that keeps track of the stack itself.
+    lua_CFunction traceback() const { return traceback_; }
 
 private:
     struct Heap {

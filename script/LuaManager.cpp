@@ -105,16 +105,24 @@ void LuaManager::FrameFunction::Bind(LuaEnv& env, int index, const char* what) {
     what_ = what;
 }
 
-void LuaManager::FrameFunction::operator()() const {
+namespace {
+// Out of line, so that the call every frame stays small enough to be inlined.
+// The error message is on top of the message handler.
+[[noreturn, gnu::noinline, gnu::cold]] void throwScriptError(lua_State* L, const char* what) {
+    std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
+    lua_pop(L, 2);
+    throw std::runtime_error(std::string(what) + ": " + message);
+}
+}  // namespace
+
+// The message handler and the function go on top of the stack and the handler is found relative
+// to the top: every Lua call saved here is a step of a chain through the stack top.
+inline void LuaManager::FrameFunction::operator()() const {
     lua_State* L = env_->L();
-    const int handler = env_->PushTraceback();
+    lua_pushcfunction(L, env_->traceback());
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    if (lua_pcall(L, 0, 0, handler) != LUA_OK) {
-        std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
-        lua_settop(L, handler - 1);
-        throw std::runtime_error(std::string(what_) + ": " + message);
-    }
-    lua_settop(L, handler - 1);
+    if (lua_pcall(L, 0, 0, -2) != LUA_OK) throwScriptError(L, what_);
+    lua_pop(L, 1);
 }
 
 LuaManager::LuaManager() {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "content/ResEncoder.h"
 #include "platform/Device.h"
@@ -194,6 +196,32 @@ end
     EXPECT_NE(manager_->state(), old);
     world_->RunFrame();
     EXPECT_EQ(seen("update"), "1");  // the new environment's first Update
+}
+
+TEST_F(LuaManagerTest, AnErrorInUpdateCarriesItsTracebackEveryFrameAndLeavesTheStackAsItWas) {
+    writeScript("LuaMain", R"(
+LuaMain = { InitAndRun = function() end }
+local n = 0
+local function deeper() error("broken frame " .. n) end
+function LuaMain.Update() n = n + 1 deeper() end
+)");
+    start(platform::PlatformKind::EditorMacOS);
+    manager_->InitAndRun();
+    std::vector<std::string> errors;
+    const int token = platform::Log::AddListener([&](std::string_view message, std::string_view, platform::LogType type) {
+        if (type == platform::LogType::Exception) errors.emplace_back(message);
+    });
+    const int top = lua_gettop(manager_->state());
+    for (int i = 0; i < 3; ++i) world_->RunFrame();
+    platform::Log::RemoveListener(token);
+    EXPECT_EQ(lua_gettop(manager_->state()), top);
+    ASSERT_EQ(errors.size(), 3u);
+    for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_EQ(errors[i].rfind("LuaMain.Update: Assets/LuaScript/LuaMain.lua.txt:4: broken frame " + std::to_string(i + 1), 0), 0u)
+            << errors[i];
+        EXPECT_NE(errors[i].find("stack traceback:"), std::string::npos) << errors[i];
+        EXPECT_NE(errors[i].find("deeper"), std::string::npos) << errors[i];
+    }
 }
 
 TEST_F(LuaManagerTest, FixedStepsFollowTheFixedTickOfTheScriptsRunningNow) {
