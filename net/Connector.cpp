@@ -1,8 +1,6 @@
 #include "net/Connector.h"
 
-#include <array>
 #include <atomic>
-#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -11,6 +9,7 @@
 #define ASIO_STANDALONE
 #endif
 #include <asio/buffer.hpp>
+#include <asio/post.hpp>
 #include <asio/error.hpp>
 #include <asio/ip/tcp.hpp>
 
@@ -43,34 +42,29 @@ std::string_view StopMessage(eNetError reason) {
     }
 }
 
-// One connection attempt: the socket and its outgoing frames. Completions hold it, so the socket
-// and the frame being written stay valid until the last completion of this attempt has run.
+// One connection attempt: the socket, its outgoing bytes and its receive buffer. Completions hold
+// it, so the socket, the bytes being written and a body being delivered stay valid until the last
+// completion of this attempt has run, whatever a restart does meanwhile.
 struct Link {
     explicit Link(asio::io_context& ctx) : socket(ctx) {}
     tcp::socket socket;
-    std::deque<std::vector<uint8_t>> writes;  // in SendToServer order; one write outstanding at a time
-    std::size_t writeOffset = 0;              // bytes of writes.front() already written
+    // Frames go out as bytes appended to `queued` (in SendToServer order); a write takes all of
+    // them at once by swapping the two buffers, so a burst of sends costs one system call, frames
+    // never interleave, and both buffers keep their capacity for the next burst.
+    std::vector<uint8_t> queued;
+    std::vector<uint8_t> out;     // the outstanding write
+    std::size_t outOffset = 0;    // bytes of `out` already written
     bool writing = false;
-    // The frames of the outstanding write: whole frames from the front of `writes`, the first one
-    // from writeOffset on. Kept here so a write allocates nothing.
-    static constexpr std::size_t kMaxGather = 64;
-    std::array<asio::const_buffer, kMaxGather> gather;
-    std::size_t gatherCount = 0;
-};
-
-// The buffers of the outstanding write, as a buffer sequence Asio can copy cheaply.
-struct GatherView {
-    using value_type = asio::const_buffer;
-    using const_iterator = const asio::const_buffer*;
-    const asio::const_buffer* first;
-    const asio::const_buffer* last;
-    const_iterator begin() const { return first; }
-    const_iterator end() const { return last; }
+    // Touched only by the one reader of the link: the outstanding read's completion, or the drain
+    // that a resume posts. Never both at once, so it needs no lock.
+    FrameAssembler frames;
+    // Set under `lock` by a stop; the reader checks it between the bodies of one read.
+    std::atomic<bool> closed{false};
 };
 
 }  // namespace
 
-// Locking. `lock` guards the client, the stream, the link's write queue and the frame assembler;
+// Locking. `lock` guards the client, the stream, the link's write buffers and the pause flags;
 // every use of a socket happens under it, so a stop on one thread never meets a completion using the
 // same socket on another. `notifyLock` is taken before `lock` (never the other way round) by every
 // operation that changes the state, and held while OnStateChange runs, so notifications arrive in
@@ -91,8 +85,7 @@ struct Connector::Impl : std::enable_shared_from_this<Connector::Impl> {
     mutable std::mutex lock;
     std::shared_ptr<Link> m_TcpClient;  // from StartConnect until StopConnect
     Link* m_NetStream = nullptr;        // the connected link, from a successful connect until StopConnect
-    FrameAssembler frames;
-    bool readPaused = false;    // OnReceiveData answered false; no read outstanding
+    bool readPaused = false;    // OnReceiveData answered false; no read outstanding, bodies may be held
     bool resumeEarly = false;   // ResumeReceive came before the pause it answers took effect
     std::chrono::steady_clock::time_point lastProgress;  // see ReceiveIdleTime
 
@@ -103,16 +96,13 @@ struct Connector::Impl : std::enable_shared_from_this<Connector::Impl> {
         if (StateCallback cb = OnStateChange) cb(state);
     }
 
-    bool Deliver(std::vector<uint8_t> body) {
-        std::lock_guard d(dataLock);
-        if (DataCallback cb = OnReceiveData) return cb(std::move(body));
-        return true;
-    }
-
     void StartConnect();
     void OnConnected(const std::shared_ptr<Link>& link, const std::error_code& ec);
     void BeginRead(const std::shared_ptr<Link>& link);  // under `lock`; may throw
     void OnRead(const std::shared_ptr<Link>& link, std::error_code ec, std::size_t count);
+    // Hands every whole frame held by the link to OnReceiveData, then reads on or pauses; as the
+    // link's reader, on an I/O thread.
+    void Drain(const std::shared_ptr<Link>& link);
     void SendToServer(std::span<const uint8_t> byData);
     void BeginWrite(const std::shared_ptr<Link>& link);  // under `lock`; may throw
     void OnWrite(const std::shared_ptr<Link>& link, const std::error_code& ec, std::size_t count);
@@ -133,7 +123,6 @@ void Connector::Impl::StartConnect() {
         link = std::make_shared<Link>(NetThreads::Context());
         m_TcpClient = link;
         m_NetStream = nullptr;
-        frames.Reset();
         readPaused = false;
         resumeEarly = false;
     }
@@ -206,7 +195,8 @@ void Connector::Impl::OnConnected(const std::shared_ptr<Link>& link, const std::
 }
 
 void Connector::Impl::BeginRead(const std::shared_ptr<Link>& link) {
-    const std::span<uint8_t> target = frames.NextTarget();
+    // Whatever has arrived, up to the room the buffer has: many small frames come in one call.
+    const std::span<uint8_t> target = link->frames.NextTarget();
     link->socket.async_read_some(asio::buffer(target.data(), target.size()),
                                  [self = shared_from_this(), link](const std::error_code& ec, std::size_t count) {
                                      self->OnRead(link, ec, count);
@@ -216,82 +206,93 @@ void Connector::Impl::BeginRead(const std::shared_ptr<Link>& link) {
 void Connector::Impl::OnRead(const std::shared_ptr<Link>& link, std::error_code ec, std::size_t count) {
     std::string warning;
     eNetError reason = eNetError::NE_None;
-    std::string stopText;
-    FrameAssembler::Step step;
     {
         std::lock_guard l(lock);
         if (m_NetStream != link.get()) return;
-        const bool header = frames.ReadingHeader();
         // A read that completes empty means the peer closed its side; reading again would spin.
         if (!ec && count == 0) ec = asio::error::eof;
         if (ec) {
+            // Named after the part of a frame the stream broke in: a header, or a body.
+            const bool header = link->frames.ReadingHeader();
             warning = (header ? "ReceiveHeadCallBack Exception:" : "ReceivePackDataCallBack Exception1:") + Describe(ec);
             reason = header ? eNetError::NE_HeadDataError : eNetError::NE_PackDataError;
-        } else {
-            step = frames.Consume(count);
+        }
+    }
+    if (reason != eNetError::NE_None) {
+        NetTool::LogWarning(warning);
+        StopConnect(reason, "");
+        return;
+    }
+    link->frames.Commit(count);
+    Drain(link);
+}
+
+void Connector::Impl::Drain(const std::shared_ptr<Link>& link) {
+    FrameAssembler& frames = link->frames;
+    for (;;) {
+        FrameAssembler::Step step;
+        bool delivered = false;
+        bool paused = false;
+        {
+            std::lock_guard d(dataLock);
+            // One copy per batch, so that a callback which destroys the connector does not destroy
+            // itself mid-call; checked per body, since such a callback also drops the original.
+            const DataCallback cb = OnReceiveData;
+            while ((step = frames.Next()).kind == FrameAssembler::Step::Kind::Body) {
+                if (link->closed.load(std::memory_order_acquire)) return;
+                delivered = true;
+                if (OnReceiveData && !cb(step.body)) {
+                    paused = true;
+                    break;
+                }
+            }
+        }
+
+        std::string warning;
+        eNetError reason = eNetError::NE_None;
+        std::string stopText;
+        {
+            std::lock_guard l(lock);
+            if (m_NetStream != link.get()) return;
+            if (delivered) lastProgress = std::chrono::steady_clock::now();
             if (step.kind == FrameAssembler::Step::Kind::BadLength) {
                 reason = eNetError::NE_ReadBufferOverflow;
                 stopText = "BuffSize=" + std::to_string(step.length);
-            } else if (step.kind == FrameAssembler::Step::Kind::NeedMore) {
+            } else if (paused && !resumeEarly) {
+                readPaused = true;  // the bodies still held wait for ResumeReceive
+                return;
+            } else {
+                resumeEarly = false;
+                if (paused) continue;  // resumed already: the rest of the held bodies first
                 try {
                     BeginRead(link);
                 } catch (const std::exception& e) {
-                    if (!header) {
-                        warning = std::string("ReceivePackDataCallBack Exception2:") + e.what();
-                        reason = eNetError::NE_PackDataError;
-                    } else if (frames.ReadingHeader()) {
+                    if (frames.ReadingHeader()) {
                         warning = std::string("ReceiveHeadCallBack Exception2:") + e.what();
                         reason = eNetError::NE_HeadDataError;
                     } else {
-                        warning = std::string("ReceiveHeadCallBack Exception3:") + e.what();
+                        warning = std::string("ReceivePackDataCallBack Exception2:") + e.what();
                         reason = eNetError::NE_PackDataError;
                     }
                 }
             }
         }
-    }
-    if (!warning.empty()) NetTool::LogWarning(warning);
-    if (reason != eNetError::NE_None) {
-        StopConnect(reason, stopText);
+        if (!warning.empty()) NetTool::LogWarning(warning);
+        if (reason != eNetError::NE_None) StopConnect(reason, stopText);
         return;
-    }
-    if (step.kind != FrameAssembler::Step::Kind::Body) return;
-
-    const bool more = Deliver(std::move(step.body));
-    {
-        std::lock_guard l(lock);
-        if (m_NetStream != link.get()) return;
-        lastProgress = std::chrono::steady_clock::now();
-        if (!more && !resumeEarly) {
-            readPaused = true;
-            return;
-        }
-        resumeEarly = false;
-        try {
-            BeginRead(link);
-        } catch (const std::exception& e) {
-            warning = std::string("ReceiveHead Exception:") + e.what();
-        }
-    }
-    if (!warning.empty()) {
-        NetTool::LogWarning(warning);
-        StopConnect(eNetError::NE_HeadDataError, "");
     }
 }
 
 void Connector::Impl::SendToServer(std::span<const uint8_t> byData) {
     const bool badLength = byData.empty() || byData.size() >= static_cast<std::size_t>(NetDefine::BUFFER_LENGTH);
-    // Built before the lock is taken; wasted only when the send turns out to be dropped.
-    std::vector<uint8_t> frame = badLength ? std::vector<uint8_t>() : BuildFrame(byData);
     std::string warning;
     {
         std::lock_guard l(lock);
         if (!m_TcpClient || !m_NetStream || m_CurNetState != eNetState::Working) return;
         if (!badLength) {
             Link* link = m_NetStream;
-            link->writes.push_back(std::move(frame));
+            AppendFrame(link->queued, byData);
             if (link->writing) return;
-            link->writing = true;
             try {
                 BeginWrite(m_TcpClient);
             } catch (const std::exception& e) {
@@ -308,22 +309,21 @@ void Connector::Impl::SendToServer(std::span<const uint8_t> byData) {
 }
 
 void Connector::Impl::BeginWrite(const std::shared_ptr<Link>& link) {
-    // Every frame queued so far goes out in one gathered write: whole frames, in order, so frames
-    // never interleave, and a burst of sends costs one system call instead of one per frame.
-    std::size_t n = 0;
-    for (auto it = link->writes.begin(); it != link->writes.end() && n < Link::kMaxGather; ++it, ++n) {
-        const std::size_t skip = n == 0 ? link->writeOffset : 0;
-        link->gather[n] = asio::const_buffer(it->data() + skip, it->size() - skip);
-    }
-    link->gatherCount = n;
+    // Everything queued so far goes out in one write; sends made meanwhile queue behind it.
+    link->out.clear();
+    link->out.swap(link->queued);
+    link->outOffset = 0;
+    link->writing = true;
     link->socket.async_write_some(
-        GatherView{link->gather.data(), link->gather.data() + n},
+        asio::buffer(link->out.data(), link->out.size()),
         [self = shared_from_this(), link](const std::error_code& ec, std::size_t count) {
             self->OnWrite(link, ec, count);
         });
 }
 
 void Connector::Impl::OnWrite(const std::shared_ptr<Link>& link, const std::error_code& ec, std::size_t count) {
+    // Buffers grown past this by a burst of large frames are let go once written.
+    constexpr std::size_t kKeepAtMost = std::size_t(1) << 20;
     std::string warning;
     {
         std::lock_guard l(lock);
@@ -331,20 +331,24 @@ void Connector::Impl::OnWrite(const std::shared_ptr<Link>& link, const std::erro
         if (ec) {
             warning = "SendToServerCallBack Exception:" + Describe(ec);
         } else {
-            // Drop the frames written whole; a partial write continues where it stopped.
-            link->writeOffset += count;
-            while (!link->writes.empty() && link->writeOffset >= link->writes.front().size()) {
-                link->writeOffset -= link->writes.front().size();
-                link->writes.pop_front();
-            }
-            if (link->writes.empty()) {
-                link->writing = false;
-            } else {
-                try {
+            try {
+                link->outOffset += count;
+                if (link->outOffset < link->out.size()) {
+                    // A partial write continues where it stopped.
+                    link->socket.async_write_some(
+                        asio::buffer(link->out.data() + link->outOffset, link->out.size() - link->outOffset),
+                        [self = shared_from_this(), link](const std::error_code& e, std::size_t n) {
+                            self->OnWrite(link, e, n);
+                        });
+                } else if (!link->queued.empty()) {
                     BeginWrite(link);
-                } catch (const std::exception& e) {
-                    warning = std::string("SendToServerCallBack Exception:") + e.what();
+                } else {
+                    link->writing = false;
+                    if (link->out.capacity() > kKeepAtMost) std::vector<uint8_t>().swap(link->out);
+                    if (link->queued.capacity() > kKeepAtMost) std::vector<uint8_t>().swap(link->queued);
                 }
+            } catch (const std::exception& e) {
+                warning = std::string("SendToServerCallBack Exception:") + e.what();
             }
         }
     }
@@ -361,6 +365,7 @@ void Connector::Impl::StopConnect(eNetError reason, std::string_view txt) {
         if (!m_TcpClient) return;
         std::error_code ignored;
         m_TcpClient->socket.close(ignored);  // pending operations complete with operation_aborted
+        m_TcpClient->closed.store(true, std::memory_order_release);
         m_TcpClient.reset();
         m_NetStream = nullptr;
     }
@@ -385,8 +390,9 @@ void Connector::Impl::ResumeReceive() {
         }
         readPaused = false;
         lastProgress = std::chrono::steady_clock::now();
+        // Bodies held back by the pause go first, on an I/O thread as every delivery does.
         try {
-            BeginRead(m_TcpClient);
+            asio::post(NetThreads::Context(), [self = shared_from_this(), link = m_TcpClient] { self->Drain(link); });
         } catch (const std::exception& e) {
             warning = std::string("ReceiveHead Exception:") + e.what();
         }

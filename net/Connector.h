@@ -3,10 +3,11 @@
 //
 // Completions run on the network I/O threads (NetThreads). Start, send and stop may be called from
 // any thread, typically the main one. State changes reach OnStateChange in order: a state stored
-// and notified is never overtaken by a later change on another thread. A body reaches
-// OnReceiveData on the I/O thread that completed it; when it answers false the connector stops
-// reading (so TCP holds the sender back) until ResumeReceive. Once the destructor has returned,
-// neither callback runs again, and none is running.
+// and notified is never overtaken by a later change on another thread. Bodies reach
+// OnReceiveData one at a time in arrival order, on an I/O thread; when it answers false the
+// connector delivers no more and stops reading (so TCP holds the sender back) until ResumeReceive,
+// keeping the bytes it has already read. Once the destructor has returned, neither callback runs
+// again, and none is running.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -14,7 +15,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "net/NetDefine.h"
 
@@ -24,7 +24,9 @@ class Connector {
 public:
     using StateCallback = std::function<void(eNetState)>;
     // Answers whether the owner takes more bodies now; false pauses reading until ResumeReceive.
-    using DataCallback = std::function<bool(std::vector<uint8_t>)>;
+    // The body lies in the connector's receive buffer and is valid for the duration of the call
+    // only: an owner that keeps it copies it.
+    using DataCallback = std::function<bool(std::span<const uint8_t>)>;
 
     // Resolves `sIP` (literal address or host name) now, keeping the first address. Throws
     // std::runtime_error when it does not resolve, std::invalid_argument for a port outside 0..65535.

@@ -30,7 +30,7 @@ void NetWork::StartNetWork(const std::string& ip, int32_t port) {
     InitialProtocol();
     m_Connector = std::make_unique<Connector>(
         m_sIP, m_nPort, [this](eNetState state) { OnStateChange(state); },
-        [this](std::vector<uint8_t> data) { return OnReceiveData(std::move(data)); });
+        [this](std::span<const uint8_t> data) { return OnReceiveData(data); });
     m_Connector->StartConnect();
 }
 
@@ -110,7 +110,7 @@ void NetWork::RegisterScriptHandlers() {
     for (const auto& [method, handler] : m_ScriptHandlers) RegisterMsg(method, handler);
 }
 
-bool NetWork::OnReceiveData(std::vector<uint8_t> data) {
+bool NetWork::OnReceiveData(std::span<const uint8_t> data) {
     if (std::shared_ptr<Protocol> protocol = CurrentProtocol()) return protocol->ReceiveProtocol(data);
     return true;
 }

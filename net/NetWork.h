@@ -73,8 +73,9 @@ protected:
 
     virtual void InitialProtocol() {}
     virtual void OnStateChange(eNetState netState) {}
-    // Answers false when the protocol's queue is full: the connector then stops reading.
-    virtual bool OnReceiveData(std::vector<uint8_t> data);
+    // Answers false when the protocol's queue is full: the connector then stops reading. `data`
+    // is valid for the duration of the call only.
+    virtual bool OnReceiveData(std::span<const uint8_t> data);
 
 private:
 

@@ -1,6 +1,7 @@
 #include "platform/Checksums.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -39,18 +40,65 @@ size_t usableProcessors() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// The CRC of [begin, end) of an open file, read through a buffer small enough to stay in the
+// Continues `crc` over [begin, end) of an open file, read through a buffer that stays in the
 // core's own cache while the CRC runs over it.
-std::optional<uint32_t> rangeCrc(int fd, off_t begin, off_t end) {
-    constexpr size_t kChunk = 128 << 10;
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
-    uint32_t crc = 0;
+std::optional<uint32_t> readCrc(int fd, off_t begin, off_t end, uint32_t crc, std::unique_ptr<char[]>& buffer) {
+    constexpr size_t kChunk = 256 << 10;
+    if (!buffer) buffer.reset(new char[kChunk]);
     for (off_t pos = begin; pos < end;) {
         const ssize_t n = ::pread(fd, buffer.get(), std::min<off_t>(kChunk, end - pos), pos);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return std::nullopt;
         crc = Crc32(crc, std::string_view(buffer.get(), static_cast<size_t>(n)));
         pos += n;
+    }
+    return crc;
+}
+
+// The CRC of [begin, end) of an open file. Where the file's pages are already in memory (a bundle
+// opened again, or just downloaded) the CRC runs over a read-only mapping of them: no copy into a
+// buffer, so one core checks a bundle in about the time a plain read() loop takes to fetch it,
+// instead of that time plus the CRC. Pages not in memory are read with pread() instead: the disk
+// costs far more than the copy there, and a failing read then answers an error, where a mapping
+// would raise SIGBUS. (A mapping can also raise SIGBUS when another process truncates the file
+// during the check; this program replaces bundles by renaming new files over them, which leaves a
+// mapped file whole.)
+std::optional<uint32_t> rangeCrc(int fd, off_t begin, off_t end) {
+    constexpr off_t kWindow = 64 << 20;  // mapped at a time, so a large bundle needs no large address range
+    constexpr off_t kBlock = 1 << 20;    // checked for residency at a time
+    static const off_t page = std::max<long>(4096, ::sysconf(_SC_PAGESIZE));
+    std::unique_ptr<char[]> buffer;
+    uint32_t crc = 0;
+    if (end - begin < kBlock) return readCrc(fd, begin, end, crc, buffer);
+
+    std::vector<unsigned char> resident(static_cast<size_t>(kBlock / page + 1));
+    for (off_t pos = begin; pos < end;) {
+        const off_t mapStart = pos - pos % page;
+        const off_t mapEnd = std::min(end, mapStart + kWindow);
+        const auto mapLength = static_cast<size_t>(mapEnd - mapStart);
+        void* map = ::mmap(nullptr, mapLength, PROT_READ, MAP_SHARED, fd, mapStart);
+        if (map == MAP_FAILED) return readCrc(fd, pos, end, crc, buffer);  // a file system that cannot map
+        ::madvise(map, mapLength, MADV_SEQUENTIAL);
+        const auto* base = static_cast<const char*>(map);
+        bool ok = true;
+        for (; ok && pos < mapEnd;) {
+            const off_t blockEnd = std::min(mapEnd, pos + kBlock);
+            const off_t pageStart = pos - pos % page;
+            const size_t pages = static_cast<size_t>((blockEnd - pageStart + page - 1) / page);
+            bool inMemory = ::mincore(const_cast<char*>(base + (pageStart - mapStart)),
+                                      static_cast<size_t>(blockEnd - pageStart), resident.data()) == 0;
+            for (size_t i = 0; inMemory && i < pages; ++i) inMemory = (resident[i] & 1) != 0;
+            if (inMemory) {
+                crc = Crc32(crc, std::string_view(base + (pos - mapStart), static_cast<size_t>(blockEnd - pos)));
+            } else {
+                const std::optional<uint32_t> next = readCrc(fd, pos, blockEnd, crc, buffer);
+                if (!next) ok = false;
+                else crc = *next;
+            }
+            pos = blockEnd;
+        }
+        ::munmap(map, mapLength);
+        if (!ok) return std::nullopt;
     }
     return crc;
 }
@@ -69,9 +117,9 @@ std::optional<uint32_t> FileCrc32(const std::filesystem::path& file, uint64_t of
     const auto begin = static_cast<off_t>(offset);
     ::posix_fadvise(fd, begin, 0, POSIX_FADV_SEQUENTIAL);
 
-    // Copying from the page cache and the CRC each run at about memory speed on one core, so a
-    // large bundle is checked in slices on a few threads, joined before returning, and the slice
-    // CRCs combined. Small files are not worth a thread.
+    // One core runs the CRC at about the speed its memory delivers the pages, so where there are
+    // cores to spare a large bundle is checked in slices on a few threads, joined before
+    // returning, and the slice CRCs combined. Small files are not worth a thread.
     // Threads only where half the processors this process may run on can take a slice, and none
     // below four processors (on two cores the other one belongs to the game's frame and the system).
     constexpr off_t kSlice = 16 << 20;

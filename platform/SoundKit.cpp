@@ -26,7 +26,6 @@ void AudioSource::Pause() {
 void AudioSource::Resume() { paused_ = false; }
 
 SoundKit& SoundKit::Instance() { return World::Get().services().sound; }
-GestureKit& GestureKit::Instance() { return World::Get().services().gesture; }
 
 std::shared_ptr<Sound> SoundKit::PlayBGM(std::shared_ptr<AudioClip> clip, float volume) {
     StopBGM();

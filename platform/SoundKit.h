@@ -70,11 +70,4 @@ private:
     std::vector<std::shared_ptr<Sound>> playing_;
 };
 
-// The gesture kit, headless: only its switch, turned off and on around scene transitions.
-class GestureKit {
-public:
-    static GestureKit& Instance();
-    bool enabled = true;
-};
-
 }  // namespace platform

@@ -1,9 +1,10 @@
 // Content delivery against plain baselines measured in the same run:
 //   manifest_parse   parsing a 10,000-line manifest / splitting the same text into lines and cells;
 //   bundle_open      opening a 64 MB bundle with its CRC checked / reading the file once (warm cache)
-//                    with read() through a 1 MiB buffer on one thread. The host checks the CRC on
-//                    up to four threads (half the processors the process may run on, none below
-//                    four), so the like-with-like figure is a run pinned to one core:
+//                    with read() through a 1 MiB buffer on one thread. The host runs the CRC over
+//                    a read-only mapping of the cached pages (no copy into a buffer), on up to four
+//                    threads (half the processors the process may run on, none below four), so the
+//                    like-with-like figure is a run pinned to one core:
 //                    `taskset -c N bench/run build content`;
 //   hot_update       200 changed bundles of 256 KB from a local nginx, CheckVersion to
 //                    UpgradeVersionComplete / libcurl's multi interface in this process fetching

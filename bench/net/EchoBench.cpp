@@ -253,7 +253,7 @@ struct HostClient {
                                       working = s == tavimoor::eNetState::Working;
                                       working.notify_all();
                                   },
-                                  [this](std::vector<uint8_t> body) {
+                                  [this](std::span<const uint8_t> body) {
                                       benchmark::DoNotOptimize(body.data());
                                       received.fetch_add(1);
                                       received.notify_one();

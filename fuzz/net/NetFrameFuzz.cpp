@@ -84,12 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::memcpy(target.data(), stream.data() + pos, n);
             pos += n;
             chunk -= n;
-            auto step = frames->Consume(n);
-            if (step.kind == tavimoor::FrameAssembler::Step::Kind::BadLength) stopped = true;
-            if (step.kind == tavimoor::FrameAssembler::Step::Kind::Body) {
-                CheckEnvelope(step.body);
+            frames->Commit(n);
+            for (auto step = frames->Next(); step.kind != tavimoor::FrameAssembler::Step::Kind::NeedMore;
+                 step = frames->Next()) {
+                if (step.kind == tavimoor::FrameAssembler::Step::Kind::BadLength) {
+                    stopped = true;
+                    break;
+                }
+                Bytes body(step.body.begin(), step.body.end());
+                CheckEnvelope(body);
                 protocol.ReceiveProtocol(step.body);
-                bodies.push_back(std::move(step.body));
+                bodies.push_back(std::move(body));
             }
         }
     }

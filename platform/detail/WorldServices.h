@@ -9,6 +9,7 @@
 
 #include "platform/Assets.h"
 #include "platform/Device.h"
+#include "platform/GestureKit.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundKit.h"
 #include "platform/World.h"

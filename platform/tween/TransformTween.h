@@ -34,6 +34,8 @@ protected:
     void Reset() override;
     bool Begin() override;
     bool Apply(float fraction) override;
+    // Writes through the transform this object holds, not through a target object.
+    void BindApply(detail::TweenHot& hot) override { Tween::BindApply(hot); }
 
 private:
     bool read(Vector3& out) const;

@@ -22,12 +22,12 @@ void checkTime(float seconds, const char* what) {
 
 }  // namespace
 
-Tween::Tween() : easeFn_(GetEaseFunction(EaseType::Linear)) {}
+Tween::Tween() { own_.ease = GetEaseFunction(EaseType::Linear); }
 
 Tween::~Tween() = default;
 
 Tween& Tween::SetEase(EaseType ease) {
-    easeFn_ = GetEaseFunction(ease);
+    hot_->ease = GetEaseFunction(ease);
     easeType_ = ease;
     return *this;
 }
@@ -35,7 +35,7 @@ Tween& Tween::SetEase(EaseType ease) {
 Tween& Tween::SetDelay(float seconds) {
     checkTime(seconds, "delay");
     // A tween still waiting waits for the new delay, less what it waited already.
-    if (state_ != TweenState::Idle && state_ != TweenState::Finished && delayLeft_ > 0)
+    if (hot_->state != TweenState::Idle && hot_->state != TweenState::Finished && delayLeft_ > 0)
         delayLeft_ = std::max(0.0, delayLeft_ + seconds - delay_);
     delay_ = seconds;
     return *this;
@@ -50,12 +50,12 @@ Tween& Tween::SetDuration(float seconds) {
 
 Tween& Tween::SetTimeScale(float scale) {
     if (!(scale >= 0) || !std::isfinite(scale)) throw std::invalid_argument("tween time scale must be a finite number >= 0");
-    timeScale_ = scale;
+    hot_->timeScale = scale;
     return *this;
 }
 
 Tween& Tween::SetIgnoreTimeScale(bool ignore) {
-    ignoreTimeScale_ = ignore;
+    hot_->ignoreTimeScale = ignore;
     return *this;
 }
 
@@ -150,17 +150,17 @@ int Tween::completedAt(double position) const {
 }
 
 int Tween::completedLoops() const {
-    if (state_ == TweenState::Idle) return 0;
-    return completedAt(position_);
+    if (hot_->state == TweenState::Idle) return 0;
+    return completedAt(hot_->position);
 }
 
 // ---- control -----------------------------------------------------------------------------------
 
 void Tween::restartRun() {
-    state_ = TweenState::Running;
+    hot_->state = TweenState::Running;
     delayLeft_ = delay_;
     const double total = playDuration();
-    position_ = reversed_ && std::isfinite(total) ? total : 0;
+    hot_->position = reversed_ && std::isfinite(total) ? total : 0;
     zeroPeriodPasses_ = 0;
     begun_ = false;
     invalidatePass();
@@ -168,9 +168,9 @@ void Tween::restartRun() {
 
 void Tween::Start() {
     if (inPool_) throw std::logic_error("a recycled tween was started after its completion; take a new one");
-    if (state_ == TweenState::Running) return;
-    if (state_ == TweenState::Paused) {
-        state_ = TweenState::Running;
+    if (hot_->state == TweenState::Running) return;
+    if (hot_->state == TweenState::Paused) {
+        hot_->state = TweenState::Running;
         return;
     }
     if (manager_ == nullptr) {
@@ -186,11 +186,11 @@ void Tween::Start() {
 }
 
 void Tween::Pause() {
-    if (state_ == TweenState::Running) state_ = TweenState::Paused;
+    if (hot_->state == TweenState::Running) hot_->state = TweenState::Paused;
 }
 
 void Tween::Resume() {
-    if (state_ == TweenState::Paused) state_ = TweenState::Running;
+    if (hot_->state == TweenState::Paused) hot_->state = TweenState::Running;
 }
 
 bool Tween::ensureBegun() {
@@ -202,7 +202,7 @@ bool Tween::ensureBegun() {
 }
 
 void Tween::Stop(bool complete) {
-    if (state_ == TweenState::Idle || state_ == TweenState::Finished) return;
+    if (hot_->state == TweenState::Idle || hot_->state == TweenState::Finished) return;
     if (!complete) {
         Finish(false);
         return;
@@ -211,18 +211,18 @@ void Tween::Stop(bool complete) {
     const int n = passes();
     float f;
     if (reversed_) {
-        position_ = 0;
+        hot_->position = 0;
         f = loopType_ == LoopType::PingPong ? fractionAt(0, nullptr) : 0.0f;
     } else if (n > 0) {
-        position_ = playDuration();
+        hot_->position = playDuration();
         f = (loopType_ == LoopType::PingPong && ((n - 1) & 1)) ? 0.0f : 1.0f;
     } else {
         // Endless: the end of the pass in progress.
         int pass = 0;
-        fractionAt(position_, &pass);
+        fractionAt(hot_->position, &pass);
         f = (loopType_ == LoopType::PingPong && (pass & 1)) ? 0.0f : 1.0f;
     }
-    if (!Apply(easeFn_(f))) {
+    if (!Apply(hot_->ease(f))) {
         Finish(false);
         return;
     }
@@ -232,12 +232,12 @@ void Tween::Stop(bool complete) {
 void Tween::JumpTo(float elapsed) {
     if (!std::isfinite(elapsed)) throw std::invalid_argument("tween jump time must be finite");
     const double total = playDuration();
-    position_ = std::clamp<double>(elapsed, 0.0, total);
+    hot_->position = std::clamp<double>(elapsed, 0.0, total);
     delayLeft_ = 0;
     invalidatePass();
-    if (state_ != TweenState::Running && state_ != TweenState::Paused) return;
+    if (hot_->state != TweenState::Running && hot_->state != TweenState::Paused) return;
     if (!ensureBegun()) return;
-    if (!Apply(easeFn_(fractionAt(position_, nullptr)))) Finish(false);
+    if (!Apply(hot_->ease(fractionAt(hot_->position, nullptr)))) Finish(false);
 }
 
 void Tween::Reverse() {
@@ -246,14 +246,14 @@ void Tween::Reverse() {
 }
 
 void Tween::Finish(bool completed) {
-    state_ = TweenState::Finished;
+    hot_->state = TweenState::Finished;
     invalidatePass();
     if (manager_) manager_->finished_ = true;
     if (!completed) return;
     if (!hooks_) return;
     Call(hooks_->onComplete, "OnComplete");
     // The completion callback may have started this tween again: then it has not ended.
-    if (state_ != TweenState::Finished || !hooks_->next) return;
+    if (hot_->state != TweenState::Finished || !hooks_->next) return;
     const std::shared_ptr<Tween> next = hooks_->next;
     try {
         next->Start();
@@ -289,15 +289,23 @@ void Tween::cachePass(double total) {
     const double per = period();
     if (per <= 0 || duration_ <= 0) return;
     const int n = passes();
-    long long k = static_cast<long long>(std::floor(position_ / per));
+    long long k = static_cast<long long>(std::floor(hot_->position / per));
     if (k < 0 || (n > 0 && k > n - 1)) return;
     const double start = double(k) * per;
-    const double until = std::min(start + duration_, total) - kArrive;
-    if (position_ >= until) return;
-    passStart_ = start;
-    invDuration_ = 1.0 / duration_;
-    flip_ = loopType_ == LoopType::PingPong && (k & 1);
-    fastUntil_ = until;
+    // Local time within the pass, as a float: short of the end by kArrive, far more than a float's
+    // rounding at the durations a pass has.
+    const float until = static_cast<float>(std::min(start + duration_, total) - kArrive - start);
+    if (hot_->position - start >= until) return;
+    BindApply(*hot_);
+    hot_->passStart = start;
+    hot_->invDuration = 1.0f / duration_;
+    hot_->flip = loopType_ == LoopType::PingPong && (k & 1);
+    hot_->fastUntil = until;
+}
+
+void Tween::BindApply(detail::TweenHot& hot) {
+    hot.apply = &Tween::applyVirtual;
+    hot.target = this;
 }
 
 void Tween::Advance(double dt) {
@@ -307,7 +315,7 @@ void Tween::Advance(double dt) {
         // Passes that take no time: a finite count plays out at once, an endless one plays one pass
         // per advance.
         if (reversed_) {
-            if (Apply(easeFn_(0))) Finish(true);
+            if (Apply(hot_->ease(0))) Finish(true);
             else Finish(false);
             return;
         }
@@ -315,7 +323,7 @@ void Tween::Advance(double dt) {
         for (int i = 0; i < run; ++i) {
             const int pass = zeroPeriodPasses_++;
             const float f = (loopType_ == LoopType::PingPong && (pass & 1)) ? 0.0f : 1.0f;
-            if (!Apply(easeFn_(f))) {
+            if (!Apply(hot_->ease(f))) {
                 Finish(false);
                 return;
             }
@@ -324,45 +332,45 @@ void Tween::Advance(double dt) {
                 return;
             }
             if (hooks_) Call(hooks_->onLoop, "OnLoop");
-            if (state_ == TweenState::Finished || state_ == TweenState::Idle || zeroPeriodPasses_ == 0) return;
+            if (hot_->state == TweenState::Finished || hot_->state == TweenState::Idle || zeroPeriodPasses_ == 0) return;
         }
         return;
     }
 
     const double total = playDuration();
-    const double before = position_;
+    const double before = hot_->position;
     const int loopsBefore = completedAt(before);
     bool done;
     float f;
     if (!reversed_) {
-        position_ = before + dt;
-        done = position_ >= total - kArrive;
+        hot_->position = before + dt;
+        done = hot_->position >= total - kArrive;
         if (done) {
-            position_ = total;
+            hot_->position = total;
             f = (loopType_ == LoopType::PingPong && ((n - 1) & 1)) ? 0.0f : 1.0f;
         } else {
-            f = fractionAt(position_, nullptr);
+            f = fractionAt(hot_->position, nullptr);
         }
     } else {
-        position_ = before - dt;
-        done = position_ <= kArrive;
-        if (done) position_ = 0;
-        f = done ? 0.0f : fractionAt(position_, nullptr);
+        hot_->position = before - dt;
+        done = hot_->position <= kArrive;
+        if (done) hot_->position = 0;
+        f = done ? 0.0f : fractionAt(hot_->position, nullptr);
     }
-    if (!Apply(easeFn_(f))) {
+    if (!Apply(hot_->ease(f))) {
         Finish(false);
         return;
     }
     if (!done && !reversed_) cachePass(total);
-    const int loopsAfter = done && !reversed_ ? n : (done ? 0 : completedAt(position_));
+    const int loopsAfter = done && !reversed_ ? n : (done ? 0 : completedAt(hot_->position));
     // Loop ends crossed in either direction, except the end of the last pass.
     const int lastLoop = n > 0 ? n - 1 : std::numeric_limits<int>::max();
     int crossed = reversed_ ? std::min(loopsBefore, lastLoop) - loopsAfter : std::min(loopsAfter, lastLoop) - loopsBefore;
-    const double runMark = position_;
+    const double runMark = hot_->position;
     for (; crossed > 0; --crossed) {
         if (hooks_) Call(hooks_->onLoop, "OnLoop");
         // A callback that stopped, paused-and-jumped or restarted the tween decides what follows.
-        if (state_ != TweenState::Running || position_ != runMark) return;
+        if (hot_->state != TweenState::Running || hot_->position != runMark) return;
     }
     if (done) Finish(true);
 }
@@ -373,20 +381,20 @@ namespace platform::tween {
 
 void Tween::Reset() {
     easeType_ = EaseType::Linear;
-    easeFn_ = GetEaseFunction(EaseType::Linear);
+    hot_->ease = GetEaseFunction(EaseType::Linear);
     delay_ = 0;
     duration_ = 1;
-    timeScale_ = 1;
-    ignoreTimeScale_ = false;
+    hot_->timeScale = 1;
+    hot_->ignoreTimeScale = false;
     loopType_ = LoopType::None;
     loopCount_ = 1;
     loopDelay_ = 0;
     relative_ = false;
     if (hooks_) *hooks_ = Hooks{};
     context_ = nullptr;
-    state_ = TweenState::Idle;
+    hot_->state = TweenState::Idle;
     delayLeft_ = 0;
-    position_ = 0;
+    hot_->position = 0;
     zeroPeriodPasses_ = 0;
     reversed_ = false;
     begun_ = false;

@@ -34,6 +34,7 @@
 // callbacks have run; the holder must not use such a tween after its completion callback. Tweens
 // made with std::make_shared are never recycled and may be started again after they finished.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -44,7 +45,7 @@ namespace platform::tween {
 
 enum class LoopType : int32_t { None = 0, RestartFromBeginning = 1, PingPong = 2 };
 
-enum class TweenState {
+enum class TweenState : uint8_t {
     Idle,      // made, not started (or reset by its pool)
     Running,   // started: waiting for its delay or playing
     Paused,    // started, not advancing
@@ -52,6 +53,49 @@ enum class TweenState {
 };
 
 class TweenManager;
+class Tween;
+
+namespace detail {
+
+// What the manager's per-frame walk reads and writes of a running tween, kept apart from the
+// rest: the manager holds these records of all its tweens in one dense array (a tween it does not
+// hold keeps its record inside itself), so an advance that stays within a pass touches one small
+// record in sequence and the tween's target, and never the tween object itself.
+struct TweenHot {
+    // The timeline position (see Tween::elapsed) and the pass being played: its start, the local
+    // time up to which the cache holds, and 1 / duration (see Tween::tick).
+    double position = 0;
+    double passStart = 0;
+    float fastUntil = -std::numeric_limits<float>::infinity();
+    float invDuration = 0;
+    float timeScale = 1;
+    TweenState state = TweenState::Idle;
+    bool ignoreTimeScale = false;
+    bool flip = false;
+    EaseFunction ease = nullptr;
+    // Writes a value fraction to the target; false: the target is gone. Set by the tween when it
+    // caches a pass, with whatever it needs in `target` and `values` (a number tween: its target
+    // object and the start and end values, so the write reads nothing of the tween object).
+    bool (*apply)(TweenHot& hot, float fraction) = nullptr;
+    void* target = nullptr;
+    alignas(4) unsigned char values[8] = {};
+};
+// One cache line per running tween.
+static_assert(sizeof(TweenHot) <= 64);
+
+// A value tween's start and end values in its record (when 2 * sizeof(T) fits in `values`).
+template <class T>
+void StoreValues(TweenHot& hot, const T& from, const T& end) {
+    std::memcpy(hot.values, &from, sizeof(T));
+    std::memcpy(hot.values + sizeof(T), &end, sizeof(T));
+}
+template <class T>
+void LoadValues(const TweenHot& hot, T& from, T& end) {
+    std::memcpy(&from, hot.values, sizeof(T));
+    std::memcpy(&end, hot.values + sizeof(T), sizeof(T));
+}
+
+}  // namespace detail
 
 class Tween : public std::enable_shared_from_this<Tween> {
 public:
@@ -95,15 +139,15 @@ public:
     void JumpTo(float elapsed);
     void Reverse();
     // Started, not paused, not finished.
-    bool IsRunning() const { return state_ == TweenState::Running; }
+    bool IsRunning() const { return hot_->state == TweenState::Running; }
 
     // ---- state ----
-    TweenState state() const { return state_; }
+    TweenState state() const { return hot_->state; }
     EaseType ease() const { return easeType_; }
     float delay() const { return delay_; }
     float duration() const { return duration_; }
-    float timeScale() const { return timeScale_; }
-    bool ignoresTimeScale() const { return ignoreTimeScale_; }
+    float timeScale() const { return hot_->timeScale; }
+    bool ignoresTimeScale() const { return hot_->ignoreTimeScale; }
     LoopType loopType() const { return loopType_; }
     int loopCount() const { return loopCount_; }
     float loopDelay() const { return loopDelay_; }
@@ -112,7 +156,7 @@ public:
     const void* context() const { return context_; }
     std::shared_ptr<Tween> next() const { return hooks_ ? hooks_->next : nullptr; }
     // Seconds of play so far (see the timeline above).
-    double elapsed() const { return position_; }
+    double elapsed() const { return hot_->position; }
     // All passes with the loop delays between them; infinity for endless loops.
     double playDuration() const;
     // Passes that have ended so far.
@@ -141,15 +185,24 @@ protected:
     void Call(const Callback& callback, const char* what);
     // Whether Begin has run in this run (the start value is known).
     bool begun() const { return begun_; }
+    // Fills hot.apply, hot.target and hot.values for the frames of a cached pass. The default
+    // calls Apply on this tween; a type that can write its target from the record alone does so.
+    virtual void BindApply(detail::TweenHot& hot);
+    // Forgets the cached pass (after anything that moves the timeline other than an advance, or
+    // changes what BindApply put in the record).
+    void invalidatePass() { hot_->fastUntil = -std::numeric_limits<float>::infinity(); }
 
 private:
     friend class TweenManager;
 
-    void tick(float deltaTime, float unscaledDeltaTime);
+    // What an advance that stays within the cached pass leaves to do.
+    enum class Tick { Done, Slow, TargetGone };
+    static Tick tick(detail::TweenHot& hot, float deltaTime, float unscaledDeltaTime, double& step);
+    static bool applyVirtual(detail::TweenHot& hot, float fraction) {
+        return static_cast<Tween*>(hot.target)->Apply(fraction);
+    }
     void tickSlow(double step);
     void restartRun();
-    // Forgets the cached pass (after anything that moves the timeline other than an advance).
-    void invalidatePass() { fastUntil_ = -std::numeric_limits<double>::infinity(); }
     void cachePass(double total);
     // The pass a timeline position falls in, and the (ping-pong adjusted) time fraction there.
     float fractionAt(double position, int* pass) const;
@@ -158,20 +211,12 @@ private:
     double period() const;
     bool ensureBegun();
 
-    // What every advance reads comes first, so that it shares the object's first cache lines.
-    TweenState state_ = TweenState::Idle;
-    bool ignoreTimeScale_ = false;
-    // The pass being played, cached by Advance: until the timeline reaches fastUntil_ an advance
-    // is one multiply (see tick), with no loop boundary or end to look for.
-    bool flip_ = false;
+    // The per-frame state: own_ while no manager holds the tween, else the manager's record
+    // (which the manager moves, and then points hot_ at again).
+    detail::TweenHot own_;
+    detail::TweenHot* hot_ = &own_;
     bool reversed_ = false;
     bool begun_ = false;
-    float timeScale_ = 1;
-    EaseFunction easeFn_;
-    double position_ = 0;
-    double fastUntil_ = -std::numeric_limits<double>::infinity();
-    double passStart_ = 0;
-    double invDuration_ = 0;
     double delayLeft_ = 0;
 
     // Settings.
@@ -200,17 +245,18 @@ private:
     bool inPool_ = false;  // waiting in its pool: a holder that starts it misuses a recycled tween
 };
 
-// Inline for the manager's loop: most advances of a running tween stay inside one pass.
-inline void Tween::tick(float deltaTime, float unscaledDeltaTime) {
-    const double step = double(ignoreTimeScale_ ? unscaledDeltaTime : deltaTime) * timeScale_;
-    const double next = position_ + step;
-    if (next < fastUntil_ && delayLeft_ <= 0) {
-        position_ = next;
-        const float f = static_cast<float>((next - passStart_) * invDuration_);
-        if (!Apply(easeFn_(flip_ ? 1 - f : f))) Finish(false);
-        return;
-    }
-    tickSlow(step);
+// Inline for the manager's loop: most advances of a running tween stay inside one pass. The pass
+// being played is cached in the record (cachePass): until the pass's local time reaches fastUntil
+// an advance is a multiply, the ease and the write, with no loop boundary, delay or end to look
+// for (a cached pass implies the delay is over). Anything else is left to tickSlow, with `step`.
+inline Tween::Tick Tween::tick(detail::TweenHot& hot, float deltaTime, float unscaledDeltaTime, double& step) {
+    step = double(hot.ignoreTimeScale ? unscaledDeltaTime : deltaTime) * hot.timeScale;
+    const double next = hot.position + step;
+    const double local = next - hot.passStart;
+    if (!(local < hot.fastUntil)) return Tick::Slow;
+    hot.position = next;
+    const float f = static_cast<float>(local * hot.invDuration);
+    return hot.apply(hot, hot.ease(hot.flip ? 1 - f : f)) ? Tick::Done : Tick::TargetGone;
 }
 
 }  // namespace platform::tween

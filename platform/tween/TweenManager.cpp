@@ -17,8 +17,13 @@ constexpr int kPoolCount = TweenManager::kFirstValuePool + 7;
 TweenManager::TweenManager() : pools_(kPoolCount) {}
 
 TweenManager::~TweenManager() {
-    // Tweens held elsewhere outlive the manager: they must not point at it.
-    for (const auto& t : active_) t->manager_ = nullptr;
+    // Tweens held elsewhere outlive the manager: they must not point at it, nor at its records.
+    for (size_t i = 0; i < active_.size(); ++i) {
+        Tween& t = *active_[i];
+        t.own_ = hot_[i];
+        t.hot_ = &t.own_;
+        t.manager_ = nullptr;
+    }
     for (const auto& t : pending_) t->manager_ = nullptr;
 }
 
@@ -27,7 +32,18 @@ TweenManager& TweenManager::Instance() { return *World::Get().services().tweens;
 void TweenManager::add(std::shared_ptr<Tween> tween) {
     tween->manager_ = this;
     if (updating_) pending_.push_back(std::move(tween));
-    else active_.push_back(std::move(tween));
+    else hold(std::move(tween));
+}
+
+void TweenManager::hold(std::shared_ptr<Tween> tween) {
+    const detail::TweenHot* before = hot_.data();
+    hot_.push_back(*tween->hot_);
+    active_.push_back(std::move(tween));
+    if (hot_.data() != before) {
+        for (size_t i = 0; i < active_.size(); ++i) active_[i]->hot_ = &hot_[i];
+    } else {
+        active_.back()->hot_ = &hot_.back();
+    }
 }
 
 void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
@@ -40,14 +56,21 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     } end{*this};
     // Callbacks may start tweens (they wait in pending_) but nothing leaves active_ before
     // release(), so the raw pointers stay valid through the walk.
-    const size_t n = active_.size();
+    detail::TweenHot* hot = hot_.data();
+    const size_t n = hot_.size();
     for (size_t i = 0; i < n; ++i) {
-        Tween* t = active_[i].get();
-        if (t->state_ == TweenState::Running) t->tick(deltaTime, unscaledDeltaTime);
+        if (hot[i].state != TweenState::Running) continue;
+        double step;
+        switch (Tween::tick(hot[i], deltaTime, unscaledDeltaTime, step)) {
+            case Tween::Tick::Done: break;
+            case Tween::Tick::Slow: active_[i]->tickSlow(step); break;
+            case Tween::Tick::TargetGone: active_[i]->Finish(false); break;
+        }
     }
     updating_ = false;
     if (!pending_.empty()) {
-        for (auto& t : pending_) active_.push_back(std::move(t));
+        // hold() may start no further tween, so the list does not change under the loop.
+        for (auto& t : pending_) hold(std::move(t));
         pending_.clear();
     }
     if (finished_) release();
@@ -59,11 +82,18 @@ void TweenManager::release() {
     size_t j = 0;
     for (size_t i = 0; i < active_.size(); ++i) {
         std::shared_ptr<Tween>& t = active_[i];
-        if (t->state_ != TweenState::Finished) {
-            if (i != j) active_[j] = std::move(t);
+        if (hot_[i].state != TweenState::Finished) {
+            if (i != j) {
+                active_[j] = std::move(t);
+                hot_[j] = hot_[i];
+                active_[j]->hot_ = &hot_[j];
+            }
             ++j;
             continue;
         }
+        // The tween takes its record back: a holder may still read its state and timeline.
+        t->own_ = hot_[i];
+        t->hot_ = &t->own_;
         t->manager_ = nullptr;
         const int slot = t->poolSlot_;
         const bool recycle = slot >= 0 && (slot == kTransformPool || recycle_);
@@ -76,6 +106,7 @@ void TweenManager::release() {
         }
     }
     active_.resize(j);
+    hot_.resize(j);
 }
 
 std::shared_ptr<Tween> TweenManager::takePooled(int slot) {

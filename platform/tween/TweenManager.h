@@ -70,13 +70,20 @@ private:
     friend class Tween;
 
     void add(std::shared_ptr<Tween> tween);
+    // Appends a tween and its record to active_ and hot_.
+    void hold(std::shared_ptr<Tween> tween);
     void release();
     std::shared_ptr<Tween> takePooled(int slot);
     template <class F>
     int stopWhere(F&& match, bool complete);
 
+    // The held tweens in the order they were started, and beside them (same index) their
+    // per-frame records, which the walk in Update sweeps without touching the tween objects.
     std::vector<std::shared_ptr<Tween>> active_;
-    std::vector<std::shared_ptr<Tween>> pending_;  // started during Update
+    std::vector<detail::TweenHot> hot_;
+    // Started during Update: they keep their own records until the walk is over, so that hot_
+    // never grows (and moves) while a tween of it is advancing.
+    std::vector<std::shared_ptr<Tween>> pending_;
     std::vector<std::vector<std::shared_ptr<Tween>>> pools_;
     bool updating_ = false;
     bool finished_ = false;  // some tween finished since the last release

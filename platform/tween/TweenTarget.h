@@ -22,7 +22,10 @@
 // virtual call. A property that is part of another value (the alpha of a colour) wraps the target
 // of the whole value: AlphaOf(ColorTarget). The adapters of the kinds the platform has today are in
 // Targets.h; put a new one beside them (or beside the component, if the component lives elsewhere).
+#include <cstddef>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -30,6 +33,8 @@
 
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/tween/Tween.h"
+#include "platform/tween/TweenMath.h"
 
 namespace platform::tween {
 
@@ -44,6 +49,11 @@ public:
     // Read or write the value while the owner exists; false, touching nothing, once it is gone.
     virtual bool TryGet(T& out) const = 0;
     virtual bool TrySet(const T& value) = 0;
+    // A function that does what TrySet does, with the value taken at a fraction between the two
+    // values a tween keeps in its per-frame record (hot.target is this target): the manager's
+    // sweep then makes one call per tween and frame. nullptr: the sweep calls TrySet.
+    using RecordWriter = bool (*)(tween::detail::TweenHot& hot, float fraction);
+    virtual RecordWriter recordWriter() const { return nullptr; }
 };
 
 namespace detail {
@@ -61,6 +71,69 @@ public:
 private:
     std::weak_ptr<const void> weak_;
     const Object* object_ = nullptr;
+};
+
+// Fixed-size blocks for the targets MakeProperty makes, carved in order from large slabs and
+// reused when freed. A manager sweeps its tweens' targets every frame in the order the tweens were
+// started; taken from the general heap they would lie between the tween objects and everything
+// else made meanwhile, a few hundred bytes apart, while from here targets made one after another
+// sit side by side. Slabs are kept for the rest of the run (the blocks are reused).
+template <size_t Size, size_t Align>
+class BlockPool {
+public:
+    static void* Take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (free_ != nullptr) {
+            Free* f = free_;
+            free_ = f->next;
+            return f;
+        }
+        if (left_ == 0) {
+            slab_ = static_cast<unsigned char*>(::operator new(kSlabBlocks * kBlock, std::align_val_t{kAlign}));
+            left_ = kSlabBlocks;
+        }
+        --left_;
+        void* p = slab_;
+        slab_ += kBlock;
+        return p;
+    }
+    static void Give(void* p) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Free* f = static_cast<Free*>(p);
+        f->next = free_;
+        free_ = f;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static constexpr size_t kAlign = Align < alignof(Free) ? alignof(Free) : Align;
+    static constexpr size_t kBlock = (Size < sizeof(Free) ? sizeof(Free) : Size + kAlign - 1) / kAlign * kAlign;
+    static constexpr size_t kSlabBlocks = 1024;
+    static inline std::mutex mutex_;
+    static inline Free* free_ = nullptr;
+    static inline unsigned char* slab_ = nullptr;
+    static inline size_t left_ = 0;
+};
+
+// The allocator that std::allocate_shared rebinds to its block of control and object.
+template <class T>
+struct BlockAllocator {
+    using value_type = T;
+    BlockAllocator() = default;
+    template <class U>
+    BlockAllocator(const BlockAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{alignof(T)}));
+        return static_cast<T*>(BlockPool<sizeof(T), alignof(T)>::Take());
+    }
+    void deallocate(T* p, size_t n) {
+        if (n != 1) ::operator delete(p, std::align_val_t{alignof(T)});
+        else BlockPool<sizeof(T), alignof(T)>::Give(p);
+    }
+    template <class U>
+    bool operator==(const BlockAllocator<U>&) const { return true; }
 };
 
 }  // namespace detail
@@ -92,6 +165,19 @@ public:
         set_(*raw_, value);
         return true;
     }
+    typename TweenTarget<T>::RecordWriter recordWriter() const override {
+        if constexpr (2 * sizeof(T) <= sizeof(tween::detail::TweenHot::values)) return &writeFromRecord;
+        else return nullptr;
+    }
+
+    static bool writeFromRecord(tween::detail::TweenHot& hot, float fraction) {
+        auto& self = *static_cast<PropertyTarget*>(hot.target);
+        if (!self.life_.alive()) return false;
+        T from, end;
+        if constexpr (2 * sizeof(T) <= sizeof hot.values) detail::LoadValues(hot, from, end);
+        self.set_(*self.raw_, Interpolate(from, end, fraction));
+        return true;
+    }
 
 private:
     detail::Life life_;
@@ -107,7 +193,8 @@ std::shared_ptr<TweenTarget<T>> MakeProperty(const std::shared_ptr<Owner>& owner
     if (!owner) throw std::invalid_argument("tween target is absent");
     if constexpr (std::is_base_of_v<Object, Owner>)
         if (owner->destroyed()) throw std::invalid_argument("tween target \"" + owner->name() + "\" is destroyed");
-    return std::make_shared<PropertyTarget<T, Owner, Get, Set>>(owner, std::move(get), std::move(set));
+    return std::allocate_shared<PropertyTarget<T, Owner, Get, Set>>(detail::BlockAllocator<PropertyTarget<T, Owner, Get, Set>>{},
+                                                                     owner, std::move(get), std::move(set));
 }
 
 // The alpha of a colour target, as a number target with the same owner.

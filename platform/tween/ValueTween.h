@@ -11,6 +11,7 @@
 // object can be tweened without an adapter class (see TweenProperty below).
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "platform/tween/Tween.h"
@@ -29,6 +30,7 @@ public:
     ValueTween& Init(std::shared_ptr<TweenTarget<T>> target, const T& to, float duration) {
         if (!target || !target->alive()) throw std::invalid_argument("tween target is absent");
         target_ = std::move(target);
+        invalidatePass();
         SetTo(to);
         SetDuration(duration);
         return *this;
@@ -68,7 +70,28 @@ protected:
     }
     // Begin has succeeded, so there is a target.
     bool Apply(float fraction) override { return target_->TrySet(Interpolate(from_, end_, fraction)); }
-    void resolveEnd() { end_ = relative() ? Offset(from_, to_) : to_; }
+    void resolveEnd() {
+        end_ = relative() ? Offset(from_, to_) : to_;
+        invalidatePass();
+    }
+    // The frames of a pass write the target from the record: a number tween copies its target
+    // and both values into it, so the write does not read this object (and, where the target
+    // offers a writer of its own, costs one call).
+    void BindApply(detail::TweenHot& hot) override {
+        if constexpr (2 * sizeof(T) <= sizeof hot.values && std::is_trivially_copyable_v<T>) {
+            const typename TweenTarget<T>::RecordWriter writer = target_->recordWriter();
+            hot.apply = writer ? writer : &ValueTween::applyFromRecord;
+            hot.target = target_.get();
+            detail::StoreValues(hot, from_, end_);
+        } else {
+            Tween::BindApply(hot);
+        }
+    }
+    static bool applyFromRecord(detail::TweenHot& hot, float fraction) {
+        T from, end;
+        detail::LoadValues(hot, from, end);
+        return static_cast<TweenTarget<T>*>(hot.target)->TrySet(Interpolate(from, end, fraction));
+    }
 
     std::shared_ptr<TweenTarget<T>> target_;
     T from_{}, to_{}, end_{};

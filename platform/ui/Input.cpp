@@ -182,6 +182,7 @@ void TickUiInput(World& world) {
                 LogCallbackException(current, "input", std::current_exception());
             }
         }
+        world.services().gesture.Process(e);
     }
     if (EventSystem* current = EventSystem::current()) current->Tick();
 }

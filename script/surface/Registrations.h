@@ -20,5 +20,6 @@ void RegisterUi(bind::Module& host);
 void RegisterRender(bind::Module& host);
 void RegisterTween(bind::Module& host);
 void RegisterTransition(bind::Module& host);
+void RegisterGesture(bind::Module& host);
 
 }  // namespace tavimoor::surface

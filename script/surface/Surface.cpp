@@ -20,6 +20,7 @@ void RegisterAll(lua_State* L) {
     RegisterUi(host);
     RegisterTween(host);
     RegisterTransition(host);
+    RegisterGesture(host);
     RegisterReflected(host);
     RegisterRender(host);
 }

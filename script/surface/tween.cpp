@@ -1,9 +1,15 @@
 // The tween facade (TweenForLua with its two enumerations) and the tweening library: its manager,
 // tweens of every value type, transform, spline, spring and action tweens, splines and its
 // enumerations; the sound kit's sounds, which audio tweens take.
+#include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
+#include "platform/Log.h"
 #include "platform/SoundKit.h"
+#include "platform/tween/Targets.h"
 #include "platform/tween/ActionTween.h"
 #include "platform/tween/SpringTween.h"
 #include "script/TweenForLua.h"
@@ -26,11 +32,66 @@ namespace tw = platform::tween;
      {"Punch", E::Punch}, {"BackIn", E::BackIn}, {"BackOut", E::BackOut}, {"BackInOut", E::BackInOut},        \
      {"BounceIn", E::BounceIn}, {"BounceOut", E::BounceOut}, {"BounceInOut", E::BounceInOut}}
 
+// A tween target over a property that a script reads and writes with two functions, get(owner)
+// and set(owner, value). With an owner (an engine object) the tween stops itself once the owner is
+// destroyed; without one it runs until it ends. A function that raises is logged and stops the
+// tween as a vanished target would (without its completion callback), rather than raising again
+// every frame.
+template <class T>
+class ScriptProperty final : public tw::TweenTarget<T> {
+public:
+    using Get = std::function<T(platform::Object*)>;
+    using Set = std::function<void(platform::Object*, const T&)>;
+
+    static std::shared_ptr<tw::TweenTarget<T>> Make(platform::Object* owner, Get get, Set set) {
+        if (!get || !set) throw std::invalid_argument("a property tween needs a getter and a setter function");
+        if (owner && owner->destroyed()) throw std::invalid_argument("tween target \"" + owner->name() + "\" is destroyed");
+        return std::make_shared<ScriptProperty>(owner, std::move(get), std::move(set));
+    }
+    ScriptProperty(platform::Object* owner, Get get, Set set)
+        : owner_(owner), get_(std::move(get)), set_(std::move(set)) {
+        if (owner) life_ = tw::detail::Life(tw::SharedOf(*owner));
+    }
+    const void* owner() const override { return owner_; }
+    bool alive() const override { return owner_ == nullptr || life_.alive(); }
+    bool TryGet(T& out) const override {
+        return alive() && guarded([&] { out = get_(owner_); });
+    }
+    bool TrySet(const T& value) override {
+        return alive() && guarded([&] { set_(owner_, value); });
+    }
+
+private:
+    template <class F>
+    static bool guarded(F&& f) {
+        try {
+            f();
+            return true;
+        } catch (const std::exception& e) {
+            platform::Log::Exception(e.what(), "TweenKit property");
+            return false;
+        }
+    }
+
+    platform::Object* owner_;
+    tw::detail::Life life_;
+    Get get_;
+    Set set_;
+};
+
 template <class T>
 void registerValueTween(bind::Module& host, const char* name) {
     using VT = tw::ValueTween<T>;
+    using P = ScriptProperty<T>;
     host.Class<VT>(name)
         .template Base<tw::Tween>()
+        // A property tween, not started: from the value get(owner) gives when it begins to `to`.
+        .StaticFunction("Property", [](platform::Object* owner, typename P::Get get, typename P::Set set, const T& to,
+                                       float duration) {
+            auto t = std::make_shared<VT>();
+            t->Init(P::Make(owner, std::move(get), std::move(set)), to, duration);
+            return t;
+        })
         .Function("SetFrom", [](VT& t, const T& v) -> VT& { return t.SetFrom(v); })
         .Function("SetTo", [](VT& t, const T& v) -> VT& { return t.SetTo(v); })
         .Property("from", [](const VT& t) { return t.from(); })
@@ -41,8 +102,16 @@ void registerValueTween(bind::Module& host, const char* name) {
 template <class T>
 void registerSpring(bind::Module& host, const char* name) {
     using ST = tw::SpringTween<T>;
+    using P = ScriptProperty<T>;
     host.Class<ST>(name)
         .template Base<tw::Tween>()
+        // A spring on a script property, not started (frequency 3 and damping ratio 0.5 unless given).
+        .StaticFunction("Property", [](platform::Object* owner, typename P::Get get, typename P::Set set, const T& to,
+                                       std::optional<float> frequency, std::optional<float> dampingRatio) {
+            auto t = std::make_shared<ST>();
+            t->Init(P::Make(owner, std::move(get), std::move(set)), to, frequency.value_or(3), dampingRatio.value_or(0.5f));
+            return t;
+        })
         .Function("SetSpring", [](ST& t, float f, float d) -> ST& { return t.SetSpring(f, d); })
         .Function("SetTo", [](ST& t, const T& v) -> ST& { return t.SetTo(v); })
         .Function("SetVelocity", [](ST& t, const T& v) -> ST& { return t.SetVelocity(v); })
@@ -134,6 +203,15 @@ void RegisterTween(bind::Module& host) {
     registerSpring<float>(host, "TweenKit.FloatSpringTween");
     registerSpring<Vector2>(host, "TweenKit.Vector2SpringTween");
     registerSpring<Vector3>(host, "TweenKit.Vector3SpringTween");
+    registerSpring<Color>(host, "TweenKit.ColorSpringTween");
+    // A spring on a transform's position, scale or Euler angles, not started.
+    host.Class<tw::SpringTween<Vector3>>("TweenKit.Vector3SpringTween")
+        .StaticFunction("Transform", [](Transform& transform, tw::TransformProperty property, const Vector3& to,
+                                        std::optional<float> frequency, std::optional<float> dampingRatio) {
+            auto t = std::make_shared<tw::SpringTween<Vector3>>();
+            t->Init(tw::TransformTarget(transform, property), to, frequency.value_or(3), dampingRatio.value_or(0.5f));
+            return t;
+        });
 
     host.Class<tw::Spline>("TweenKit.Spline")
         .Constructor([](const std::vector<Vector3>& nodes, std::optional<bool> bezier, std::optional<bool> straight) {

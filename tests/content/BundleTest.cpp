@@ -1,5 +1,8 @@
 // The bundle container, its checksums and the web request: the platform pieces content delivery
 // stands on.
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -75,6 +78,65 @@ TEST(Checksums, FileCrcFromAnOffset) {
     WriteFile(dir.path / "big", big);
     const auto expected = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(big.data()) + 3, big.size() - 3));
     EXPECT_EQ(platform::FileCrc32(dir.path / "big", 3), expected);
+}
+
+TEST(Checksums, FileCrcOverEveryReadingPathAndThreadCount) {
+    // Bytes that differ everywhere, so a piece checked twice, skipped or shifted changes the CRC.
+    // Sizes around the 1 MiB block and the 64 MiB mapping window, odd offsets, part of the file
+    // dropped from the page cache (read instead of mapped), on all processors and on one.
+    std::string bytes((64 << 20) + (3 << 20), '\0');
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (char& c : bytes) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        c = static_cast<char>(x);
+    }
+    TempDir dir;
+    const fs::path file = dir.path / "f";
+    struct Case {
+        size_t size;
+        uint64_t offset;
+        bool dropMiddle;  // evict a stretch of pages from the cache before checking
+    };
+    const Case cases[] = {
+        {(1 << 20) - 1, 5, false},
+        {(1 << 20) + 4096, 0, false},
+        {(3 << 20) + 17, 4095, false},
+        {(20 << 20) + 1, 4097, true},
+        {bytes.size(), 24, false},
+        {bytes.size(), 24, true},
+    };
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    for (const Case& c : cases) {
+        {
+            std::string_view content(bytes.data(), c.size);
+            WriteFile(file, content);
+        }
+        auto dropMiddle = [&] {
+            if (!c.dropMiddle) return;
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            ::fdatasync(fd);  // written back first: only clean pages leave the cache
+            ::posix_fadvise(fd, static_cast<off_t>(c.size / 3), static_cast<off_t>(c.size / 3), POSIX_FADV_DONTNEED);
+            ::close(fd);
+        };
+        dropMiddle();
+        const auto expected = static_cast<uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()) + c.offset, static_cast<uInt>(c.size - c.offset)));
+        EXPECT_EQ(platform::FileCrc32(file, c.offset), expected) << c.size << " from " << c.offset;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        dropMiddle();
+        EXPECT_EQ(platform::FileCrc32(file, c.offset), expected) << c.size << " from " << c.offset << " on one core";
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    }
 }
 
 TEST(Checksums, Ed25519SignatureRoundTrip) {

@@ -54,5 +54,12 @@ TEST(Surface, TransitionsAndTweensFromScripts) {
     EXPECT_TRUE(r.Has("Warning: SceneTransition: a transition is running; the transition to \"TweenA\" is ignored"));
 }
 
+TEST(Surface, PropertyAndSpringTweensAndGesturesFromScripts) {
+    Result r = LuaSuite("surface_tweenkit", "TweenKitSurface").Run({"--dt", "0.02", "--frames", "600"});
+    ExpectSuitePassed(r);
+    EXPECT_TRUE(r.Has("Exception: Assets/LuaScript/TweenKitSurface.lua.txt:42: setter broke"))
+        << "the failing setter is logged\n" << r.Text();
+}
+
 }  // namespace
 }  // namespace tavimoor::e2e

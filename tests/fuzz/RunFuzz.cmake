@@ -3,18 +3,11 @@
 # seeded from fuzz/corpus/<target>/ (an empty start where a target has no seeds yet). Fails when a
 # target does not build or a run finds a crash, a leak or a sanitizer report; the input that did it
 # is left in BINARY_DIR/findings/.
-foreach(var SOURCE_DIR BINARY_DIR CXX C SECONDS)
-  if(NOT DEFINED ${var} OR "${${var}}" MATCHES "NOTFOUND$")
-    message(FATAL_ERROR "RunFuzz.cmake needs -D${var}=... (clang: scripts/setup-deps installs it)")
-  endif()
-endforeach()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../SubBuild.cmake)
+if(NOT DEFINED CXX OR CXX MATCHES "NOTFOUND$")
+  message(FATAL_ERROR "RunFuzz.cmake needs clang: scripts/setup-deps installs it")
+endif()
+sub_build_needs(RunFuzz.cmake SOURCE_DIR BINARY_DIR CXX C SECONDS)
 
 # -O1 with line tables: the usual fuzzing build, readable stacks, and a quick compile on two cores.
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}
@@ -27,11 +20,7 @@ if(targets STREQUAL "")
   message(FATAL_ERROR "no fuzz targets declared in ${SOURCE_DIR}/fuzz")
 endif()
 
-# nproc counts the processors this process may use (a CI runner may be pinned to a few).
-execute_process(COMMAND nproc OUTPUT_VARIABLE jobs OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT jobs MATCHES "^[0-9]+$" OR jobs LESS 2)
-  set(jobs 2)
-endif()
+sub_build_jobs(jobs)
 run(${CMAKE_COMMAND} --build ${BINARY_DIR} --target ${targets} -j ${jobs})
 
 set(findings ${BINARY_DIR}/findings)

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "net/NetThreads.h"
 #include "tests/net/LogCapture.h"
 #include "tests/net/TestServer.h"
 
@@ -60,9 +61,9 @@ protected:
                 rec.states.push_back(s);
                 if (onState) onState(s);
             },
-            [this](std::vector<uint8_t> body) {
+            [this](std::span<const uint8_t> body) {
                 std::lock_guard l(rec.lock);
-                rec.bodies.push_back(std::move(body));
+                rec.bodies.emplace_back(body.begin(), body.end());
                 return true;
             });
     }
@@ -196,6 +197,46 @@ TEST_F(ConnectorTest, PeerFailuresStopWithTheStageThatBroke) {
             EXPECT_TRUE(log.Has(LogType::Warning, kPrefix + "包头数据错误 "));
         }
         EXPECT_TRUE(rec.Bodies().empty()) << c.name;
+    }
+}
+
+TEST_F(ConnectorTest, APauseHoldsBodiesAlreadyReadUntilResumed) {
+    // Three frames in one segment: the owner refuses more after the first, so the other two wait
+    // in the connector (already read) and come, in order and on an I/O thread, once it resumes.
+    // A resume made before the refusal takes effect cancels it.
+    for (const bool resumeEarly : {false, true}) {
+        std::mutex m;
+        std::vector<Bytes> got;
+        std::atomic<bool> onIoThread{true};
+        std::unique_ptr<Connector> c;
+        c = std::make_unique<Connector>("127.0.0.1", server.Port(), nullptr, [&](std::span<const uint8_t> b) {
+            std::lock_guard l(m);
+            got.emplace_back(b.begin(), b.end());
+            if (!NetThreads::OnIoThread()) onIoThread = false;
+            if (resumeEarly && got.size() == 1) c->ResumeReceive();
+            return got.size() != 1;
+        });
+        auto count = [&] {
+            std::lock_guard l(m);
+            return got.size();
+        };
+        c->StartConnect();
+        ASSERT_TRUE(server.Accept());
+        ASSERT_TRUE(WaitFor([&] { return c->CurNetState() == eNetState::Working; }));
+        server.Send(Hex("01 00 00 00 0A 01 00 00 00 0B 01 00 00 00 0C"));
+        if (!resumeEarly) {
+            ASSERT_TRUE(WaitFor([&] { return count() == 1; }));
+            std::this_thread::sleep_for(50ms);
+            EXPECT_EQ(count(), 1u);
+            EXPECT_EQ(c->ReceiveIdleTime(), std::chrono::steady_clock::duration::zero());
+            c->ResumeReceive();
+        }
+        ASSERT_TRUE(WaitFor([&] { return count() == 3; })) << resumeEarly;
+        server.Send(Hex("01 00 00 00 0D"));  // and reading goes on behind them
+        ASSERT_TRUE(WaitFor([&] { return count() == 4; })) << resumeEarly;
+        std::lock_guard l(m);
+        EXPECT_EQ(got, (std::vector<Bytes>{Hex("0A"), Hex("0B"), Hex("0C"), Hex("0D")}));
+        EXPECT_TRUE(onIoThread);
     }
 }
 

@@ -355,6 +355,60 @@ TEST(Tween, FinishedPooledTweensAreReusedWithoutAllocating) {
     EXPECT_EQ(f.manager.pooledCount(), 0u);
 }
 
+// The manager keeps the per-frame state of its tweens in an array of its own that grows, is
+// compacted as tweens finish, and takes in tweens started by callbacks after each walk: through all
+// of it every tween must keep its own timeline, and a finished one must still tell where it ended.
+TEST(Tween, TimelinesSurviveTheManagerGrowingAndCompactingItsRecords) {
+    Fixture f;
+    struct Values {
+        float v[120] = {};
+    };
+    auto values = std::make_shared<Values>();
+    std::vector<std::shared_ptr<ValueTween<float>>> tweens(120);
+    std::vector<double> startedAt(120, -1);
+    double now = 0;
+    auto make = [&](int i) {
+        auto t = std::make_shared<ValueTween<float>>();
+        t->Init(MakeProperty<float>(values, [i](const Values& o) { return o.v[i]; },
+                                    [i](Values& o, float x) { o.v[i] = x; }),
+                static_cast<float>(i + 1), 0.25f * static_cast<float>(i % 4 + 1));
+        tweens[static_cast<size_t>(i)] = t;
+        return t;
+    };
+    auto start = [&](int i) {
+        make(i)->Start();
+        startedAt[static_cast<size_t>(i)] = now;
+    };
+    // The first 40 now, 40 more after a frame (the array grows under running tweens); every second
+    // one of the first 40 starts a follow-up from its completion callback, in the middle of a walk.
+    for (int i = 0; i < 40; ++i) {
+        start(i);
+        if (i % 2 == 0)
+            tweens[static_cast<size_t>(i)]->SetOnComplete([&, i](Tween&) {
+                make(80 + i / 2)->Start();
+                startedAt[static_cast<size_t>(80 + i / 2)] = now + kDt;  // first advances next frame
+            });
+    }
+    for (int frame = 1; frame <= 12; ++frame) {
+        f.frames(1);
+        now += kDt;
+        if (frame == 1)
+            for (int i = 40; i < 80; ++i) start(i);
+        for (int i = 0; i < 100; ++i) {
+            if (startedAt[static_cast<size_t>(i)] < 0) continue;
+            const float duration = 0.25f * static_cast<float>(i % 4 + 1);
+            const double played = now - startedAt[static_cast<size_t>(i)];
+            const double expected = (i + 1) * std::min(1.0, played / duration);
+            ASSERT_NEAR(values->v[i], expected, 1e-4) << "tween " << i << " at frame " << frame;
+            if (played >= duration) {
+                EXPECT_EQ(tweens[static_cast<size_t>(i)]->state(), TweenState::Finished);
+                EXPECT_DOUBLE_EQ(tweens[static_cast<size_t>(i)]->elapsed(), duration);
+            }
+        }
+    }
+    EXPECT_EQ(f.manager.runningCount(), 0u);
+}
+
 TEST(Tween, CallbacksThatThrowOrStartTweensDoNotDisturbTheFrame) {
     LogCapture log;
     Fixture f;

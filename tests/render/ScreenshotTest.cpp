@@ -76,6 +76,28 @@ TEST(ScreenshotTest, AScreenshotOfADtRunIsTheSameEveryTimeAndMatchesItsGolden) {
     EXPECT_LE(d.pixelsOver, 360 * 640 / 200) << "worst channel difference " << d.worst;
 }
 
+// The sample park's main window over the park, as a player first sees it: the purse, the food,
+// the list of cats and the three buttons, with the cats on their paths (frame 90 of a --dt run, the
+// curtain up and the list filled).
+TEST(ScreenshotTest, TheSampleParksMainWindowMatchesItsGolden) {
+    const fs::path dir = fs::path(TAVIMOOR_TMP) / "park";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(run("pack " + std::string(TAVIMOOR_SAMPLE) + " " + (dir / "content").string(), dir).status, 0);
+    unsetenv("PARK_AUTOPLAY");
+    const Result r = run("run --content " + (dir / "content").string() + " --data " + (dir / "data").string() +
+                             " --dt 0.0166667 --screen 540,960 --language english --frames 90 --screenshot 90:" +
+                             (dir / "park.png").string(),
+                         dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    cairo_surface_t* s = cairo_image_surface_create_from_png((dir / "park.png").c_str());
+    const auto d = render::testing::CompareWithGolden(s, "park-main", 40);
+    cairo_surface_destroy(s);
+    ASSERT_EQ(d.width, 540);
+    ASSERT_EQ(d.goldenWidth, 540);
+    EXPECT_LE(d.pixelsOver, 540 * 960 / 200) << "worst channel difference " << d.worst;
+}
+
 TEST(ScreenshotTest, ScriptsCaptureIntoTheDataDirectoryOnly) {
     const fs::path dir = packShop("capture",
                                   "    Host.Logger.Log(\"captured to \" .. Host.Screen.Capture(\"shots/park.png\"))\n"

@@ -1,18 +1,8 @@
 # Configures one ThreadSanitizer build of the tree in BINARY_DIR, builds the test programs named in
 # TARGETS (a ;-list of target:test-dir[:gtest-filter]) and runs each; fails on any report.
 # One tree for all of them, so the libraries they share are built once.
-foreach(var SOURCE_DIR BINARY_DIR CXX C TARGETS)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "RunTsan.cmake needs -D${var}=...")
-  endif()
-endforeach()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../SubBuild.cmake)
+sub_build_needs(RunTsan.cmake SOURCE_DIR BINARY_DIR CXX C TARGETS)
 
 set(flags "-fsanitize=thread -fno-omit-frame-pointer -g -Wno-tsan")
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}
@@ -21,11 +11,7 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread"
     -DTAVIMOOR_BENCH=OFF -DTAVIMOOR_FUZZ=OFF -DTAVIMOOR_TSAN_INNER=ON)
 
-include(ProcessorCount)
-ProcessorCount(jobs)
-if(jobs LESS 2)
-  set(jobs 2)
-endif()
+sub_build_jobs(jobs)
 set(targets "")
 foreach(entry IN LISTS TARGETS)
   string(REPLACE ":" ";" parts "${entry}")
