@@ -21,10 +21,10 @@ World* current = nullptr;
 // Fixed steps are counted from the total game time; the tolerance keeps sums such as 0.7 (stored as
 // 0.69999...) from losing a step.
 constexpr double kStepTolerance = 1e-6;
+constexpr int kDefaultFrameRate = 30;
 
 // The game time at which fixed step `n` (counted from 1) is due.
 inline double fixedStepDue(int64_t n, double step) { return (static_cast<double>(n) - kStepTolerance) * step; }
-constexpr int kDefaultFrameRate = 30;
 
 }  // namespace
 

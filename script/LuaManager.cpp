@@ -106,8 +106,8 @@ void LuaManager::FrameFunction::Bind(LuaEnv& env, int index, const char* what) {
 }
 
 namespace {
-// Out of line, so that the call every frame stays small enough to be inlined.
-// The error message is on top of the message handler.
+// The error message is on top of the message handler. Out of line, so that the call made every
+// frame stays small enough to be inlined.
 [[noreturn, gnu::noinline, gnu::cold]] void throwScriptError(lua_State* L, const char* what) {
     std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
     lua_pop(L, 2);
