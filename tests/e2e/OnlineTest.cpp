@@ -119,8 +119,10 @@ TEST(Online, TheFirstVersionUpgradesToTheSecondAndPlaysOnIt) {
 
     Result first = play(s, url);
     EXPECT_EQ(first.status, 0) << first.Text();
-    expectStory(first, {checking, "Content update: 3 bundles, *", "Content update installed; the new content is in use",
-                        kNews1, kNews2, "No login server chosen; playing offline", "the game begins"});
+    // The scripts restart on the new content, which the second check finds up to date.
+    expectStory(first, {checking, "Content update: 3 bundles, *", "Content update installed; restarting on the new content",
+                        checking, "Content is up to date", kNews1, kNews2, "No login server chosen; playing offline",
+                        "the game begins"});
     EXPECT_TRUE(first.Has("Log: Story: Content update: 3 of 3 bundles")) << first.Text();
     EXPECT_FALSE(first.HasPrefix("Error:")) << first.Text();
 
@@ -160,7 +162,12 @@ TEST(Online, TheParkPlaysItsSessionOnTheUpgradedContent) {
         EXPECT_LT(plays, static_cast<long>(r->lines.size())) << r->Text();
         EXPECT_TRUE(r->HasPrefix("Log: Park: autoplay: the session is over")) << r->Text();
     }
-    EXPECT_TRUE(first.Has("Log: Park: Content update installed; the new content is in use")) << first.Text();
+    EXPECT_TRUE(first.Has("Log: Park: Content update installed; restarting on the new content")) << first.Text();
+    // The game started once, on the new content: one restore or new park, one session.
+    EXPECT_EQ(std::count_if(first.lines.begin(), first.lines.end(),
+                            [](const std::string& l) { return l.starts_with("Log: Park: a new park: "); }),
+              1)
+        << first.Text();
     EXPECT_TRUE(second.Has("Log: Park: Content is up to date")) << second.Text();
 }
 

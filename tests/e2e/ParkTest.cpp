@@ -164,6 +164,24 @@ TEST(ParkTest, AFrenchDeviceSeesFrenchNamesAndAWindowlessRunWithoutAutoplayWaits
     EXPECT_FALSE(r.HasPrefix("Log: Park: bought")) << r.Text();
 }
 
+// The scripts restarted while the first fade runs (as a content upgrade may restart them): the new
+// scripts take over the transition from the first scene, the old one's curtain goes with it, and
+// the park shows (a black frame would be a curtain left closed).
+TEST(ParkTest, ARestartOfTheScriptsDuringTheFirstFadeLeavesAPlayablePark) {
+    const Project p = parkProject("park_restart");
+    unsetenv("PARK_AUTOPLAY");
+    const fs::path shot = p.root / "restart.png";
+    const Result r = p.Run({"--dt", "0.0166667", "--screen", "540,960", "--frames", "200", "--language", "english", "--console",
+                            "--screenshot", "200:" + shot.string()},
+                           "", "Host.GameMain.Instance:ReStart()\n");
+    ASSERT_EQ(r.status, 0) << r.Text();
+    EXPECT_TRUE(r.HasPrefix("Log: Park: restored the saved state: 100 coins")) << r.Text();
+    EXPECT_TRUE(r.Has("Log: Park: the curtain opens on the Park scene")) << r.Text();
+    EXPECT_FALSE(r.HasPrefix("Exception:")) << r.Text();
+    ASSERT_TRUE(fs::exists(shot));
+    EXPECT_GT(fs::file_size(shot), 50000u) << "the picture is a plain (black) frame";
+}
+
 // A network without videos (or whose video ends without a reward) does not stop the session: it
 // goes on without the coins, and the run still ends by itself with status 0.
 TEST(ParkTest, TheSessionEndsWithoutAVideoReward) {
