@@ -143,7 +143,8 @@ BuildSettings BuildSettings::Parse(const std::string& text, std::vector<std::str
         std::visit([&](auto member) { read(*it, k.name, s.*member); }, k.member);
     }
     if (warnings != nullptr) {
-        for (const auto& [key, value] : j.items()) {
+        for (const auto& item : j.items()) {
+            const std::string& key = item.key();
             const bool known = std::any_of(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return key == k.name; });
             if (!known) warnings->push_back(unknownKeyWarning(key));
         }

@@ -12,7 +12,7 @@ void MainThreadQueue::Post(std::function<void()> job) {
     jobs_.Push(std::move(job));
 }
 
-size_t MainThreadQueue::Drain() {
+size_t MainThreadQueue::drain() {
     std::vector<std::function<void()>> jobs = jobs_.TakeAll();
     for (auto& job : jobs) {
         try {

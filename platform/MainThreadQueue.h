@@ -32,6 +32,8 @@ public:
         count_.store(0, std::memory_order_release);
         return taken;
     }
+    // Whether anything may be queued (a racing push may be missed, as by TakeAll).
+    bool maybeNonEmpty() const { return count_.load(std::memory_order_acquire) != 0; }
     size_t size() const {
         std::lock_guard lock(mutex_);
         return items_.size();
@@ -54,12 +56,14 @@ public:
     void Post(std::function<void()> job);
     // Main thread: runs every job posted before the call; an exception escaping a job is logged at
     // level Exception and the remaining jobs still run. Returns the number of jobs run.
-    size_t Drain();
+    size_t Drain() { return jobs_.maybeNonEmpty() ? drain() : 0; }
     size_t pending() const { return jobs_.size(); }
     // Drops everything queued and refuses later posts (the World is going away).
     void Close();
 
 private:
+    size_t drain();
+
     LockedQueue<std::function<void()>> jobs_;
     std::mutex closeMutex_;
     bool closed_ = false;

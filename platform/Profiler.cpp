@@ -164,7 +164,7 @@ void Profiler::SetScopeEndListener(void (*listener)()) {
     if (session != nullptr) session->scopeEnd = listener;
 }
 
-void Profiler::Flush() {
+void Profiler::flush() {
     if (session != nullptr && session->events.size() >= kFlushAt) writeEvents(*session);
 }
 

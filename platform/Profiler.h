@@ -51,11 +51,14 @@ public:
     static void SetScopeEndListener(void (*listener)());
 
     // Between frames: writes the events out once many have gathered.
-    static void Flush();
+    static void Flush() {
+        if (active_.load(std::memory_order_relaxed)) flush();
+    }
 
 private:
     static void beginFrame(long long frame);
     static void endFrame();
+    static void flush();
 
     static inline std::atomic<bool> active_{false};
     static inline int64_t countdown_ = 0;  // frames until the clock is read again (main thread)

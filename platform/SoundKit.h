@@ -62,6 +62,8 @@ public:
 
     // Once per frame: ends effect sounds whose clip has played out.
     void Tick(double realDeltaSeconds);
+    // Nothing for Tick to do.
+    bool idle() const { return playing_.empty(); }
 
 private:
     std::shared_ptr<Sound> bgm_;

@@ -23,6 +23,9 @@ World* current = nullptr;
 constexpr double kStepTolerance = 1e-6;
 constexpr int kDefaultFrameRate = 30;
 
+// The game time at which fixed step `n` (counted from 1) is due.
+inline double fixedStepDue(int64_t n, double step) { return (static_cast<double>(n) - kStepTolerance) * step; }
+
 }  // namespace
 
 // ---- CallList -----------------------------------------------------------------------------------
@@ -410,7 +413,7 @@ void World::RunFrame() {
     // threads comes next.
     {
         ProfileScope phase("Input");
-        detail::TickUiInput(*this);
+        if (services_->ui) detail::TickUiInput(*this);
     }
     {
         ProfileScope phase("Main-thread queue");
@@ -421,11 +424,14 @@ void World::RunFrame() {
         ProfileScope phase("Start");
         Lifecycle::RunStarts(L);
     }
-    const auto target = static_cast<int64_t>(std::floor(L.time / L.fixedDeltaTime + kStepTolerance));
-    if (L.fixedSteps < target) {
+    // Step n is due once game time reaches n fixed steps (less the tolerance): a compare against a
+    // product, where dividing the game time by the step and flooring it would cost more than the rest
+    // of an idle frame. Game time does not change during the steps, so the count matches the floor.
+    if (L.time >= fixedStepDue(L.fixedSteps + 1, L.fixedDeltaTime)) {
         ProfileScope phase("Fixed steps");
         L.inFixedStep = true;
-        while (L.fixedSteps < target) {
+        const double step = L.fixedDeltaTime;
+        while (L.time >= fixedStepDue(L.fixedSteps + 1, step)) {
             ++L.fixedSteps;
             L.fixedTime = static_cast<double>(L.fixedSteps) * L.fixedDeltaTime;
             L.lists[1].run([](Component* c) { detail::GuardedCall(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
@@ -450,7 +456,7 @@ void World::RunFrame() {
     {
         ProfileScope phase("LateUpdate");
         L.lists[2].run([](Component* c) { detail::GuardedCall(c, "LateUpdate", [c] { c->LateUpdate(); }); });
-        detail::TickServices(*this);
+        if (!services_->sound.idle() || !services_->tweens->idle()) detail::TickServices(*this);
     }
 
     if (!L.destroyQueue.empty() || !L.sceneQueue.empty()) {
@@ -461,7 +467,7 @@ void World::RunFrame() {
     // Last, so that what is drawn after the frame is laid out without the objects destroyed in it.
     {
         ProfileScope phase("Layout");
-        detail::TickUiLayout(*this);
+        if (services_->ui) detail::TickUiLayout(*this);
     }
     L.graveyard.clear();
     Profiler::EndFrame();
@@ -515,8 +521,9 @@ void World::DontDestroyOnLoad(GameObject* object) {
 namespace platform::detail {
 
 void TickServices(World& world) {
-    world.services().sound.Tick(world.loop().unscaledDeltaTime);
-    world.services().tweens->Update(world.loop().deltaTime, world.loop().unscaledDeltaTime);
+    WorldServices& s = world.services();
+    if (!s.sound.idle()) s.sound.Tick(world.loop().unscaledDeltaTime);
+    if (!s.tweens->idle()) s.tweens->Update(world.loop().deltaTime, world.loop().unscaledDeltaTime);
 }
 
 }  // namespace platform::detail

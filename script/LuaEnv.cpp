@@ -74,8 +74,12 @@ LuaEnv::LuaEnv() : heap_{0, memoryLimit}, L_(lua_newstate(&LuaEnv::allocate, &he
     // Kept aside: scripts may replace the global debug table.
     lua_getglobal(L_, "debug");
     lua_getfield(L_, -1, "traceback");
-    tracebackRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
-    lua_pop(L_, 1);
+    traceback_ = lua_tocfunction(L_, -1);
+    lua_pop(L_, 2);
+    if (traceback_ == nullptr) {
+        lua_close(L_);
+        throw std::runtime_error("cannot create a Lua state: debug.traceback is not the library's");
+    }
     OpenLuaSocket(L_);
     if (initializer()) runInitializer();
 }

@@ -45,11 +45,14 @@ public:
     // Runs a chunk in the global environment; throws std::runtime_error with the message and traceback.
     void DoString(std::string_view chunk, const char* chunkName);
     // Pushes debug.traceback, as it was when the environment was made, as a message handler for
-    // lua_pcall and returns its stack index.
+    // lua_pcall and returns its stack index. It is a C function, kept as such: pushing it costs no
+    // table lookup, which matters to the calls made every frame.
     int PushTraceback() const {
-        lua_rawgeti(L_, LUA_REGISTRYINDEX, tracebackRef_);
+        lua_pushcfunction(L_, traceback_);
         return lua_gettop(L_);
     }
+    // The same function, for a caller that keeps track of the stack itself.
+    lua_CFunction traceback() const { return traceback_; }
 
 private:
     struct Heap {
@@ -61,7 +64,7 @@ private:
 
     Heap heap_;
     lua_State* L_;
-    int tracebackRef_ = LUA_NOREF;
+    lua_CFunction traceback_ = nullptr;
 };
 
 }  // namespace tavimoor

@@ -92,11 +92,45 @@ int scriptSearcher(lua_State* L) {
 
 }  // namespace
 
+LuaManager::FrameFunction::~FrameFunction() {
+    if (env_ != nullptr) luaL_unref(env_->L(), LUA_REGISTRYINDEX, ref_);
+}
+
+void LuaManager::FrameFunction::Bind(LuaEnv& env, int index, const char* what) {
+    if (env_ != nullptr) throw std::logic_error("LuaManager: a frame function is bound once");
+    lua_State* L = env.L();
+    lua_pushvalue(L, index);
+    ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    env_ = &env;
+    what_ = what;
+}
+
+namespace {
+// The error message is on top of the message handler. Out of line, so that the call made every
+// frame stays small enough to be inlined.
+[[noreturn, gnu::noinline, gnu::cold]] void throwScriptError(lua_State* L, const char* what) {
+    std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
+    lua_pop(L, 2);
+    throw std::runtime_error(std::string(what) + ": " + message);
+}
+}  // namespace
+
+// The message handler and the function go on top of the stack and the handler is found relative
+// to the top: every Lua call saved here is a step of a chain through the stack top.
+inline void LuaManager::FrameFunction::operator()() const {
+    lua_State* L = env_->L();
+    lua_pushcfunction(L, env_->traceback());
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    if (lua_pcall(L, 0, 0, -2) != LUA_OK) throwScriptError(L, what_);
+    lua_pop(L, 1);
+}
+
 LuaManager::LuaManager() {
     instance_ = this;
     SetWantsUpdate(true);
-    SetWantsFixedUpdate(true);
 }
+
+void LuaManager::followFixedTick() { SetWantsFixedUpdate(static_cast<bool>(callbacks->luaFixedTick)); }
 
 LuaManager::~LuaManager() {
     if (instance_ == this) instance_ = nullptr;
@@ -140,11 +174,14 @@ void LuaManager::InitAndRun() {
         started = false;
         initAndRun();
         started = true;
+        followFixedTick();
     } catch (const std::exception& e) {
+        followFixedTick();
         if (fromScript) throw;
         if (keepRunningScriptsOnFailure_ && previousStarted && previousEnv && retiredCallbacks.size() > retiredBefore) {
             // initAndRun retired the earlier callbacks last; the failed ones go in their place.
             std::swap(callbacks, retiredCallbacks[retiredBefore]);
+            followFixedTick();
             retiredEnvs.push_back(luaEnv);
             luaEnv = previousEnv;
             bindState = previousBindState;
@@ -156,6 +193,9 @@ void LuaManager::InitAndRun() {
             return;
         }
         if (bootFailureHandler()) bootFailureHandler()(e.what());
+        throw;
+    } catch (...) {
+        followFixedTick();
         throw;
     }
 }
@@ -184,8 +224,13 @@ void LuaManager::initAndRun() {
     luaMain = luaL_ref(L, LUA_REGISTRYINDEX);
 
     Callbacks& cb = *callbacks;
-    cb.luaUpdate = bindField(luaEnv, table, "Update", [](auto fn) { return noArguments("LuaMain.Update", fn); });
-    cb.luaFixedTick = bindField(luaEnv, table, "FixedTick", [](auto fn) { return noArguments("LuaMain.FixedTick", fn); });
+    auto bindFrameField = [&](const char* name, const char* what, FrameFunction& fn) {
+        lua_getfield(L, table, name);
+        if (lua_isfunction(L, -1)) fn.Bind(*luaEnv, -1, what);
+        lua_pop(L, 1);
+    };
+    bindFrameField("Update", "LuaMain.Update", cb.luaUpdate);
+    bindFrameField("FixedTick", "LuaMain.FixedTick", cb.luaFixedTick);
     cb.luaOnFocusChange = bindField(luaEnv, table, "OnFocusChange", [](auto fn) -> std::function<void(bool)> {
         return [fn](bool focus) {
             fn->call("LuaMain.OnFocusChange", 1, [focus](lua_State* S) { lua_pushboolean(S, focus); }, 0, [](lua_State*) {});

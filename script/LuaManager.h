@@ -66,14 +66,39 @@ protected:
 
 private:
     void initAndRun();
+    // Fixed steps call in only while the current callbacks have a LuaMain.FixedTick.
+    void followFixedTick();
 
     static inline LuaManager* instance_ = nullptr;
     static inline bool keepRunningScriptsOnFailure_ = false;
 
+    // A function of "LuaMain" called every frame, without arguments or results. It points into
+    // its environment by plain pointer: the callbacks always go before the environment they were
+    // bound from (the retired ones with the retired environments, the current ones first in the
+    // destructor), and locking a weak reference on every call would cost more than calling an
+    // empty script function.
+    class FrameFunction {
+    public:
+        FrameFunction() = default;
+        ~FrameFunction();
+        FrameFunction(const FrameFunction&) = delete;
+        FrameFunction& operator=(const FrameFunction&) = delete;
+        // Takes the function at stack index `index` of env's state.
+        void Bind(LuaEnv& env, int index, const char* what);
+        explicit operator bool() const { return env_ != nullptr; }
+        // An error in the script becomes a std::runtime_error carrying its message and traceback.
+        void operator()() const;
+
+    private:
+        LuaEnv* env_ = nullptr;
+        int ref_ = LUA_NOREF_VALUE;
+        const char* what_ = "";
+    };
+
     // The functions bound from "LuaMain"; absent ones are empty.
     struct Callbacks {
-        std::function<void()> luaUpdate;
-        std::function<void()> luaFixedTick;
+        FrameFunction luaUpdate;
+        FrameFunction luaFixedTick;
         std::function<void(bool)> luaOnFocusChange;
         std::function<void()> luaOnShutdown;
         std::function<void()> luaRestart;

@@ -28,6 +28,7 @@ public:
     void remove(Component* c);
     template <class F>
     void run(F&& f) {
+        if (items_.empty()) return;
         ++depth_;
         const size_t n = items_.size();
         for (size_t i = 0; i < n; ++i)

@@ -357,7 +357,10 @@ void Tween::Advance(double dt) {
         if (done) hot_->position = 0;
         f = done ? 0.0f : fractionAt(hot_->position, nullptr);
     }
-    if (!Apply(hot_->ease(f))) {
+    // Still bound from the pass just played (anything that changes what it writes clears it): the
+    // write then needs nothing of this object either.
+    const float v = hot_->ease(f);
+    if (!(hot_->apply ? hot_->apply(*hot_, v) : Apply(v))) {
         Finish(false);
         return;
     }

@@ -83,7 +83,10 @@ struct TweenHot {
 // One cache line per running tween.
 static_assert(sizeof(TweenHot) <= 64);
 
-// A value tween's start and end values in its record (when 2 * sizeof(T) fits in `values`).
+// The bytes a record has for a value tween's start and end values.
+inline constexpr std::size_t kRecordValueBytes = sizeof(TweenHot::values);
+
+// A value tween's start and end values in its record (when 2 * sizeof(T) <= kRecordValueBytes).
 template <class T>
 void StoreValues(TweenHot& hot, const T& from, const T& end) {
     std::memcpy(hot.values, &from, sizeof(T));
@@ -190,7 +193,10 @@ protected:
     virtual void BindApply(detail::TweenHot& hot);
     // Forgets the cached pass (after anything that moves the timeline other than an advance, or
     // changes what BindApply put in the record).
-    void invalidatePass() { hot_->fastUntil = -std::numeric_limits<float>::infinity(); }
+    void invalidatePass() {
+        hot_->fastUntil = -std::numeric_limits<float>::infinity();
+        hot_->apply = nullptr;
+    }
 
 private:
     friend class TweenManager;
@@ -211,9 +217,9 @@ private:
     double period() const;
     bool ensureBegun();
 
-    // The per-frame state: own_ while no manager holds the tween, else the manager's record
-    // (which the manager moves, and then points hot_ at again).
-    detail::TweenHot own_;
+    // The per-frame state: own_ (at the end of the object, after what the slower steps of an
+    // advance read) while no manager holds the tween, else the manager's record (which the manager
+    // moves, and then points hot_ at again).
     detail::TweenHot* hot_ = &own_;
     bool reversed_ = false;
     bool begun_ = false;
@@ -243,6 +249,8 @@ private:
     std::weak_ptr<TweenManager> home_;
     int poolSlot_ = -1;
     bool inPool_ = false;  // waiting in its pool: a holder that starts it misuses a recycled tween
+
+    detail::TweenHot own_;
 };
 
 // Inline for the manager's loop: most advances of a running tween stay inside one pass. The pass

@@ -38,12 +38,15 @@ void TweenManager::add(std::shared_ptr<Tween> tween) {
 void TweenManager::hold(std::shared_ptr<Tween> tween) {
     const detail::TweenHot* before = hot_.data();
     hot_.push_back(*tween->hot_);
-    active_.push_back(std::move(tween));
-    if (hot_.data() != before) {
+    if (hot_.data() != before)
         for (size_t i = 0; i < active_.size(); ++i) active_[i]->hot_ = &hot_[i];
-    } else {
-        active_.back()->hot_ = &hot_.back();
+    try {
+        active_.push_back(std::move(tween));
+    } catch (...) {
+        hot_.pop_back();  // the two lists stay side by side
+        throw;
     }
+    active_.back()->hot_ = &hot_.back();
 }
 
 void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
@@ -55,7 +58,7 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
         ~End() { m.updating_ = false; }
     } end{*this};
     // Callbacks may start tweens (they wait in pending_) but nothing leaves active_ before
-    // release(), so the raw pointers stay valid through the walk.
+    // release() and hot_ does not grow, so the records stay where they are through the walk.
     detail::TweenHot* hot = hot_.data();
     const size_t n = hot_.size();
     for (size_t i = 0; i < n; ++i) {

@@ -33,6 +33,8 @@ public:
     // Advances every running tween: game-time tweens by deltaTime, the others by
     // unscaledDeltaTime (each times its own time scale). Then lets the finished ones go.
     void Update(float deltaTime, float unscaledDeltaTime);
+    // Nothing for Update to do: no started tween and none to let go.
+    bool idle() const { return active_.empty() && !finished_; }
 
     // ---- factories ----
     // A transform tween from the pool (a new one when the pool is empty); Idle, default settings.

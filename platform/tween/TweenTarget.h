@@ -89,7 +89,7 @@ public:
             return f;
         }
         if (left_ == 0) {
-            slab_ = static_cast<unsigned char*>(::operator new(kSlabBlocks * kBlock, std::align_val_t{kAlign}));
+            slab_ = static_cast<unsigned char*>(::operator new(kSlabBlocks * kBlock, std::align_val_t{kSlabAlign}));
             left_ = kSlabBlocks;
         }
         --left_;
@@ -111,6 +111,8 @@ private:
     static constexpr size_t kAlign = Align < alignof(Free) ? alignof(Free) : Align;
     static constexpr size_t kBlock = (Size < sizeof(Free) ? sizeof(Free) : Size + kAlign - 1) / kAlign * kAlign;
     static constexpr size_t kSlabBlocks = 1024;
+    // Blocks of whole cache lines start on one.
+    static constexpr size_t kSlabAlign = kBlock % 64 == 0 ? 64 : kAlign;
     static inline std::mutex mutex_;
     static inline Free* free_ = nullptr;
     static inline unsigned char* slab_ = nullptr;
@@ -152,38 +154,47 @@ template <class T, class Owner, class Get, class Set>
 class PropertyTarget final : public TweenTarget<T> {
 public:
     PropertyTarget(const std::shared_ptr<Owner>& owner, Get get, Set set)
-        : life_(owner), raw_(owner.get()), get_(std::move(get)), set_(std::move(set)) {}
+        : weak_(owner), raw_(owner.get()), set_(std::move(set)), get_(std::move(get)) {}
     const void* owner() const override { return raw_; }
-    bool alive() const override { return life_.alive(); }
+    bool alive() const override { return live(); }
     bool TryGet(T& out) const override {
-        if (!life_.alive()) return false;
+        if (!live()) return false;
         out = get_(static_cast<const Owner&>(*raw_));
         return true;
     }
     bool TrySet(const T& value) override {
-        if (!life_.alive()) return false;
+        if (!live()) return false;
         set_(*raw_, value);
         return true;
     }
     typename TweenTarget<T>::RecordWriter recordWriter() const override {
-        if constexpr (2 * sizeof(T) <= sizeof(tween::detail::TweenHot::values)) return &writeFromRecord;
+        if constexpr (2 * sizeof(T) <= tween::detail::kRecordValueBytes) return &writeFromRecord;
         else return nullptr;
     }
 
     static bool writeFromRecord(tween::detail::TweenHot& hot, float fraction) {
         auto& self = *static_cast<PropertyTarget*>(hot.target);
-        if (!self.life_.alive()) return false;
+        if (!self.live()) return false;
         T from, end;
-        if constexpr (2 * sizeof(T) <= sizeof hot.values) detail::LoadValues(hot, from, end);
+        if constexpr (2 * sizeof(T) <= tween::detail::kRecordValueBytes) detail::LoadValues(hot, from, end);
         self.set_(*self.raw_, Interpolate(from, end, fraction));
         return true;
     }
 
 private:
-    detail::Life life_;
+    // As detail::Life, with the object's address taken from raw_ (the owner itself), which keeps
+    // a target with small accessors, its control block included, within one cache line.
+    bool live() const {
+        if (weak_.expired()) return false;
+        if constexpr (std::is_base_of_v<Object, Owner>) return !static_cast<const Object*>(raw_)->destroyed();
+        else return true;
+    }
+
+    // What the frame's write reads comes first.
+    std::weak_ptr<const void> weak_;
     Owner* raw_;
-    Get get_;
     Set set_;
+    Get get_;
 };
 
 // A target over `owner` read by get(const Owner&) -> T and written by set(Owner&, const T&).

@@ -78,7 +78,7 @@ protected:
     // and both values into it, so the write does not read this object (and, where the target
     // offers a writer of its own, costs one call).
     void BindApply(detail::TweenHot& hot) override {
-        if constexpr (2 * sizeof(T) <= sizeof hot.values && std::is_trivially_copyable_v<T>) {
+        if constexpr (2 * sizeof(T) <= detail::kRecordValueBytes && std::is_trivially_copyable_v<T>) {
             const typename TweenTarget<T>::RecordWriter writer = target_->recordWriter();
             hot.apply = writer ? writer : &ValueTween::applyFromRecord;
             hot.target = target_.get();

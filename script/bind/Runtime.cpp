@@ -302,7 +302,7 @@ void Maintain(lua_State* L) {
     if (BindState* state = FindState(L)) Maintain(*state);
 }
 
-void Maintain(BindState& state) {
+void MaintainNow(BindState& state) {
     lua_State* L = state.L;
     std::vector<int> pending;
     if (state.life->hasPending.load(std::memory_order_acquire)) {

@@ -73,8 +73,13 @@ BindState& GetState(lua_State* L);
 // and, in frames that made handles or released references, runs one incremental GC step, so
 // userdata scripts dropped release their host objects soon. Cheap when nothing is pending.
 void Maintain(lua_State* L);
-// The same for a state found once with FindState: a per-frame caller saves the registry lookup.
-void Maintain(BindState& state);
+// Maintain's work, whether or not anything is pending.
+void MaintainNow(BindState& state);
+// The same for a state found once with FindState: a per-frame caller saves the registry lookup,
+// and a frame with nothing to do costs two loads.
+inline void Maintain(BindState& state) {
+    if (state.newHandles != 0 || state.life->hasPending.load(std::memory_order_acquire)) MaintainNow(state);
+}
 // The library's data of L, or nullptr when no Module was ever created on L.
 BindState* FindState(lua_State* L);
 

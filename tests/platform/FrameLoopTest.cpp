@@ -59,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(Dts, FixedSteps,
                                            StepCase{0.05, 10, 25},     // 2.5 steps per frame
                                            StepCase{0.01, 10, 5},      // a step every other frame
                                            StepCase{0.1, 7, 35},       // 0.7 s summed in floating point
-                                           StepCase{1.0 / 60, 60, 50}  // one second at 60 fps
+                                           StepCase{1.0 / 60, 60, 50},  // one second at 60 fps
+                                           // Long runs: rounding in the summed game time must
+                                           // neither lose nor add a step.
+                                           StepCase{1.0 / 60, 36000, 30000},  // ten minutes at 60 fps
+                                           StepCase{1.0 / 30, 9000, 15000},   // five minutes at 30 fps
+                                           StepCase{0.013, 10000, 6500}       // 130 s, no step a whole number of frames
                                            ));
 
 TEST(FrameLoop, TimeScaleSlowsGameTimeButNotRealTime) {

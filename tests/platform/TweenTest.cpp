@@ -409,6 +409,35 @@ TEST(Tween, TimelinesSurviveTheManagerGrowingAndCompactingItsRecords) {
     EXPECT_EQ(f.manager.runningCount(), 0u);
 }
 
+// A running number tween writes from copies of its values held for the frames of a pass: a new
+// end value, start value or target must reach the very next frame, also across a loop boundary.
+TEST(Tween, ChangesToARunningNumberTweenReachItsNextFrame) {
+    Fixture f;
+    struct Slots {
+        float a = 0, b = 0;
+    };
+    auto slots = std::make_shared<Slots>();
+    auto slotA = MakeProperty<float>(slots, [](const Slots& s) { return s.a; }, [](Slots& s, float v) { s.a = v; });
+    auto slotB = MakeProperty<float>(slots, [](const Slots& s) { return s.b; }, [](Slots& s, float v) { s.b = v; });
+    auto t = std::make_shared<ValueTween<float>>();
+    t->Init(slotA, 10, 1).SetLoops(LoopType::RestartFromBeginning, Tween::kInfiniteLoops);
+    t->Start();
+    f.frames(2);
+    EXPECT_FLOAT_EQ(slots->a, 5);
+    t->SetTo(20);
+    f.frames(1);
+    EXPECT_FLOAT_EQ(slots->a, 15);
+    f.frames(2);  // into the second pass
+    EXPECT_FLOAT_EQ(slots->a, 5);
+    t->SetFrom(4);
+    f.frames(1);
+    EXPECT_FLOAT_EQ(slots->a, 12);
+    t->Init(slotB, 8, 1);
+    f.frames(1);
+    EXPECT_FLOAT_EQ(slots->b, 7);
+    EXPECT_FLOAT_EQ(slots->a, 12);
+}
+
 TEST(Tween, CallbacksThatThrowOrStartTweensDoNotDisturbTheFrame) {
     LogCapture log;
     Fixture f;

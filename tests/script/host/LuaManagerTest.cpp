@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "content/ResEncoder.h"
 #include "platform/Device.h"
@@ -194,6 +196,75 @@ end
     EXPECT_NE(manager_->state(), old);
     world_->RunFrame();
     EXPECT_EQ(seen("update"), "1");  // the new environment's first Update
+}
+
+TEST_F(LuaManagerTest, AnErrorInUpdateCarriesItsTracebackEveryFrameAndLeavesTheStackAsItWas) {
+    writeScript("LuaMain", R"(
+LuaMain = { InitAndRun = function() end }
+local n = 0
+local function deeper() error("broken frame " .. n) end
+function LuaMain.Update() n = n + 1 deeper() end
+)");
+    start(platform::PlatformKind::EditorMacOS);
+    manager_->InitAndRun();
+    std::vector<std::string> errors;
+    const int token = platform::Log::AddListener([&](std::string_view message, std::string_view, platform::LogType type) {
+        if (type == platform::LogType::Exception) errors.emplace_back(message);
+    });
+    const int top = lua_gettop(manager_->state());
+    for (int i = 0; i < 3; ++i) world_->RunFrame();
+    platform::Log::RemoveListener(token);
+    EXPECT_EQ(lua_gettop(manager_->state()), top);
+    ASSERT_EQ(errors.size(), 3u);
+    for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_EQ(errors[i].rfind("LuaMain.Update: Assets/LuaScript/LuaMain.lua.txt:4: broken frame " + std::to_string(i + 1), 0), 0u)
+            << errors[i];
+        EXPECT_NE(errors[i].find("stack traceback:"), std::string::npos) << errors[i];
+        EXPECT_NE(errors[i].find("deeper"), std::string::npos) << errors[i];
+    }
+}
+
+TEST_F(LuaManagerTest, FixedStepsFollowTheFixedTickOfTheScriptsRunningNow) {
+    // Fixed steps reach the scripts only while the running LuaMain has a FixedTick, through reloads
+    // and through a failed reload that keeps the earlier scripts running. Each environment's
+    // global `variant` picks which LuaMain it gets.
+    writeScript("LuaMain", R"(
+seen = { fixed = 0 }
+LuaMain = { InitAndRun = function() if variant == "failing" then error("not today") end end }
+if variant == "ticking" then function LuaMain.FixedTick() seen.fixed = seen.fixed + 1 end end
+)");
+    static std::string variant;
+    LuaEnv::SetInitializer([](lua_State* L) {
+        lua_pushstring(L, variant.c_str());
+        lua_setglobal(L, "variant");
+    });
+    struct Reset {
+        ~Reset() {
+            LuaEnv::SetInitializer(nullptr);
+            LuaManager::SetKeepRunningScriptsOnFailure(false);
+        }
+    } reset;
+    start(platform::PlatformKind::EditorMacOS);
+    variant = "still";
+    manager_->InitAndRun();
+    world_->RunFrame();  // steps 1 and 2 (0.05 s of 0.02 s steps)
+    EXPECT_EQ(seen("fixed"), "0");
+
+    variant = "ticking";
+    manager_->InitAndRun();
+    world_->RunFrame();
+    EXPECT_EQ(seen("fixed"), "3");  // steps 3 to 5
+
+    LuaManager::SetKeepRunningScriptsOnFailure(true);
+    variant = "failing";
+    manager_->InitAndRun();
+    world_->RunFrame();
+    EXPECT_EQ(seen("fixed"), "5");  // the ticking scripts go on: steps 6 and 7
+
+    variant = "still";
+    manager_->InitAndRun();
+    world_->RunFrame();
+    EXPECT_EQ(seen("fixed"), "0");
 }
 
 }  // namespace
