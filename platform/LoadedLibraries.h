@@ -1,12 +1,13 @@
 #pragma once
-// libzip and libcrypto are reached through the tables below rather than linked: they are loaded the
-// first time a bundle is opened or a signature or content hash is computed. A run that reads its
-// content from folders needs neither, and mapping and relocating them (with libbz2, which libzip
-// brings) was a large part of the executable's start-up time.
+// libzip and libcrypto are reached through the tables below rather than linked (SharedLibrary.h):
+// they are loaded the first time a bundle is opened or a signature or content hash is computed. A
+// run that reads its content from folders needs neither.
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
 #include <zip.h>
+
+#include "platform/SharedLibrary.h"
 
 // Every libzip function the host calls.
 #define TAVIMOOR_ZIP_FUNCTIONS(X) \
@@ -43,8 +44,6 @@
 
 namespace platform {
 
-#define TAVIMOOR_LIBRARY_POINTER(name) decltype(&::name) name;
-
 struct ZipLibrary {
     TAVIMOOR_ZIP_FUNCTIONS(TAVIMOOR_LIBRARY_POINTER)
     // Loads the library on the first call (thread-safe); it stays loaded for the rest of the
@@ -57,8 +56,6 @@ struct CryptoLibrary {
     // As ZipLibrary::get.
     static const CryptoLibrary& get();
 };
-
-#undef TAVIMOOR_LIBRARY_POINTER
 
 inline const ZipLibrary& zipLibrary() { return ZipLibrary::get(); }
 inline const CryptoLibrary& cryptoLibrary() { return CryptoLibrary::get(); }

@@ -4,63 +4,47 @@
 // are enough, without the type-checking macros.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 
+#include "platform/SharedLibrary.h"
+
 namespace platform {
 
 namespace {
 
 // libcurl, and the thirty libraries it brings in, are loaded on the first web request rather than
-// at start: most runs make none, and loading them was half of the executable's start-up time.
+// at start (SharedLibrary.h): most runs make none.
+#define TAVIMOOR_CURL_FUNCTIONS(X) \
+    X(curl_global_init) \
+    X(curl_multi_init) \
+    X(curl_multi_info_read) \
+    X(curl_multi_add_handle) \
+    X(curl_multi_remove_handle) \
+    X(curl_multi_perform) \
+    X(curl_multi_poll) \
+    X(curl_multi_setopt) \
+    X(curl_easy_init) \
+    X(curl_easy_setopt) \
+    X(curl_easy_getinfo) \
+    X(curl_easy_cleanup) \
+    X(curl_easy_strerror)
+
 struct Curl {
-    decltype(&::curl_global_init) global_init;
-    decltype(&::curl_multi_init) multi_init;
-    decltype(&::curl_multi_info_read) multi_info_read;
-    decltype(&::curl_multi_add_handle) multi_add_handle;
-    decltype(&::curl_multi_remove_handle) multi_remove_handle;
-    decltype(&::curl_multi_perform) multi_perform;
-    decltype(&::curl_multi_poll) multi_poll;
-    decltype(&::curl_multi_setopt) multi_setopt;
-    decltype(&::curl_easy_init) easy_init;
-    decltype(&::curl_easy_setopt) easy_setopt;
-    decltype(&::curl_easy_getinfo) easy_getinfo;
-    decltype(&::curl_easy_cleanup) easy_cleanup;
-    decltype(&::curl_easy_strerror) easy_strerror;
+    TAVIMOOR_CURL_FUNCTIONS(TAVIMOOR_LIBRARY_POINTER)
 
     // Throws std::runtime_error when the library or one of its functions cannot be found.
     static const Curl& get() {
-        static const Curl curl = load();
-        return curl;
-    }
-
-private:
-    static Curl load() {
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (lib == nullptr) throw std::runtime_error(std::string("web requests: cannot load libcurl: ") + dlerror());
-        auto find = [lib](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            if (fn == nullptr) throw std::runtime_error(std::string("web requests: libcurl has no ") + name);
-        };
-        Curl c{};
-        find(c.global_init, "curl_global_init");
-        find(c.multi_init, "curl_multi_init");
-        find(c.multi_info_read, "curl_multi_info_read");
-        find(c.multi_add_handle, "curl_multi_add_handle");
-        find(c.multi_remove_handle, "curl_multi_remove_handle");
-        find(c.multi_perform, "curl_multi_perform");
-        find(c.multi_poll, "curl_multi_poll");
-        find(c.multi_setopt, "curl_multi_setopt");
-        find(c.easy_init, "curl_easy_init");
-        find(c.easy_setopt, "curl_easy_setopt");
-        find(c.easy_getinfo, "curl_easy_getinfo");
-        find(c.easy_cleanup, "curl_easy_cleanup");
-        find(c.easy_strerror, "curl_easy_strerror");
-        return c;  // the library stays loaded for the rest of the process
+        static const Curl table = [] {
+            const LibrarySet libraries("web requests", {"libcurl.so.4"});
+            Curl table{};
+            TAVIMOOR_CURL_FUNCTIONS(TAVIMOOR_LIBRARY_FIND)
+            return table;
+        }();
+        return table;
     }
 };
 
@@ -73,8 +57,8 @@ struct WebRequest::Engine {
     long stallSeconds = 60;
 
     Engine() {
-        Curl::get().global_init(CURL_GLOBAL_DEFAULT);
-        multi = Curl::get().multi_init();
+        Curl::get().curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = Curl::get().curl_multi_init();
         if (multi == nullptr) throw std::runtime_error("web requests: curl_multi_init failed");
         applyConnectionCap();
         made = true;
@@ -83,7 +67,7 @@ struct WebRequest::Engine {
     // Requests beyond the cap wait inside libcurl for a connection to the same host to come free;
     // they are started (and counted as running) all the same.
     void applyConnectionCap() {
-        Curl::get().multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+        Curl::get().curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
     }
     static inline long maxConnectionsPerHost = kDefaultMaxConnectionsPerHost;
     static inline bool made = false;  // setting the cap loads no library
@@ -95,19 +79,19 @@ struct WebRequest::Engine {
 
     void collectFinished() {
         int left = 0;
-        while (CURLMsg* msg = Curl::get().multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = Curl::get().curl_multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             auto it = running.find(msg->easy_handle);
             if (it == running.end()) continue;
             WebRequest* request = it->second;
             long status = 0;
-            Curl::get().easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+            Curl::get().curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
             request->responseCode_ = status;
             std::string error;
             if (request->tooLarge_ || msg->data.result == CURLE_FILESIZE_EXCEEDED) {
                 error = "the body is larger than " + std::to_string(request->maxBody_) + " bytes";
             } else if (msg->data.result != CURLE_OK) {
-                error = Curl::get().easy_strerror(msg->data.result);
+                error = Curl::get().curl_easy_strerror(msg->data.result);
             } else if (status >= 400) {
                 error = "HTTP/1.1 " + std::to_string(status);
             }
@@ -140,27 +124,27 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url, const Limits& limit
         return request;
     }
     Engine& engine = Engine::get();
-    CURL* easy = Curl::get().easy_init();
+    CURL* easy = Curl::get().curl_easy_init();
     if (easy == nullptr) throw std::runtime_error("web requests: curl_easy_init failed");
-    Curl::get().easy_setopt(easy, CURLOPT_URL, u.c_str());
-    Curl::get().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    Curl::get().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    Curl::get().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    Curl::get().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    Curl::get().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl::get().curl_easy_setopt(easy, CURLOPT_URL, u.c_str());
+    Curl::get().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    Curl::get().curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl::get().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl::get().curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    Curl::get().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     if (limits.minBytesPerSecond > 0 && limits.minRateSeconds > 0) {
-        Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.minBytesPerSecond);
-        Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::min(limits.minRateSeconds, engine.stallSeconds));
+        Curl::get().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.minBytesPerSecond);
+        Curl::get().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::min(limits.minRateSeconds, engine.stallSeconds));
     } else {
-        Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        Curl::get().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, engine.stallSeconds);
+        Curl::get().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Curl::get().curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, engine.stallSeconds);
     }
     // An announced length above the cap is refused before any of the body is read.
-    Curl::get().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->maxBody_));
-    Curl::get().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::onData);
-    Curl::get().easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
-    if (Curl::get().multi_add_handle(engine.multi, easy) != CURLM_OK) {
-        Curl::get().easy_cleanup(easy);
+    Curl::get().curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->maxBody_));
+    Curl::get().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::onData);
+    Curl::get().curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+    if (Curl::get().curl_multi_add_handle(engine.multi, easy) != CURLM_OK) {
+        Curl::get().curl_easy_cleanup(easy);
         throw std::runtime_error("web requests: curl_multi_add_handle failed");
     }
     request->easy_ = easy;
@@ -179,7 +163,7 @@ size_t WebRequest::onData(char* data, size_t size, size_t count, void* self) {
     }
     if (request->bytes_.empty()) {
         curl_off_t length = -1;
-        Curl::get().easy_getinfo(static_cast<CURL*>(request->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        Curl::get().curl_easy_getinfo(static_cast<CURL*>(request->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         // A bounded reservation: the announced length comes from the server.
         if (length > 0 && static_cast<uint64_t>(length) <= request->maxBody_) request->bytes_.reserve(static_cast<size_t>(length));
     }
@@ -191,8 +175,8 @@ void WebRequest::finish(std::string error) {
     Engine& engine = Engine::get();
     auto* easy = static_cast<CURL*>(easy_);
     engine.running.erase(easy);
-    Curl::get().multi_remove_handle(engine.multi, easy);
-    Curl::get().easy_cleanup(easy);
+    Curl::get().curl_multi_remove_handle(engine.multi, easy);
+    Curl::get().curl_easy_cleanup(easy);
     easy_ = nullptr;
     error_ = std::move(error);
     done_ = true;
@@ -211,7 +195,7 @@ void WebRequest::PollAll() {
     Engine& engine = Engine::get();
     if (engine.running.empty()) return;
     int active = 0;
-    Curl::get().multi_perform(engine.multi, &active);
+    Curl::get().curl_multi_perform(engine.multi, &active);
     engine.collectFinished();
 }
 
@@ -219,7 +203,7 @@ void WebRequest::WaitAndPoll(int timeoutMs) {
     Engine& engine = Engine::get();
     if (engine.running.empty()) return;
     int fds = 0;
-    Curl::get().multi_poll(engine.multi, nullptr, 0, timeoutMs, &fds);
+    Curl::get().curl_multi_poll(engine.multi, nullptr, 0, timeoutMs, &fds);
     PollAll();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// cairo, pango and fontconfig are reached through the table below rather than linked: they and the
-// sixty libraries they bring in are loaded the first time something is drawn. A headless run that
-// takes no picture never draws, and mapping and relocating these libraries at process start was
-// most of the executable's start-up time. (The window's SDL2 is loaded the same way, in Window.cpp.)
+// cairo, pango and fontconfig are reached through the table below rather than linked
+// (platform/SharedLibrary.h): they and the sixty libraries they bring in are loaded the first time
+// something is drawn. A headless run that takes no picture never draws. (The window's SDL2 is
+// loaded the same way, in Window.cpp.)
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+
+#include "platform/SharedLibrary.h"
 
 // Every drawing-library function the renderer calls.
 #define TAVIMOOR_DRAWING_FUNCTIONS(X) \
@@ -94,9 +96,7 @@
 namespace render {
 
 struct DrawingLibrary {
-#define TAVIMOOR_DRAWING_POINTER(name) decltype(&::name) name;
-    TAVIMOOR_DRAWING_FUNCTIONS(TAVIMOOR_DRAWING_POINTER)
-#undef TAVIMOOR_DRAWING_POINTER
+    TAVIMOOR_DRAWING_FUNCTIONS(TAVIMOOR_LIBRARY_POINTER)
 
     // Loads the libraries on the first call (thread-safe); they stay loaded for the rest of the
     // process. Throws std::runtime_error when a library or one of its functions cannot be found.

@@ -1,15 +1,13 @@
 #include "render/Window.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
-#include <type_traits>
 
 #include <SDL.h>
 
 #include "platform/Device.h"
+#include "platform/SharedLibrary.h"
 #include "platform/ui/Input.h"
 #include "render/DrawingLibrary.h"
 #include "render/FrameRenderer.h"
@@ -42,29 +40,17 @@ namespace {
 // SDL2 and the display libraries it brings in are loaded when the first window opens, like the
 // drawing libraries (see DrawingLibrary.h): most runs have no window.
 struct Sdl {
-#define TAVIMOOR_SDL_POINTER(name) decltype(&::name) name;
-    TAVIMOOR_SDL_FUNCTIONS(TAVIMOOR_SDL_POINTER)
-#undef TAVIMOOR_SDL_POINTER
+    TAVIMOOR_SDL_FUNCTIONS(TAVIMOOR_LIBRARY_POINTER)
 
     // Throws std::runtime_error when the library or one of its functions cannot be found.
     static const Sdl& get() {
-        static const Sdl lib = load();
-        return lib;
-    }
-
-private:
-    static Sdl load() {
-        void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) throw std::runtime_error(std::string("cannot open a window: cannot load SDL2: ") + dlerror());
-        auto find = [handle](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-            if (fn == nullptr) throw std::runtime_error(std::string("cannot open a window: SDL2 has no ") + name);
-        };
-        Sdl lib{};
-#define TAVIMOOR_SDL_FIND(name) find(lib.name, #name);
-        TAVIMOOR_SDL_FUNCTIONS(TAVIMOOR_SDL_FIND)
-#undef TAVIMOOR_SDL_FIND
-        return lib;  // the library stays loaded for the rest of the process
+        static const Sdl table = [] {
+            const platform::LibrarySet libraries("cannot open a window", {"libSDL2-2.0.so.0"});
+            Sdl table{};
+            TAVIMOOR_SDL_FUNCTIONS(TAVIMOOR_LIBRARY_FIND)
+            return table;
+        }();
+        return table;
     }
 };
 
