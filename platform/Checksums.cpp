@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include <isa-l/crc.h>
 #include <zlib.h>
 
 #include "platform/LoadedLibraries.h"
@@ -20,7 +19,7 @@ namespace platform {
 
 uint32_t Crc32(uint32_t crc, std::string_view bytes) {
     // ISA-L's reflected IEEE CRC continues from a finished CRC exactly as zlib's crc32() does.
-    return crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return isalLibrary().crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 Hash128 ContentHash(std::string_view bytes) {
@@ -127,6 +126,7 @@ std::optional<uint32_t> FileCrc32(const std::filesystem::path& file, uint64_t of
     const off_t spare = usableProcessors() >= 4 ? static_cast<off_t>(usableProcessors() / 2) : 1;
     const int slices = static_cast<int>(std::min<off_t>({4, spare, std::max<off_t>(1, length / kSlice)}));
     if (slices == 1) return rangeCrc(fd, begin, end);
+    isalLibrary();  // loaded here, so that a library that cannot be loaded throws on this thread and not in a worker
     std::vector<std::optional<uint32_t>> parts(static_cast<size_t>(slices));
     std::vector<off_t> bounds;
     for (int i = 0; i <= slices; ++i) bounds.push_back(begin + length * i / slices);

@@ -24,4 +24,14 @@ const CryptoLibrary& CryptoLibrary::get() {
     return table;
 }
 
+const IsalLibrary& IsalLibrary::get() {
+    static const IsalLibrary table = [] {
+        const LibrarySet libraries("checksums and compression", {"libisal.so.2"});
+        IsalLibrary table{};
+        TAVIMOOR_ISAL_FUNCTIONS(TAVIMOOR_LIBRARY_FIND)
+        return table;
+    }();
+    return table;
+}
+
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
-// libzip and libcrypto are reached through the tables below rather than linked (SharedLibrary.h):
-// they are loaded the first time a bundle is opened or a signature or content hash is computed. A
-// run that reads its content from folders needs neither.
+// libzip, libcrypto and ISA-L are reached through the tables below rather than linked
+// (SharedLibrary.h): they are loaded the first time a bundle is opened or packed or a CRC,
+// signature or content hash is computed. A run that reads its content from folders needs none.
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
@@ -42,6 +44,12 @@
     X(PEM_read_PrivateKey)            \
     X(SHA256)
 
+// Every ISA-L function the host calls (the bundle CRC, the packer's deflate).
+#define TAVIMOOR_ISAL_FUNCTIONS(X) \
+    X(crc32_gzip_refl)             \
+    X(isal_deflate)                \
+    X(isal_deflate_init)
+
 namespace platform {
 
 struct ZipLibrary {
@@ -57,7 +65,14 @@ struct CryptoLibrary {
     static const CryptoLibrary& get();
 };
 
+struct IsalLibrary {
+    TAVIMOOR_ISAL_FUNCTIONS(TAVIMOOR_LIBRARY_POINTER)
+    // As ZipLibrary::get.
+    static const IsalLibrary& get();
+};
+
 inline const ZipLibrary& zipLibrary() { return ZipLibrary::get(); }
 inline const CryptoLibrary& cryptoLibrary() { return CryptoLibrary::get(); }
+inline const IsalLibrary& isalLibrary() { return IsalLibrary::get(); }
 
 }  // namespace platform

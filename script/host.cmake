@@ -1,6 +1,5 @@
-# The script host (library `script`). LuaSocket's native part is Debian's shared library; its Lua part
-# is compiled in from Debian's socket.lua.
-find_library(LUASOCKET_LIB NAMES lua5.3-socket liblua5.3-socket.so.2 PATHS /usr/lib/x86_64-linux-gnu /usr/lib REQUIRED)
+# The script host (library `script`). LuaSocket's native part is Debian's shared library, opened on
+# first use (LuaSocket.cpp); its Lua part is compiled in from Debian's socket.lua.
 find_file(LUASOCKET_LUA socket.lua PATHS /usr/share/lua/5.3 NO_DEFAULT_PATH REQUIRED)
 file(READ ${LUASOCKET_LUA} luasocket_source)
 set(luasocket_header ${CMAKE_CURRENT_BINARY_DIR}/generated/script/LuaSocketSource.h)
@@ -17,4 +16,4 @@ add_library(script
   ${CMAKE_CURRENT_SOURCE_DIR}/TweenForLua.cpp
 )
 target_include_directories(script PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/generated)
-target_link_libraries(script PUBLIC platform base content script_bind PkgConfig::LUA ${LUASOCKET_LIB})
+target_link_libraries(script PUBLIC platform base content script_bind PkgConfig::LUA)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Checksums.h"
+#include "platform/LoadedLibraries.h"
 
 namespace tavimoor::tools {
 
@@ -50,7 +51,8 @@ struct Deflated {
 
 Deflated deflate(std::string_view in, std::vector<uint8_t>& levelBuffer) {
     isal_zstream s;
-    isal_deflate_init(&s);
+    const platform::IsalLibrary& isal = platform::isalLibrary();
+    isal.isal_deflate_init(&s);
     s.level = 1;
     s.level_buf = levelBuffer.data();
     s.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
@@ -64,7 +66,7 @@ Deflated deflate(std::string_view in, std::vector<uint8_t>& levelBuffer) {
     while (true) {
         s.next_out = buffer.get() + s.total_out;
         s.avail_out = static_cast<uint32_t>(capacity - s.total_out);
-        if (isal_deflate(&s) != COMP_OK) throw std::runtime_error("pack: cannot compress an archive entry");
+        if (isal.isal_deflate(&s) != COMP_OK) throw std::runtime_error("pack: cannot compress an archive entry");
         if (s.internal_state.state == ZSTATE_END) break;
         auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity * 2);
         std::memcpy(bigger.get(), buffer.get(), s.total_out);
