@@ -20,6 +20,9 @@ set(pc_dirs /usr/lib/aarch64-linux-gnu/pkgconfig /usr/share/pkgconfig)
 if(TAVIMOOR_ARM64_EXTRA)
   list(PREPEND pc_dirs ${TAVIMOOR_ARM64_EXTRA}/usr/lib/aarch64-linux-gnu/pkgconfig)
   list(APPEND CMAKE_PREFIX_PATH ${TAVIMOOR_ARM64_EXTRA}/usr)
+  # Not in the loader's search path: the programs built open the libraries there on first use
+  # (ISA-L, LuaSocket's C core) through their run path.
+  list(APPEND CMAKE_BUILD_RPATH ${TAVIMOOR_ARM64_EXTRA}/usr/lib/aarch64-linux-gnu)
 endif()
 string(REPLACE ";" ":" pc_path "${pc_dirs}")
 set(ENV{PKG_CONFIG_LIBDIR} "${pc_path}")
