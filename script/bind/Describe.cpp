@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/bind/Module.h"
 #include "script/bind/Runtime.h"
 
 namespace tavimoor::bind {
@@ -74,6 +75,7 @@ std::string constantKind(lua_State* L, const TypeInfo& type, const std::string& 
 }  // namespace
 
 std::string DescribeSurface(lua_State* L) {
+    Module::RegisterPending(L);
     const BindState& state = GetState(L);
     std::vector<const TypeInfo*> types;
     for (const auto& [key, type] : state.types)
@@ -141,6 +143,7 @@ void collect(lua_State* L, const TypeInfo& t, int statics, int instances) {
 
 int Members(lua_State* L) {
     const std::string name = luaL_checkstring(L, 1);
+    detail::RegisterLazyName(L, name);
     const BindState& state = GetState(L);
     const TypeInfo* type = nullptr;
     for (const auto& [key, t] : state.types)

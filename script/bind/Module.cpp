@@ -288,6 +288,7 @@ TypeInfo& DeclareType(lua_State* L, TypeInfo& type, std::string_view fullName, K
     }
     BindState& state = GetState(L);
     PushPath(L, state.hostRef, fullName);
+    type.lazy = false;
     if (lua_getmetatable(L, -1)) {
         lua_pop(L, 2);
         throw std::logic_error("Host." + std::string(fullName) + " is already registered for another C++ type");
@@ -405,7 +406,9 @@ void AddProperty(lua_State* L, TypeInfo& type, std::string_view name, bool insta
     lua_pop(L, 1);
 }
 
-void AddBase(TypeInfo& type, TypeInfo& base, void* (*up)(void*)) {
+void AddBase(lua_State* L, TypeInfo& type, TypeInfo& base, void* (*up)(void*)) {
+    // Instances find the base's members, and the type object its statics, only once it is registered.
+    if (base.lazy) RegisterLazyType(L, base);
     for (const BaseLink& link : type.bases) {
         if (link.base == &base) return;
     }
@@ -434,6 +437,141 @@ void RegisterDynamicType(lua_State* L, TypeInfo& type, const std::type_info& id)
     GetState(L).byTypeId[std::type_index(id)] = &type;
 }
 
+
+// ---- Registration on first use ---------------------------------------------------------------------
+
+void RunLazyGroup(lua_State* L, void (*registration)(Module&), const LazyScope& scope) {
+    Module host(L, &scope);
+    registration(host);
+}
+
+namespace {
+
+std::string_view RootOf(std::string_view fullName) { return fullName.substr(0, fullName.find('.')); }
+
+// Runs every group that declares something under `root`, in the order they were added, with only
+// the root's declarations taking effect.
+void RegisterRoot(lua_State* L, LazyRegistry& lazy, LazyRegistry::Root& root) {
+    if (root.done) return;
+    root.done = true;
+    root.pass = ++lazy.passes;
+    --lazy.pending;
+    const LazyScope scope{false, 0, root.pass};
+    // By index: a base registered meanwhile (AddBase) runs other roots' groups, never this list's.
+    for (size_t i = 0; i < root.groups.size(); ++i) RunLazyGroup(L, lazy.groups[root.groups[i]], scope);
+}
+
+bool RegisterRootNamed(lua_State* L, std::string_view name) {
+    BindState& state = GetState(L);
+    if (!state.lazy || state.lazy->pending == 0) return false;
+    auto it = state.lazy->roots.find(RootOf(name));
+    if (it == state.lazy->roots.end() || it->second.done) return false;
+    RegisterRoot(L, *state.lazy, it->second);
+    return true;
+}
+
+// The Host root's metamethods while registrations wait: the first read or assignment of a name
+// registers it, and pairs(Host) registers everything first.
+int IndexHost(lua_State* L) {
+    lua_settop(L, 2);
+    if (lua_type(L, 2) == LUA_TSTRING) RegisterRootNamed(L, lua_tostring(L, 2));
+    lua_rawget(L, 1);
+    return 1;
+}
+
+int NewIndexHost(lua_State* L) {
+    lua_settop(L, 3);
+    if (lua_type(L, 2) == LUA_TSTRING) RegisterRootNamed(L, lua_tostring(L, 2));
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int PairsHost(lua_State* L) {
+    Module::RegisterPending(L);
+    lua_getglobal(L, "next");
+    lua_pushvalue(L, 1);
+    lua_pushnil(L);
+    return 3;
+}
+
+void SetHostMeta(lua_State* L, const BindState& state) {
+    TAVIMOOR_STACK_CHECK(L, 0);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, state.hostRef);
+    lua_newtable(L);
+    lua_pushcfunction(L, &Guarded<&IndexHost>);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &Guarded<&NewIndexHost>);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushcfunction(L, &Guarded<&PairsHost>);
+    lua_setfield(L, -2, "__pairs");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+
+bool PresentUnderHost(lua_State* L, const BindState& state, const std::string& name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, state.hostRef);
+    lua_pushlstring(L, name.data(), name.size());
+    const bool present = lua_rawget(L, -2) != LUA_TNIL;
+    lua_pop(L, 2);
+    return present;
+}
+
+}  // namespace
+
+bool Admit(lua_State* L, const LazyScope* scope, std::string_view fullName, TypeKey key,
+           const std::type_info* dynamicId) {
+    if (!scope) {
+        // An eager declaration under a root that still waits: the waiting groups were added
+        // first, so they register first, as they would have eagerly.
+        RegisterRootNamed(L, fullName);
+        return true;
+    }
+    BindState& state = GetState(L);
+    LazyRegistry& lazy = *state.lazy;
+    auto it = lazy.roots.find(RootOf(fullName));
+    if (!scope->survey) return it != lazy.roots.end() && it->second.pass == scope->pass;
+    if (it == lazy.roots.end()) {
+        it = lazy.roots.emplace(std::string(RootOf(fullName)), LazyRegistry::Root{}).first;
+        ++lazy.pending;
+    }
+    LazyRegistry::Root& root = it->second;
+    if (root.groups.empty() || root.groups.back() != scope->group) root.groups.push_back(scope->group);
+    lazy.rootOfKey.emplace(key, &root);
+    if (dynamicId) lazy.rootOfTypeId.emplace(std::type_index(*dynamicId), &root);
+    // A type already mentioned (as a base, or by a value that crossed) now waits for its registration.
+    if (auto t = state.types.find(key); t != state.types.end() && t->second->typeObject == LUA_NOREF && !root.done) {
+        t->second->lazy = true;
+    }
+    return false;
+}
+
+void RegisterLazyType(lua_State* L, TypeInfo& type) {
+    BindState& state = GetState(L);
+    if (state.lazy) {
+        if (auto it = state.lazy->rootOfKey.find(type.key); it != state.lazy->rootOfKey.end()) {
+            RegisterRoot(L, *state.lazy, *it->second);
+        }
+    }
+    // Registered now, or by the pass that is running (a type of the root being registered).
+    type.lazy = false;
+}
+
+bool RegisterLazyTypeId(lua_State* L, BindState& state, const std::type_info& id) {
+    if (!state.lazy || state.lazy->pending == 0) return false;
+    auto it = state.lazy->rootOfTypeId.find(std::type_index(id));
+    if (it == state.lazy->rootOfTypeId.end() || it->second->done) return false;
+    RegisterRoot(L, *state.lazy, *it->second);
+    return true;
+}
+
+bool IsLazyKey(const BindState& state, TypeKey key) {
+    if (!state.lazy || state.lazy->pending == 0) return false;
+    auto it = state.lazy->rootOfKey.find(key);
+    return it != state.lazy->rootOfKey.end() && !it->second->done;
+}
+
+void RegisterLazyName(lua_State* L, std::string_view fullName) { RegisterRootNamed(L, fullName); }
+
 }  // namespace detail
 
 Module::Module(lua_State* L) : L_(L) {
@@ -443,8 +581,57 @@ Module::Module(lua_State* L) : L_(L) {
         lua_pushvalue(L, -1);
         state.hostRef = luaL_ref(L, LUA_REGISTRYINDEX);
         lua_setglobal(L, "Host");
-        RegisterValueTypes(*this);
+        Lazily(&RegisterValueTypes);
     }
+}
+
+Module& Module::Lazily(void (*registration)(Module&)) {
+    BindState& state = GetState(L_);
+    if (!state.lazy) {
+        state.lazy = std::make_unique<LazyRegistry>();
+        detail::SetHostMeta(L_, state);
+    }
+    LazyRegistry& lazy = *state.lazy;
+    if (lazy.groups.size() > UINT16_MAX) throw std::logic_error("too many lazy registrations");
+    const auto group = static_cast<uint16_t>(lazy.groups.size());
+    lazy.groups.push_back(registration);
+    detail::RunLazyGroup(L_, registration, detail::LazyScope{true, group, 0});
+
+    // What this group adds to a root that is already under Host (registered, or declared eagerly)
+    // takes effect now, as it would have eagerly: nothing would ask for that root again.
+    std::vector<LazyRegistry::Root*> now;
+    for (auto& [name, root] : lazy.roots) {
+        if (root.groups.back() != group) continue;
+        if (root.done) {
+            now.push_back(&root);
+        } else if (detail::PresentUnderHost(L_, state, name)) {
+            detail::RegisterRoot(L_, lazy, root);
+        }
+    }
+    if (!now.empty()) {
+        const uint32_t pass = ++lazy.passes;
+        for (LazyRegistry::Root* root : now) root->pass = pass;
+        detail::RunLazyGroup(L_, registration, detail::LazyScope{false, 0, pass});
+    }
+    return *this;
+}
+
+void Module::RegisterPending(lua_State* L) {
+    BindState& state = GetState(L);
+    if (!state.lazy || state.lazy->pending == 0) return;
+    LazyRegistry& lazy = *state.lazy;
+    const uint32_t pass = ++lazy.passes;
+    std::vector<bool> run(lazy.groups.size());
+    for (auto& [name, root] : lazy.roots) {
+        if (root.done) continue;
+        root.done = true;
+        root.pass = pass;
+        for (uint16_t g : root.groups) run[g] = true;
+    }
+    lazy.pending = 0;
+    const detail::LazyScope scope{false, 0, pass};
+    for (size_t g = 0; g < run.size(); ++g)
+        if (run[g]) detail::RunLazyGroup(L, lazy.groups[g], scope);
 }
 
 }  // namespace tavimoor::bind

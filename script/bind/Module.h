@@ -182,7 +182,7 @@ void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> ove
 void AddRawFunction(lua_State* L, TypeInfo& type, std::string_view name, bool instance, lua_CFunction fn);
 void AddProperty(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
                  std::unique_ptr<Property> property);
-void AddBase(TypeInfo& type, TypeInfo& base, void* (*up)(void*));
+void AddBase(lua_State* L, TypeInfo& type, TypeInfo& base, void* (*up)(void*));
 void AddConstant(lua_State* L, TypeInfo& type, std::string_view name);  // value on top, popped
 void AddEnumMember(lua_State* L, TypeInfo& type, std::string_view name, lua_Integer value);
 void RegisterDynamicType(lua_State* L, TypeInfo& type, const std::type_info& id);
@@ -200,12 +200,16 @@ template <class T>
 class ClassBuilder {
 public:
     ClassBuilder(lua_State* L, TypeInfo& type) : L_(L), type_(&type) {}
+    // A builder whose calls do nothing: what a lazy registration's survey, or its run for another
+    // root, gets (Module::Lazily).
+    explicit ClassBuilder(lua_State* L) : L_(L), type_(nullptr) {}
 
     // Instances of T also have the members of B (B may be registered later).
     template <class B>
     ClassBuilder& Base() {
         static_assert(std::is_base_of_v<B, T>, "Base<B>() needs B to be a base class of T");
-        detail::AddBase(*type_, TypeFor<B>(L_), [](void* p) -> void* {
+        if (!type_) return *this;  // a builder of a registration that does not take this type
+        detail::AddBase(L_, *type_, TypeFor<B>(L_), [](void* p) -> void* {
             return static_cast<B*>(static_cast<T*>(p));
         });
         return *this;
@@ -215,6 +219,7 @@ public:
     // or a copy for value types).
     template <class... A>
     ClassBuilder& Constructor() {
+        if (!type_) return *this;
         if constexpr (IsValueType<T>::value) {
             detail::AddConstructor(L_, *type_, detail::MakeOverload([](A... a) -> T {
                 if constexpr (std::is_constructible_v<T, A...>) {
@@ -234,6 +239,7 @@ public:
     // A constructor written as a factory: a callable returning std::shared_ptr<T> (or T).
     template <class F>
     ClassBuilder& Constructor(F factory) {
+        if (!type_) return *this;
         detail::AddConstructor(L_, *type_, detail::MakeOverload(std::move(factory)));
         return *this;
     }
@@ -241,6 +247,7 @@ public:
     // An instance method: a member function of T (or of a base), or a callable taking T& first.
     template <class F>
     ClassBuilder& Function(std::string_view name, F f) {
+        if (!type_) return *this;
         detail::AddMethod(L_, *type_, name, true, detail::MakeOverload(std::move(f)));
         return *this;
     }
@@ -248,18 +255,21 @@ public:
     // A static method: a free/static function or a callable.
     template <class F>
     ClassBuilder& StaticFunction(std::string_view name, F f) {
+        if (!type_) return *this;
         detail::AddMethod(L_, *type_, name, false, detail::MakeOverload(std::move(f)));
         return *this;
     }
 
     // A hand-written instance method (the object is argument 1); wrap its body in Guarded.
     ClassBuilder& RawFunction(std::string_view name, lua_CFunction f) {
+        if (!type_) return *this;
         detail::AddRawFunction(L_, *type_, name, true, f);
         return *this;
     }
 
     // A hand-written static method.
     ClassBuilder& RawStaticFunction(std::string_view name, lua_CFunction f) {
+        if (!type_) return *this;
         detail::AddRawFunction(L_, *type_, name, false, f);
         return *this;
     }
@@ -267,6 +277,7 @@ public:
     // A metamethod of the instances ("__add", "__eq", "__tostring", ...), overloadable as above.
     template <class F>
     ClassBuilder& MetaMethod(std::string_view name, F f) {
+        if (!type_) return *this;
         detail::AddMetaMethod(L_, *type_, name, detail::MakeOverload(std::move(f)));
         return *this;
     }
@@ -327,16 +338,19 @@ public:
     // A constant stored as a plain field of the type object (read like a static, costs nothing).
     template <class V>
     ClassBuilder& Constant(std::string_view name, const V& value) {
+        if (!type_) return *this;
         Push(L_, value);
         detail::AddConstant(L_, *type_, name);
         return *this;
     }
 
-    TypeInfo& type() const { return *type_; }
+    // The type being registered; nullptr for a builder that registers nothing.
+    TypeInfo* type() const { return type_; }
 
 private:
     template <bool kInstance, class G, class S>
     ClassBuilder& AddProperty(std::string_view name, G getter, S setter) {
+        if (!type_) return *this;
         auto property = std::make_unique<::tavimoor::bind::Property>();
         property->getter = std::make_shared<G>(std::move(getter));
         property->get = &GetProperty<kInstance, G>;
@@ -407,6 +421,22 @@ private:
     TypeInfo* type_;
 };
 
+namespace detail {
+// What a Module registers: everything (no scope), nothing while it surveys a lazy group, or the
+// roots of one registration pass.
+struct LazyScope {
+    bool survey = false;
+    uint16_t group = 0;  // survey: the group surveyed
+    uint32_t pass = 0;   // otherwise: the pass whose roots take effect
+};
+// Whether a declaration of `fullName` (C++ type `key`) takes effect under `scope`; notes it when
+// surveying. `dynamicId` is the typeid of a polymorphic class, else nullptr.
+bool Admit(lua_State* L, const LazyScope* scope, std::string_view fullName, TypeKey key,
+           const std::type_info* dynamicId);
+// Runs one lazy group under `scope`.
+void RunLazyGroup(lua_State* L, void (*registration)(Module&), const LazyScope& scope);
+}  // namespace detail
+
 class Module {
 public:
     // Opens the binding library on L if needed and creates the global `Host` root once.
@@ -417,9 +447,7 @@ public:
     template <class T>
     ClassBuilder<T> Class(std::string_view fullName) {
         static_assert(!IsValueType<T>::value, "use Value<T>() for value types");
-        TypeInfo& type = detail::DeclareType(L_, TypeFor<T>(L_), fullName, Kind::Class);
-        if constexpr (std::is_polymorphic_v<T>) detail::RegisterDynamicType(L_, type, typeid(T));
-        return ClassBuilder<T>(L_, type);
+        return Declare<T>(fullName, Kind::Class, false);
     }
 
     // Registers a class for reflective access: the same builder and the same members as Class,
@@ -428,9 +456,7 @@ public:
     // mechanism, no per-type code beyond the declarations.
     template <class T>
     ClassBuilder<T> Reflect(std::string_view fullName) {
-        TypeInfo& type = TypeFor<T>(L_);
-        type.reflective = true;
-        return Class<T>(fullName);
+        return Declare<T>(fullName, Kind::Class, true);
     }
 
     // Registers a value type (declared with IsValueType): copied whenever it crosses. Its
@@ -438,13 +464,14 @@ public:
     template <class T>
     ClassBuilder<T> Value(std::string_view fullName) {
         static_assert(IsValueType<T>::value, "declare the type with TAVIMOOR_BIND_VALUE_TYPE first");
-        return ClassBuilder<T>(L_, detail::DeclareType(L_, TypeFor<T>(L_), fullName, Kind::Value));
+        return Declare<T>(fullName, Kind::Value, false);
     }
 
     // Registers an enumeration: its members as integers by name, and __CastFrom.
     template <class E>
     Module& Enum(std::string_view fullName, std::initializer_list<std::pair<std::string_view, E>> members) {
         static_assert(std::is_enum_v<E>);
+        if (!detail::Admit(L_, scope_, fullName, KeyOf<E>(), nullptr)) return *this;
         TypeInfo& type = detail::DeclareType(L_, TypeFor<E>(L_), fullName, Kind::Enum);
         for (const auto& [name, value] : members) {
             detail::AddEnumMember(L_, type, name, static_cast<lua_Integer>(value));
@@ -452,10 +479,41 @@ public:
         return *this;
     }
 
+    // Registers what `registration` declares when it is first needed instead of now. It runs
+    // once at once as a survey, which notes the names and C++ types it declares and registers
+    // nothing (its builder calls do nothing, so it must do nothing but declare); then, for one
+    // root name (the first segment of a full name) at a time, when a script reads or assigns
+    // Host.<root>, when pairs() walks Host, when a value of one of its types crosses into Lua,
+    // when another type names one of its types as a base, or when RegisterPending runs. Scripts
+    // see the same members, overloads and errors as with eager registration; only the work moves
+    // to first use. Groups added in a row behave as one eager registration in that order.
+    Module& Lazily(void (*registration)(Module&));
+
+    // Runs every registration still waiting (for whatever walks all registered types).
+    static void RegisterPending(lua_State* L);
+
     lua_State* state() const { return L_; }
 
 private:
+    Module(lua_State* L, const detail::LazyScope* scope) : L_(L), scope_(scope) {}
+    friend void detail::RunLazyGroup(lua_State* L, void (*registration)(Module&), const detail::LazyScope& scope);
+
+    template <class T>
+    ClassBuilder<T> Declare(std::string_view fullName, Kind kind, bool reflective) {
+        const std::type_info* dynamicId = nullptr;
+        if constexpr (std::is_polymorphic_v<T>) dynamicId = &typeid(T);
+        if (!detail::Admit(L_, scope_, fullName, KeyOf<T>(), dynamicId)) return ClassBuilder<T>(L_);
+        TypeInfo& declared = TypeFor<T>(L_);
+        if (reflective) declared.reflective = true;
+        TypeInfo& type = detail::DeclareType(L_, declared, fullName, kind);
+        if constexpr (std::is_polymorphic_v<T>) {
+            if (kind == Kind::Class) detail::RegisterDynamicType(L_, type, typeid(T));
+        }
+        return ClassBuilder<T>(L_, type);
+    }
+
     lua_State* L_;
+    const detail::LazyScope* scope_ = nullptr;
 };
 
 // Registers the platform value types (Vector2/3/4, Vector3Int, Color, Quaternion, Rect, Bounds, Ray, Ray2D)

@@ -356,6 +356,7 @@ TypeInfo& TypeForKey(lua_State* L, TypeKey key, void (*init)(lua_State*, TypeInf
     if (it != state.types.end()) return *it->second;
     auto type = std::make_unique<TypeInfo>();
     type->key = key;
+    type->lazy = IsLazyKey(state, key);
     TypeInfo& ref = *type;
     state.types.emplace(key, std::move(type));
     init(L, ref);
@@ -384,17 +385,21 @@ void PushNewHandle(lua_State* L, TypeInfo& type, void* ptr, platform::Object* ob
                    const std::type_info* staticType, const std::type_info* dynamicType,
                    std::shared_ptr<void> owner, bool cache) {
     TAVIMOOR_STACK_CHECK(L, 1);
+    BindState& state = GetState(L);
+    if (type.lazy) RegisterLazyType(L, type);
     TypeInfo* actual = &type;
     if (dynamicType && *dynamicType != *staticType) {
-        BindState& state = GetState(L);
         auto it = state.byTypeId.find(std::type_index(*dynamicType));
+        if (it == state.byTypeId.end() && RegisterLazyTypeId(L, state, *dynamicType)) {
+            it = state.byTypeId.find(std::type_index(*dynamicType));
+        }
         if (it != state.byTypeId.end()) {
             // The dynamic type is the complete object's type, so its address is the identity.
             actual = it->second;
             ptr = identity;
         }
     }
-    ++GetState(L).newHandles;
+    ++state.newHandles;
     auto* box = new (lua_newuserdata(L, sizeof(HandleBox))) HandleBox();
     box->type = actual;
     box->ptr = ptr;

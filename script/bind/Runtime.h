@@ -135,6 +135,12 @@ void SetMetatable(lua_State* L, const TypeInfo& type);  // on the value at the t
 void InitClassType(lua_State* L, TypeInfo& type);
 void DestroyHandle(void* box);
 std::string DemangledName(const std::type_info& id);
+// Registration on first use (Module::Lazily): registers what waits for the type, or for the
+// polymorphic class `id` (answers whether anything ran), or for the root of a full name.
+void RegisterLazyType(lua_State* L, TypeInfo& type);
+bool RegisterLazyTypeId(lua_State* L, BindState& state, const std::type_info& id);
+void RegisterLazyName(lua_State* L, std::string_view fullName);
+bool IsLazyKey(const BindState& state, TypeKey key);
 [[noreturn]] void ThrowBadArgument(lua_State* L, int idx, const std::string& expected);
 int CallMethod(lua_State* L);  // the dispatch loop over a Method's candidates (upvalue 1)
 int CallMethodOf(lua_State* L, const Method& m);
@@ -417,6 +423,7 @@ template <class T>
 void PushValue(lua_State* L, const T& v) {
     TAVIMOOR_STACK_CHECK(L, 1);
     TypeInfo& type = TypeFor<T>(L);
+    if (type.lazy) detail::RegisterLazyType(L, type);
     auto* box = static_cast<ValueBox<T>*>(lua_newuserdata(L, sizeof(ValueBox<T>)));
     new (box) ValueBox<T>{{kBoxMagic, &type, nullptr, nullptr, nullptr}, v};
     box->ptr = &box->value;

@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <typeindex>
 #include <unordered_map>
@@ -46,6 +48,7 @@ enum class Kind : uint8_t {
 struct TypeInfo;
 struct Method;
 struct BindState;
+class Module;
 
 // One candidate of an overloaded function. Call first checks the Lua types of the nargs arguments
 // (no conversion, no allocation) and answers kNoMatch when they do not fit; otherwise it converts
@@ -117,6 +120,9 @@ struct TypeInfo {
     // Names registered without a C++ signature: hand-written functions and constants.
     std::vector<std::string> rawStatics, rawMethods, constants;
     void (*destroy)(void* box) = nullptr;  // runs the C++ destructor of a box of this type
+    // Declared by a registration that has not run yet (Module::Lazily): the first value of this
+    // type that crosses runs it.
+    bool lazy = false;
 };
 
 // The common head of every userdata the library creates. Checked by magic and size before use, so
@@ -155,12 +161,37 @@ struct StateLife {
     void Release(int ref);
 };
 
+// Registrations that run on first use (Module::Lazily). Every group is surveyed once when it is
+// added: the survey notes the root names (the first segment of a full name: "UIManager" for
+// "UIManager.sUIInfo") and C++ types it declares, and registers nothing. A root is registered by
+// running, in the order they were added, every group that declares something under it, with only
+// that root's declarations taking effect.
+struct LazyRegistry {
+    struct Root {
+        std::vector<uint16_t> groups;  // indexes into `groups`, ascending
+        bool done = false;              // registered (or being registered)
+        uint32_t pass = 0;              // the registration pass that takes this root
+    };
+    // Lookup by std::string_view without building a std::string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::vector<void (*)(Module&)> groups;
+    std::unordered_map<std::string, Root, NameHash, std::equal_to<>> roots;
+    std::unordered_map<TypeKey, Root*> rootOfKey;              // node addresses are stable
+    std::unordered_map<std::type_index, Root*> rootOfTypeId;   // polymorphic classes
+    size_t pending = 0;                                        // roots not done
+    uint32_t passes = 0;
+};
+
 struct BindState {
     lua_State* L = nullptr;  // the main thread
     std::unordered_map<TypeKey, std::unique_ptr<TypeInfo>> types;
     std::unordered_map<std::type_index, TypeInfo*> byTypeId;  // registered polymorphic classes
     std::shared_ptr<StateLife> life = std::make_shared<StateLife>();
     int hostRef = LUA_NOREF;
+    std::unique_ptr<LazyRegistry> lazy;  // made by the first Module::Lazily
     // Handles made since the last Maintain: while scripts make none, no host value can have
     // become garbage faster than the collector's own pace notices.
     uint64_t newHandles = 0;

@@ -4,25 +4,19 @@
 
 namespace tavimoor::surface {
 
+std::span<void (*const)(bind::Module&)> Registrations() {
+    static constexpr void (*kAll[])(bind::Module&) = {
+        &RegisterEngine,  &RegisterPhysics, &RegisterSystem,     &RegisterScene,   &RegisterSkeleton, &RegisterBoot,
+        &RegisterContent, &RegisterScript,  &RegisterConfig,     &RegisterServices, &RegisterNet,     &RegisterUi,
+        &RegisterTween,   &RegisterTransition, &RegisterGesture, &RegisterReflected, &RegisterRender,
+    };
+    return kAll;
+}
+
 void RegisterAll(lua_State* L) {
+    // A start pays only for the types the game's first frames reach (Module::Lazily).
     bind::Module host(L);
-    RegisterEngine(host);
-    RegisterPhysics(host);
-    RegisterSystem(host);
-    RegisterScene(host);
-    RegisterSkeleton(host);
-    RegisterBoot(host);
-    RegisterContent(host);
-    RegisterScript(host);
-    RegisterConfig(host);
-    RegisterServices(host);
-    RegisterNet(host);
-    RegisterUi(host);
-    RegisterTween(host);
-    RegisterTransition(host);
-    RegisterGesture(host);
-    RegisterReflected(host);
-    RegisterRender(host);
+    for (auto registration : Registrations()) host.Lazily(registration);
 }
 
 }  // namespace tavimoor::surface
