@@ -91,8 +91,13 @@ void SettingsDatabase::load() {
     if (db_ != nullptr) {
         // Save opened the file before anything was read.
         const int rc = readRows(db_);
-        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) setAside(std::string("is damaged (") + sqlite3_errstr(rc) + ")");
-        else if (rc != SQLITE_OK) Log::Error("settings store: cannot read " + file_.string() + ": " + sqlite3_errstr(rc));
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+            setAside(std::string("is damaged (") + sqlite3_errstr(rc) + ")");
+        } else if (rc != SQLITE_OK) {
+            Log::Error("settings store: cannot read " + file_.string() + ": " + sqlite3_errstr(rc));
+            stored_.clear();
+            loaded_ = false;  // the next read tries again
+        }
         return;
     }
     std::error_code ec;

@@ -13,7 +13,7 @@
 // The first read takes every stored key in one query and closes the file again: the game is the
 // store's one user while it runs, so later reads are answered from memory and Save keeps that copy
 // up to date. Another process may still read and write the file meanwhile (a tool, a second host):
-// nothing is locked beyond the moment of a read or a commit, a commit writes only the keys it
+// no lock keeps it out for longer than a read or a commit, a commit writes only the keys it
 // changed, and what the other process commits is seen by this store's next first read (the next
 // run), not by the reads of this one.
 #include <cstdint>
