@@ -66,8 +66,7 @@ struct SceneLoads {
 
         detail::WorldLoop& L = detail::Loop();
         const auto roots = L.roots;
-        for (const auto& r : roots)
-            if (!r->keptAcrossLoads()) detail::Lifecycle::DestroyNow(r.get());
+        detail::Lifecycle::DestroyRoots(roots, true);
         L.activeScene = std::string(name);
         try {
             if (document) InstantiateRoots((*document)["objects"]);

@@ -81,47 +81,101 @@ void removeDatabaseFiles(const std::filesystem::path& file) {
 SettingsDatabase::SettingsDatabase(std::filesystem::path file) : file_(std::move(file)) {}
 
 SettingsDatabase::~SettingsDatabase() {
-    sqlite3_finalize(select_);
     if (db_ != nullptr) sqlite3_close(db_);
 }
 
-bool SettingsDatabase::openForRead() {
-    if (db_ != nullptr) return true;
-    if (readFailed_ || knownAbsent_) return false;
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) {
-        knownAbsent_ = true;  // nothing saved yet
-        return false;
+void SettingsDatabase::load() {
+    loaded_ = true;
+    readFailed_ = false;
+    stored_.clear();
+    if (db_ != nullptr) {
+        // Save opened the file before anything was read.
+        const int rc = readRows(db_);
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+            setAside(std::string("is damaged (") + sqlite3_errstr(rc) + ")");
+        } else if (rc != SQLITE_OK) {
+            Log::Error("settings store: cannot read " + file_.string() + ": " + sqlite3_errstr(rc));
+            stored_.clear();
+            loaded_ = false;  // the next read tries again
+        }
+        return;
     }
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;  // nothing saved yet
     // The store never leaves an empty file behind: its first Save writes the table with the data.
     if (std::filesystem::is_regular_file(file_, ec) && std::filesystem::file_size(file_, ec) == 0 && !ec) {
         setAside("is empty");
-        return false;
+        return;
     }
-    if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        Log::Error("settings store: cannot open " + file_.string() + ": " + sqlite3_errmsg(db_));
-        sqlite3_close(db_);
-        db_ = nullptr;
-        readFailed_ = true;
-        return false;
+    // The read holds the file exclusively for its few statements: then the write-ahead log's index
+    // is kept in this connection's memory and no shared-memory file is made, filled and mapped for
+    // a read of one table. When another connection has the file open (it holds a shared lock for
+    // as long as it is open) the exclusive read fails at once and the read is made the shared way.
+    for (const bool exclusive : {true, false}) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            Log::Error("settings store: cannot open " + file_.string() + ": " + sqlite3_errmsg(db));
+            sqlite3_close(db);
+            readFailed_ = true;
+            return;
+        }
+        // A read leaves the write-ahead log as it found it (see openForWrite).
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (exclusive) sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        else sqlite3_busy_timeout(db, 2000);
+        const int rc = readRows(db);
+        sqlite3_close(db);
+        if (rc == SQLITE_BUSY && exclusive) {
+            stored_.clear();
+            continue;
+        }
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+            setAside(std::string("is damaged (") + sqlite3_errstr(rc) + ")");
+        } else if (rc != SQLITE_OK) {
+            Log::Error("settings store: cannot read " + file_.string() + ": " + sqlite3_errstr(rc));
+            stored_.clear();
+            readFailed_ = true;
+        }
+        return;
     }
-    sqlite3_busy_timeout(db_, 2000);
-    // A run that only reads leaves the write-ahead log as it found it (see openForWrite).
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    // SQLite reads the file only at the first query: this one tells whether it is a database.
-    const int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
-        setAside(std::string("is damaged (") + sqlite3_errstr(rc) + ")");
-        return false;
+}
+
+int SettingsDatabase::readRows(sqlite3* db) {
+    sqlite3_stmt* select = nullptr;
+    // SQLite reads the file at the first statement: a file that is not a database fails here.
+    int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &select, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(select);
+        // A database without the table holds no settings (yet).
+        return rc == SQLITE_ERROR ? SQLITE_OK : rc;
     }
-    return true;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        if (key == nullptr) continue;
+        Value v;
+        switch (sqlite3_column_type(select, 1)) {
+            case SQLITE_INTEGER:
+                v.kind = Value::Int;
+                v.i = sqlite3_column_int(select, 1);
+                break;
+            case SQLITE_TEXT:
+                v.kind = Value::Text;
+                v.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
+                           static_cast<size_t>(sqlite3_column_bytes(select, 1)));
+                break;
+            default: continue;  // neither kind: the key reads as absent
+        }
+        stored_.insert_or_assign(std::string(key, static_cast<size_t>(sqlite3_column_bytes(select, 0))), std::move(v));
+    }
+    sqlite3_finalize(select);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 void SettingsDatabase::setAside(const std::string& why) {
-    sqlite3_finalize(select_);
-    select_ = nullptr;
     if (db_ != nullptr) sqlite3_close(db_);
     db_ = nullptr;
+    walSet_ = false;
+    stored_.clear();
     std::error_code ec;
     const std::filesystem::path aside = file_.string() + ".corrupt";
     std::filesystem::remove_all(aside, ec);
@@ -139,7 +193,6 @@ void SettingsDatabase::setAside(const std::string& why) {
         if (std::filesystem::exists(journal, ec)) std::filesystem::rename(journal, aside.string() + suffix, ec);
     }
     std::filesystem::remove(file_.string() + "-shm", ec);
-    knownAbsent_ = true;
 }
 
 void SettingsDatabase::openForWrite() {
@@ -155,8 +208,8 @@ void SettingsDatabase::openForWrite() {
             throw std::runtime_error("settings store: cannot open " + file_.string() + ": " + message);
         }
         sqlite3_busy_timeout(db_, 2000);
-        readFailed_ = false;
-        knownAbsent_ = false;
+        // What a failed read missed is read from this connection.
+        if (readFailed_) loaded_ = false;
     }
     // A commit is on disk before Save returns, and an interrupted one vanishes: the write-ahead log
     // with full syncs takes one sync per commit where the rollback journal took four (journal,
@@ -179,46 +232,15 @@ void SettingsDatabase::openForWrite() {
     }
 }
 
-std::optional<SettingsDatabase::Value> SettingsDatabase::readStored(std::string_view key) {
-    if (!openForRead()) return std::nullopt;
-    if (select_ == nullptr && sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key = ?1", -1, &select_, nullptr) != SQLITE_OK) {
-        // A file without the table holds no settings (yet).
-        sqlite3_finalize(select_);
-        select_ = nullptr;
-        return std::nullopt;
-    }
-    struct Reset {
-        sqlite3_stmt* s;
-        ~Reset() {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
-    } reset{select_};
-    sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(select_) != SQLITE_ROW) return std::nullopt;
-    Value v;
-    switch (sqlite3_column_type(select_, 0)) {
-        case SQLITE_INTEGER:
-            v.kind = Value::Int;
-            v.i = sqlite3_column_int(select_, 0);
-            break;
-        case SQLITE_TEXT:
-            v.kind = Value::Text;
-            v.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(select_, 0)),
-                       static_cast<size_t>(sqlite3_column_bytes(select_, 0)));
-            break;
-        default: return std::nullopt;
-    }
-    return v;
-}
-
 std::optional<SettingsDatabase::Value> SettingsDatabase::lookup(std::string_view key) {
     if (auto it = pending_.find(key); it != pending_.end()) {
         if (it->second.kind == Value::Deleted) return std::nullopt;
         return it->second;
     }
     if (deleteAll_) return std::nullopt;
-    return readStored(key);
+    if (!loaded_) load();
+    if (auto it = stored_.find(key); it != stored_.end()) return it->second;
+    return std::nullopt;
 }
 
 bool SettingsDatabase::HasKey(std::string_view key) { return lookup(key).has_value(); }
@@ -346,11 +368,19 @@ bool SettingsDatabase::createWhole(Sync sync) {
 void SettingsDatabase::Save(Sync sync) {
     if (deferredSaves_ > 0 || !hasUnsavedChanges()) return;
     if (db_ == nullptr && createWhole(sync)) {
-        knownAbsent_ = false;
         readFailed_ = false;
     } else {
         openForWrite();
         writePending(db_);
+    }
+    // The copy of the file's keys takes the commit (a store that has read nothing yet reads it all
+    // at its first read).
+    if (loaded_) {
+        if (deleteAll_) stored_.clear();
+        for (auto& [key, v] : pending_) {
+            if (v.kind == Value::Deleted) stored_.erase(key);
+            else stored_.insert_or_assign(key, std::move(v));
+        }
     }
     pending_.clear();
     deleteAll_ = false;

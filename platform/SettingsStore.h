@@ -9,6 +9,13 @@
 // values are always bound as SQL parameters. A key holds either an integer or a text: reading it
 // as the other kind answers the default. A file that is empty or not a database is set aside as
 // settings.sqlite.corrupt at the first read, and the store starts empty.
+//
+// The first read takes every stored key in one query and closes the file again: the game is the
+// store's one user while it runs, so later reads are answered from memory and Save keeps that copy
+// up to date. Another process may still read and write the file meanwhile (a tool, a second host):
+// no lock keeps it out for longer than a read or a commit, a commit writes only the keys it
+// changed, and what the other process commits is seen by this store's next first read (the next
+// run), not by the reads of this one.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,7 +25,6 @@
 #include <string_view>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace platform {
 
@@ -69,8 +75,10 @@ private:
         std::string s;
     };
     std::optional<Value> lookup(std::string_view key);
-    std::optional<Value> readStored(std::string_view key);
-    bool openForRead();
+    // Reads every stored key into stored_ (once; again after a Save that follows a failed read).
+    void load();
+    // Reads the table's rows on db into stored_: SQLITE_OK, or the error that stopped it.
+    int readRows(sqlite3* db);
     // Renames a damaged file to settings.sqlite.corrupt (logged as an error); the store then
     // starts empty.
     void setAside(const std::string& why);
@@ -81,10 +89,10 @@ private:
     void writePending(sqlite3* db);
 
     std::filesystem::path file_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* select_ = nullptr;  // the one read query, prepared once
-    bool readFailed_ = false;
-    bool knownAbsent_ = false;  // no file yet: reads need not look again until a Save
+    sqlite3* db_ = nullptr;  // opened by the first Save that commits to the file, kept for later ones
+    std::map<std::string, Value, std::less<>> stored_;  // the file's keys, as of load() and the saves since
+    bool loaded_ = false;
+    bool readFailed_ = false;  // the file could not be read: stored_ is empty until a Save reaches it
     std::map<std::string, Value, std::less<>> pending_;
     bool deleteAll_ = false;
     bool walSet_ = false;     // journal mode and syncs chosen on this connection

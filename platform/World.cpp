@@ -287,6 +287,38 @@ void Lifecycle::DestroyNow(Object* object) {
     object->markDestroyed();
 }
 
+void Lifecycle::DestroyRoots(const std::vector<std::shared_ptr<GameObject>>& roots, bool sparingKept) {
+    // Taking each root off the list as it goes would move the rest of the list every time: a
+    // scene of n roots would cost n * n / 2 moves to unload. Until the pass below, the roots done
+    // stay listed, marked destroyed (what lists the roots for scripts skips those).
+    bool any = false;
+    for (const auto& r : roots) {
+        GameObject* go = r.get();
+        if (go->destroyed() || (sparingKept && go->keptAcrossLoads())) continue;
+        if (!go->isRoot_) {
+            DestroyNow(go);  // a callback gave it a parent meanwhile
+            continue;
+        }
+        DestroyTreeCallbacks(go);
+        if (go->destroyed()) continue;  // a callback destroyed it already
+        MarkTreeDestroyed(go);
+        any = true;
+    }
+    if (!any) return;
+    WorldLoop& L = Loop();
+    auto kept = L.roots.begin();
+    for (auto& p : L.roots) {
+        if (p->destroyed()) {
+            p->isRoot_ = false;
+            p->dontDestroyOnLoad_ = false;
+            L.graveyard.push_back(std::move(p));
+        } else {
+            *kept++ = std::move(p);
+        }
+    }
+    L.roots.erase(kept, L.roots.end());
+}
+
 }  // namespace detail
 
 // ---- World --------------------------------------------------------------------------------------
@@ -311,7 +343,7 @@ World::~World() {
     // OnDestroy callbacks may create objects; a few rounds catch those without looping forever.
     for (int round = 0; round < 4 && !L.roots.empty(); ++round) {
         const auto roots = L.roots;
-        for (const auto& r : roots) Lifecycle::DestroyNow(r.get());
+        Lifecycle::DestroyRoots(roots);
     }
     L.roots.clear();
     for (const auto& s : std::vector(L.tasks)) detail::StopTask(*s);

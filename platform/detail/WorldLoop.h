@@ -117,6 +117,10 @@ struct Lifecycle {
     static void UnregisterPhases(Component* c);
     static void SetWants(Component* c, FramePhase p, bool on);
     static void DestroyNow(Object* object);
+    // DestroyNow of each of these roots in turn (the same callbacks in the same order), with one
+    // pass over the root list at the end instead of one removal each. With sparingKept, a root
+    // kept across scene loads (by the time its turn comes) is left alone.
+    static void DestroyRoots(const std::vector<std::shared_ptr<GameObject>>& roots, bool sparingKept = false);
     static void AddRoot(std::shared_ptr<GameObject> go);
     // Removes go from its parent or from the root list; returns the owning pointer.
     static std::shared_ptr<GameObject> Detach(GameObject* go);

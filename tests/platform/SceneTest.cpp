@@ -1,7 +1,9 @@
-// Scenes by name: built-in builders and content documents, objects kept across loads, the
-// asynchronous load, loads requested inside a frame, unknown scenes.
+// Scenes by name: built-in builders and content documents, objects kept across loads (and what the
+// callbacks of the unloaded ones do to the rest), the asynchronous load, loads requested inside a
+// frame, unknown scenes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,43 @@ TEST_F(SceneTest, LoadReplacesTheSceneButKeepsObjectsMarkedToSurvive) {
     EXPECT_EQ(rootNames(), (std::vector<std::string>{"keeper", "beta-object"}));
     EXPECT_TRUE(loose->destroyed());
     EXPECT_FALSE(keeper->destroyed());
+}
+
+class DestroyProbe : public Component {
+public:
+    DestroyProbe(std::vector<std::string>& log, std::function<void()> then = {}) : log_(log), then_(std::move(then)) {}
+
+protected:
+    void OnDestroy() override {
+        log_.push_back(gameObject()->name());
+        if (then_) then_();
+    }
+
+private:
+    std::vector<std::string>& log_;
+    std::function<void()> then_;
+};
+
+// The roots go one after another, and what the callbacks of one do to the roots still to go
+// counts: one destroyed at once goes once, one marked to survive stays, one given a parent goes
+// with that parent. Only the survivors and the new scene are listed afterwards.
+TEST_F(SceneTest, CallbacksOfAnUnloadedRootMayDestroyKeepOrMoveTheRootsStillToGo) {
+    std::vector<std::string> destroyed;  // outlives the World: the survivor's OnDestroy writes to it
+    std::vector<std::shared_ptr<GameObject>> r;
+    World world(testing::Simulated(0.02, content.path()));
+    for (const char* name : {"a", "b", "c", "d", "e"}) r.push_back(GameObject::Create(name));
+    r[0]->AddComponent<DestroyProbe>(destroyed, [&] {
+        World::DestroyImmediate(r[2].get());
+        r[3]->DontDestroyOnLoad();
+        r[4]->transform().SetParent(&r[1]->transform());
+    });
+    for (size_t i = 1; i < r.size(); ++i) r[i]->AddComponent<DestroyProbe>(destroyed);
+
+    SceneManager::LoadScene("Beta");
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"a", "c", "b", "e"}));
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{"d", "beta-object"}));
+    EXPECT_FALSE(r[3]->destroyed());
+    for (size_t i : {0u, 1u, 2u, 4u}) EXPECT_TRUE(r[i]->destroyed()) << r[i]->name();
 }
 
 TEST_F(SceneTest, LoadInsideAFrameHappensAtTheEndOfThatFrame) {

@@ -1,6 +1,7 @@
 // The settings store: pending writes, Save, reopening, kinds, deletes, nothing on disk before a
-// save, hostile keys, one commit for many saves, the first save's whole-file creation, and a process
-// killed in the middle of Save (of a new file and of one that holds data).
+// save, hostile keys, one commit for many saves, the first save's whole-file creation, a process
+// killed in the middle of Save (of a new file and of one that holds data), and a second process
+// using the file meanwhile.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -248,6 +249,58 @@ TEST(SettingsStore, AFileCreatedWholeIsALogModeDatabaseWithoutLeftovers) {
         EXPECT_EQ(db.GetString("RunGameFirstTime"), "OK");
         EXPECT_EQ(db.GetInt("OpenBGM"), 1);
     }
+}
+
+// A store reads the file once and closes it, so another process may read and write it while the
+// game runs: while this store holds its write connection (which keeps the file open), a child
+// process reads what it saved and saves a key of its own; this store's next save keeps the child's
+// key, and a store that saves before it reads anything still reads every older key.
+TEST(SettingsStore, AnotherProcessReadsAndWritesTheFileWhileAStoreHasItOpen) {
+    TempDir dir;
+    const auto file = dir.path() / "settings.sqlite";
+    {
+        SettingsDatabase first(file);
+        first.SetString("RunGameFirstTime", "OK");
+        first.Save();
+    }
+    {
+        SettingsDatabase reader(file);
+        EXPECT_EQ(reader.GetString("RunGameFirstTime"), "OK");
+    }
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-shm")) << "a read makes no shared index";
+
+    SettingsDatabase game(file);
+    EXPECT_EQ(game.GetString("RunGameFirstTime"), "OK");
+    game.SetInt("Language", 3);
+    game.Save();  // the store now holds the file open
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SettingsDatabase other(file);
+        bool ok = other.GetInt("Language") == 3 && other.GetString("RunGameFirstTime") == "OK";
+        other.SetString("Console", "was here");
+        try {
+            other.Save();
+        } catch (...) {
+            ok = false;
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child could not read or save";
+    game.SetInt("OpenBGM", 1);
+    game.Save();
+
+    SettingsDatabase later(file);
+    later.SetInt("OpenSE", 0);
+    later.Save();
+    EXPECT_EQ(later.GetString("Console"), "was here");
+    EXPECT_EQ(later.GetString("RunGameFirstTime"), "OK");
+    EXPECT_EQ(later.GetInt("Language"), 3);
+    EXPECT_EQ(later.GetInt("OpenBGM"), 1);
+    EXPECT_TRUE(later.HasKey("OpenSE"));
 }
 
 }  // namespace
