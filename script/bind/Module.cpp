@@ -461,27 +461,30 @@ void RegisterRoot(lua_State* L, LazyRegistry& lazy, LazyRegistry::Root& root) {
     for (size_t i = 0; i < root.groups.size(); ++i) RunLazyGroup(L, lazy.groups[root.groups[i]], scope);
 }
 
-bool RegisterRootNamed(lua_State* L, std::string_view name) {
+}  // namespace
+
+void RegisterLazyName(lua_State* L, std::string_view fullName) {
     BindState& state = GetState(L);
-    if (!state.lazy || state.lazy->pending == 0) return false;
-    auto it = state.lazy->roots.find(RootOf(name));
-    if (it == state.lazy->roots.end() || it->second.done) return false;
+    if (!state.lazy || state.lazy->pending == 0) return;
+    auto it = state.lazy->roots.find(RootOf(fullName));
+    if (it == state.lazy->roots.end() || it->second.done) return;
     RegisterRoot(L, *state.lazy, it->second);
-    return true;
 }
+
+namespace {
 
 // The Host root's metamethods while registrations wait: the first read or assignment of a name
 // registers it, and pairs(Host) registers everything first.
 int IndexHost(lua_State* L) {
     lua_settop(L, 2);
-    if (lua_type(L, 2) == LUA_TSTRING) RegisterRootNamed(L, lua_tostring(L, 2));
+    if (lua_type(L, 2) == LUA_TSTRING) RegisterLazyName(L, lua_tostring(L, 2));
     lua_rawget(L, 1);
     return 1;
 }
 
 int NewIndexHost(lua_State* L) {
     lua_settop(L, 3);
-    if (lua_type(L, 2) == LUA_TSTRING) RegisterRootNamed(L, lua_tostring(L, 2));
+    if (lua_type(L, 2) == LUA_TSTRING) RegisterLazyName(L, lua_tostring(L, 2));
     lua_rawset(L, 1);
     return 0;
 }
@@ -523,7 +526,7 @@ bool Admit(lua_State* L, const LazyScope* scope, std::string_view fullName, Type
     if (!scope) {
         // An eager declaration under a root that still waits: the waiting groups were added
         // first, so they register first, as they would have eagerly.
-        RegisterRootNamed(L, fullName);
+        RegisterLazyName(L, fullName);
         return true;
     }
     BindState& state = GetState(L);
@@ -570,7 +573,6 @@ bool IsLazyKey(const BindState& state, TypeKey key) {
     return it != state.lazy->rootOfKey.end() && !it->second->done;
 }
 
-void RegisterLazyName(lua_State* L, std::string_view fullName) { RegisterRootNamed(L, fullName); }
 
 }  // namespace detail
 

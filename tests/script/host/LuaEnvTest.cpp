@@ -1,6 +1,7 @@
 // The Lua environment's heap limit: a runaway script meets Lua's "not enough memory" error, which it
 // can catch, and the environment stays usable afterwards.
 #include "script/LuaEnv.h"
+#include "tests/script/host/RunAndRead.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,7 @@ private:
     std::size_t m_Saved;
 };
 
-// The global `result` after running `chunk`, as text.
-std::string RunAndRead(LuaEnv& env, const std::string& chunk) {
-    env.DoString(chunk, "test");
-    lua_getglobal(env.L(), "result");
-    std::string text = luaL_tolstring(env.L(), -1, nullptr);
-    lua_pop(env.L(), 2);
-    return text;
-}
+using testing::RunAndRead;
 
 TEST(LuaEnvMemoryLimit, ARunawayScriptGetsNotEnoughMemoryAndTheHostGoesOn) {
     EXPECT_EQ(LuaEnv::MemoryLimit(), LuaEnv::kDefaultMemoryLimit);

@@ -3,6 +3,7 @@
 // some library brought along (two copies each keep their own static objects, and a state made by
 // one breaks in subtle ways when the other works on it).
 #include "script/LuaEnv.h"
+#include "tests/script/host/RunAndRead.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -15,13 +16,7 @@
 namespace tavimoor {
 namespace {
 
-std::string RunAndRead(LuaEnv& env, const std::string& chunk) {
-    env.DoString(chunk, "test");
-    lua_getglobal(env.L(), "result");
-    std::string text = luaL_tolstring(env.L(), -1, nullptr);
-    lua_pop(env.L(), 2);
-    return text;
-}
+using testing::RunAndRead;
 
 TEST(LuaSocket, AScriptTalksToItselfOverLoopbackTcp) {
     LuaEnv env;
