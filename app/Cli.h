@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Device.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
+#include "platform/io/Device.h"
 
 namespace tavimoor::app {
 

@@ -12,7 +12,7 @@
 
 #include <lua.hpp>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace tavimoor::app {
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "platform/Application.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/World.h"
-#include "platform/ui/Screen.h"
+#include "platform/core/Log.h"
+#include "platform/io/Device.h"
+#include "platform/widgets/Screen.h"
+#include "platform/world/Application.h"
+#include "platform/world/World.h"
 #include "render/FrameRenderer.h"
 #include "render/ScreenCapture.h"
 #include "render/Window.h"

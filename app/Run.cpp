@@ -15,27 +15,28 @@
 #include "app/Play.h"
 #include "app/Scenes.h"
 #include "app/SourceWatch.h"
-#include "boot/GameMain.h"
 #include "base/BuildSettings.h"
+#include "boot/GameMain.h"
 #include "config/TextLanguage.h"
 #include "config/UIImageLanguage.h"
 #include "content/ResEncoder.h"
 #include "net/Protocol.h"
-#include "platform/Application.h"
-#include "platform/DataDirs.h"
-#include "platform/Log.h"
-#include "platform/Profiler.h"
-#include "platform/Device.h"
-#include "platform/SceneManager.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/core/Profiler.h"
+#include "platform/io/DataDirs.h"
+#include "platform/io/Device.h"
+#include "platform/register_platform.h"
+#include "platform/world/Application.h"
+#include "platform/world/SceneManager.h"
+#include "platform/world/World.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaEnv.h"
 #include "script/LuaManager.h"
 #include "script/LuaSampler.h"
 #include "script/pb/pb.h"
-#include "script/surface/Surface.h"
-#include "ui/UIManager.h"
+#include "surface/Surface.h"
 #include "ui/LogViewer.h"
+#include "ui/UIManager.h"
 
 namespace tavimoor::app {
 
@@ -209,6 +210,7 @@ int Run(const RunOptions& options) {
         surface::RegisterAll(L);
         pb::OpenInto(L);
     });
+    platform::RegisterPlatformKinds();
     RegisterConfigComponents();
     RegisterImageLanguageComponent();
     RegisterScriptComponents();

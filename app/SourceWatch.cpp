@@ -12,8 +12,8 @@
 
 #include "base/RunSettings.h"
 #include "content/ResEncoder.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/core/Log.h"
+#include "platform/io/Resources.h"
 #include "script/LuaManager.h"
 #include "tools/Pack.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "script/bind/Describe.h"
-#include "script/surface/Surface.h"
+#include "surface/Surface.h"
 
 namespace tavimoor::app {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "base/Helper.h"
-#include "platform/DataDirs.h"
+#include "platform/io/DataDirs.h"
 
 namespace tavimoor {
 

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "base/TextCut.h"
-#include "platform/Device.h"
-#include "platform/Files.h"
-#include "platform/Object.h"
 #include "base/RunSettings.h"
+#include "base/TextCut.h"
+#include "platform/core/Files.h"
+#include "platform/core/Object.h"
+#include "platform/io/Device.h"
 
 namespace tavimoor {
 

@@ -2,17 +2,17 @@
 #include <functional>
 
 #include "base/Helper.h"
-#include "platform/Device.h"
-#include "platform/GameObject.h"
-#include "platform/Transform.h"
-#include "platform/World.h"
+#include "platform/io/Device.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
 #include "platform/tween/Targets.h"
 #include "platform/tween/TweenManager.h"
-#include "platform/ui/EventSystem.h"
-#include "platform/ui/Input.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/widgets/Input.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Transform.h"
+#include "platform/world/World.h"
 
 namespace tavimoor {
 

@@ -2,7 +2,7 @@
 // The log facade: information, warning and error lines to the platform log, from any thread.
 #include <string_view>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace tavimoor {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/Device.h"
+#include "platform/io/Device.h"
 
 namespace tavimoor {
 

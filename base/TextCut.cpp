@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/BlockScan.h"
+#include "platform/core/BlockScan.h"
 
 namespace tavimoor {
 

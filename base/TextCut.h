@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/Helper.h"
-#include "platform/BlockScan.h"
+#include "platform/core/BlockScan.h"
 
 namespace tavimoor::textcut {
 

@@ -6,12 +6,12 @@
 #include "config/LocalizedText.h"
 #include "content/BundleLoader.h"
 #include "content/BundleVersion.h"
-#include "platform/Application.h"
-#include "platform/BundleCache.h"
-#include "platform/GameObject.h"
-#include "platform/SceneManager.h"
-#include "platform/SettingsStore.h"
-#include "platform/SoundKit.h"
+#include "platform/io/BundleCache.h"
+#include "platform/io/SettingsStore.h"
+#include "platform/scene/SoundKit.h"
+#include "platform/world/Application.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/SceneManager.h"
 #include "script/LuaManager.h"
 
 namespace tavimoor {

@@ -9,8 +9,8 @@
 
 #include "base/IPConfig.h"
 #include "base/RunSettings.h"
-#include "platform/Component.h"
-#include "platform/Device.h"
+#include "platform/io/Device.h"
+#include "platform/world/Component.h"
 #include "proto/pb_game.pb.h"
 
 namespace tavimoor {

@@ -5,10 +5,10 @@
 #include "base/Helper.h"
 #include "base/SettingsKeys.h"
 #include "content/HotUpdate.h"
-#include "platform/Bundle.h"
-#include "platform/Log.h"
-#include "platform/SettingsStore.h"
-#include "platform/WebRequest.h"
+#include "platform/core/Log.h"
+#include "platform/io/Bundle.h"
+#include "platform/io/SettingsStore.h"
+#include "platform/io/WebRequest.h"
 
 namespace tavimoor {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/RunSettings.h"
-#include "platform/Component.h"
+#include "platform/world/Component.h"
 
 namespace tavimoor {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The only component of the scene "InitData": starts the script host.
-#include "platform/Component.h"
+#include "platform/world/Component.h"
 
 namespace tavimoor {
 

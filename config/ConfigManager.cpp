@@ -5,8 +5,8 @@
 #include "base/Logger.h"
 #include "base/RunSettings.h"
 #include "config/ConfigReader.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
+#include "platform/io/Device.h"
 
 namespace tavimoor {
 

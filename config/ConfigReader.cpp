@@ -9,11 +9,11 @@
 #include "base/RunSettings.h"
 #include "config/TableText.h"
 #include "content/ResourceManager.h"
-#include "platform/Assets.h"
-#include "platform/DataDirs.h"
-#include "platform/Files.h"
-#include "platform/Resources.h"
-#include "platform/World.h"
+#include "platform/core/Files.h"
+#include "platform/io/Assets.h"
+#include "platform/io/DataDirs.h"
+#include "platform/io/Resources.h"
+#include "platform/world/World.h"
 
 namespace tavimoor {
 

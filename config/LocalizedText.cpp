@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "config/ConfigManager.h"
-#include "platform/Device.h"
-#include "platform/World.h"
+#include "platform/io/Device.h"
+#include "platform/world/World.h"
 #include "script/LuaManager.h"
 
 namespace tavimoor {

@@ -17,7 +17,7 @@
 
 #include "content/ResEncoder.h"
 #include "content/Unscramble.h"
-#include "platform/BlockScan.h"
+#include "platform/core/BlockScan.h"
 
 namespace tavimoor::table {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/BlockScan.h"
+#include "platform/core/BlockScan.h"
 
 namespace tavimoor::table {
 

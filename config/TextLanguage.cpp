@@ -6,8 +6,8 @@
 
 #include "config/ConfigManager.h"
 #include "config/LocalizedText.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/GameObject.h"
+#include "platform/world/ComponentRegistry.h"
+#include "platform/world/GameObject.h"
 
 namespace tavimoor {
 

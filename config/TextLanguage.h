@@ -6,9 +6,9 @@
 // unless SetText is called again. The widget is added to the element when it has none.
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/RichTextLabel.h"
-#include "platform/Text.h"
+#include "platform/widgets/RichTextLabel.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/Behaviour.h"
 
 namespace tavimoor {
 

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/RunSettings.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/GameObject.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/TemplateFields.h"
+#include "platform/widgets/Image.h"
+#include "platform/world/ComponentRegistry.h"
+#include "platform/world/FieldReader.h"
+#include "platform/world/GameObject.h"
 
 namespace tavimoor {
 
@@ -58,7 +58,7 @@ namespace {
 // "infoList": [ { "languageType": "English" | 2, "sprite": {"asset": "Assets/....png"} }, ... ]
 void setFields(platform::Component& component, const nlohmann::json& fields, const platform::TemplateContext& context) {
     auto& c = static_cast<UIImageLanguage&>(component);
-    platform::detail::FieldReader reader("UIImageLanguage", fields, context);
+    platform::FieldReader reader("UIImageLanguage", fields, context);
     const nlohmann::json* list = reader.find("infoList");
     if (list == nullptr) return;
     const char* expected = "an array of {languageType, sprite}";
@@ -79,7 +79,7 @@ void setFields(platform::Component& component, const nlohmann::json& fields, con
         if (auto it = item.find("sprite"); it != item.end() && !it->is_null()) {
             if (!it->is_object() || !it->contains("asset")) reader.fail("infoList", "entries whose sprite is an {\"asset\": path}");
             nlohmann::json one = {{"sprite", *it}};
-            platform::detail::FieldReader spriteReader("UIImageLanguage", one, context);
+            platform::FieldReader spriteReader("UIImageLanguage", one, context);
             spriteReader.sprite("sprite", info.sprite);
         }
         entries.push_back(std::move(info));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Assets.h"
-#include "platform/Behaviour.h"
+#include "platform/io/Assets.h"
+#include "platform/world/Behaviour.h"
 
 namespace tavimoor {
 

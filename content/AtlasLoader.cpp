@@ -4,7 +4,7 @@
 
 #include "content/BundleLoader.h"
 #include "content/ResourceManager.h"
-#include "platform/Device.h"
+#include "platform/io/Device.h"
 
 namespace tavimoor {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/AtlasRequest.h"
-#include "platform/Behaviour.h"
+#include "platform/io/AtlasRequest.h"
+#include "platform/world/Behaviour.h"
 
 namespace tavimoor {
 

@@ -15,9 +15,9 @@
 
 #include "content/HotUpdate.h"
 #include "content/UpgradeCommit.h"
-#include "platform/Checksums.h"
-#include "platform/DataDirs.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
+#include "platform/io/Checksums.h"
+#include "platform/io/DataDirs.h"
 
 namespace tavimoor {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "content/BundleVersion.h"
-#include "platform/Behaviour.h"
-#include "platform/Bundle.h"
-#include "platform/Task.h"
-#include "platform/WebRequest.h"
+#include "platform/io/Bundle.h"
+#include "platform/io/WebRequest.h"
+#include "platform/world/Behaviour.h"
+#include "platform/world/Task.h"
 
 namespace tavimoor {
 

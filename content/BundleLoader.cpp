@@ -5,8 +5,8 @@
 #include "content/BundleDownloader.h"
 #include "content/BundleVersion.h"
 #include "content/HotUpdate.h"
-#include "platform/DataDirs.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
+#include "platform/io/DataDirs.h"
 
 namespace tavimoor {
 

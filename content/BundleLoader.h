@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "content/NameTable.h"
-#include "platform/Assets.h"
-#include "platform/Bundle.h"
+#include "platform/io/Assets.h"
+#include "platform/io/Bundle.h"
 
 namespace tavimoor {
 

@@ -13,13 +13,13 @@
 #include "content/BundleLoader.h"
 #include "content/HotUpdate.h"
 #include "content/UpgradeCommit.h"
-#include "platform/Bundle.h"
-#include "platform/BundleCache.h"
-#include "platform/Checksums.h"
-#include "platform/DataDirs.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/WebRequest.h"
+#include "platform/core/Log.h"
+#include "platform/io/Bundle.h"
+#include "platform/io/BundleCache.h"
+#include "platform/io/Checksums.h"
+#include "platform/io/DataDirs.h"
+#include "platform/io/Device.h"
+#include "platform/io/WebRequest.h"
 
 namespace tavimoor {
 

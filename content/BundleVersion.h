@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "content/ManifestText.h"
-#include "platform/Component.h"
-#include "platform/Hash128.h"
+#include "platform/core/Hash128.h"
+#include "platform/world/Component.h"
 
 namespace tavimoor {
 

@@ -11,9 +11,9 @@
 
 #include "base/RunSettings.h"
 #include "content/ResEncoder.h"
-#include "platform/DataDirs.h"
-#include "platform/Device.h"
-#include "platform/WebRequest.h"
+#include "platform/io/DataDirs.h"
+#include "platform/io/Device.h"
+#include "platform/io/WebRequest.h"
 
 namespace tavimoor::hotupdate {
 

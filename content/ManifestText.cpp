@@ -5,7 +5,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "platform/BlockScan.h"
+#include "platform/core/BlockScan.h"
 
 namespace tavimoor {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "content/OrderedMap.h"
-#include "platform/Hash128.h"
+#include "platform/core/Hash128.h"
 
 namespace tavimoor {
 

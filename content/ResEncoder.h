@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/BlockScan.h"
+#include "platform/core/BlockScan.h"
 
 namespace tavimoor {
 

@@ -5,7 +5,7 @@
 #include "base/RunSettings.h"
 #include "content/BundleLoader.h"
 #include "content/ResEncoder.h"
-#include "platform/Resources.h"
+#include "platform/io/Resources.h"
 
 namespace tavimoor {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/Assets.h"
+#include "platform/io/Assets.h"
 
 namespace tavimoor {
 

@@ -12,7 +12,7 @@
 // to three-byte sequences (no overlong form, no surrogate).
 #include <cstdint>
 
-#include "platform/BlockScan.h"
+#include "platform/core/BlockScan.h"
 
 namespace tavimoor::unscramble {
 

@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "content/HotUpdate.h"
-#include "platform/DataDirs.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
+#include "platform/io/DataDirs.h"
 
 namespace tavimoor {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/Profiler.h"
+#include "platform/core/Profiler.h"
 
 namespace tavimoor {
 

@@ -1,6 +1,6 @@
 #include "render/DrawingLibrary.h"
 
-#include "platform/SharedLibrary.h"
+#include "platform/core/SharedLibrary.h"
 
 namespace render {
 

@@ -8,7 +8,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
-#include "platform/SharedLibrary.h"
+#include "platform/core/SharedLibrary.h"
 
 // Every drawing-library function the renderer calls.
 #define TAVIMOOR_DRAWING_FUNCTIONS(X) \

@@ -7,18 +7,18 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/RectTransform.h"
-#include "platform/RichTextLabel.h"
-#include "platform/Text.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
 #include "platform/scene/Renderer.h"
-#include "platform/ui/Camera.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/GroupAlpha.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/RectMask.h"
+#include "platform/widgets/Camera.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/GroupAlpha.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/RectMask.h"
+#include "platform/widgets/RichTextLabel.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/RectTransform.h"
+#include "platform/world/World.h"
 #include "render/DrawingLibrary.h"
 
 namespace render {

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "platform/DataDirs.h"
-#include "platform/Resources.h"
-#include "platform/ui/Screen.h"
+#include "platform/io/DataDirs.h"
+#include "platform/io/Resources.h"
+#include "platform/widgets/Screen.h"
 #include "render/FrameRenderer.h"
 
 namespace render {

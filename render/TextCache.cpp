@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/core/Log.h"
+#include "platform/io/Resources.h"
 #include "render/DrawingLibrary.h"
 #include "render/RichText.h"
 

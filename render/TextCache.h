@@ -15,7 +15,7 @@
 
 #include <cairo.h>
 
-#include "platform/ui/TextGraphic.h"
+#include "platform/widgets/TextGraphic.h"
 
 typedef struct _PangoFontMap PangoFontMap;
 typedef struct _PangoContext PangoContext;

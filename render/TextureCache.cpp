@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "platform/core/Log.h"
+#include "platform/io/Resources.h"
 #include "render/DrawingLibrary.h"
 
 namespace render {

@@ -12,7 +12,7 @@
 
 #include <cairo.h>
 
-#include "platform/Assets.h"
+#include "platform/io/Assets.h"
 
 namespace render {
 

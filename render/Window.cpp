@@ -6,9 +6,9 @@
 
 #include <SDL.h>
 
-#include "platform/Device.h"
-#include "platform/SharedLibrary.h"
-#include "platform/ui/Input.h"
+#include "platform/core/SharedLibrary.h"
+#include "platform/io/Device.h"
+#include "platform/widgets/Input.h"
 #include "render/DrawingLibrary.h"
 #include "render/FrameRenderer.h"
 

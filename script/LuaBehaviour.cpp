@@ -4,13 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/CloneMap.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Template.h"
+#include "platform/core/Log.h"
 #include "platform/physics/Collider2D.h"
-#include "platform/ui/TemplateFields.h"
+#include "platform/world/CloneMap.h"
+#include "platform/world/ComponentRegistry.h"
+#include "platform/world/FieldReader.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Template.h"
 
 namespace tavimoor {
 
@@ -194,7 +194,7 @@ namespace {
 // (the object itself for Choose and ESceneObject).
 void setFields(platform::Component& component, const nlohmann::json& fields, const platform::TemplateContext& context) {
     auto& behaviour = static_cast<LuaBehaviour&>(component);
-    platform::detail::FieldReader reader("LuaBehaviour", fields, context);
+    platform::FieldReader reader("LuaBehaviour", fields, context);
     const nlohmann::json* list = reader.find("injectionList");
     if (list == nullptr) return;
     if (!list->is_array()) reader.fail("injectionList", "an array of {type, name, obj}");

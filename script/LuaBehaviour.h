@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/physics/Physics2D.h"
-#include "platform/ui/PointerEvents.h"
+#include "platform/widgets/PointerEvents.h"
+#include "platform/world/Behaviour.h"
 #include "script/bind/Runtime.h"
 
 namespace tavimoor {

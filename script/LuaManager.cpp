@@ -6,8 +6,8 @@
 #include "content/BundleLoader.h"
 #include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
-#include "platform/Log.h"
-#include "platform/Profiler.h"
+#include "platform/core/Log.h"
+#include "platform/core/Profiler.h"
 #include "script/LuaEnv.h"
 #include "script/bind/Runtime.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
+#include "platform/world/Component.h"
 
 struct lua_State;
 

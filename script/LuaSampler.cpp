@@ -15,7 +15,7 @@
 
 #include <lua.hpp>
 
-#include "platform/Profiler.h"
+#include "platform/core/Profiler.h"
 
 namespace tavimoor {
 

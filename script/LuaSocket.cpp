@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/SharedLibrary.h"
+#include "platform/core/SharedLibrary.h"
 #include "script/LuaSocketSource.h"
 
 extern "C" int luaopen_socket_core(lua_State* L);

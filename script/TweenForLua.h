@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/Assets.h"
-#include "platform/RectTransform.h"
-#include "platform/SoundKit.h"
-#include "platform/Text.h"
-#include "platform/Transform.h"
+#include "platform/io/Assets.h"
 #include "platform/scene/Renderer.h"
+#include "platform/scene/SoundKit.h"
 #include "platform/tween/SplineTween.h"
 #include "platform/tween/TransformTween.h"
 #include "platform/tween/TweenManager.h"
-#include "platform/ui/Camera.h"
-#include "platform/ui/GroupAlpha.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/widgets/Camera.h"
+#include "platform/widgets/GroupAlpha.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/RectTransform.h"
+#include "platform/world/Transform.h"
 
 namespace tavimoor {
 

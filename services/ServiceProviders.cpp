@@ -1,7 +1,7 @@
 #include "services/ServiceProviders.h"
 
 #include "base/BuildSettings.h"
-#include "platform/GameObject.h"
+#include "platform/world/GameObject.h"
 #include "services/ads/AdmobScript.h"
 #include "services/ads/FacebookAudienceNetwork.h"
 #include "services/analytics/AppsFlyerObject.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/LoadedLibraries.h"
+#include "platform/io/LoadedLibraries.h"
 
 namespace tavimoor::tools {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Checksums.h"
-#include "platform/LoadedLibraries.h"
+#include "platform/io/Checksums.h"
+#include "platform/io/LoadedLibraries.h"
 
 namespace tavimoor::tools {
 

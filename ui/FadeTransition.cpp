@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "platform/Template.h"
-#include "platform/World.h"
 #include "platform/tween/Targets.h"
 #include "platform/tween/TweenManager.h"
-#include "platform/ui/Image.h"
+#include "platform/widgets/Image.h"
+#include "platform/world/Template.h"
+#include "platform/world/World.h"
 #include "ui/SceneTransition.h"
 
 namespace tavimoor {

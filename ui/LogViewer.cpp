@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
-#include "platform/Template.h"
-#include "platform/Transform.h"
+#include "platform/core/Log.h"
+#include "platform/world/ComponentRegistry.h"
+#include "platform/world/Template.h"
+#include "platform/world/Transform.h"
 #include "ui/SEPlay.h"
 #include "ui/SceneTransition.h"
 #include "ui/TouchListener.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/GameObject.h"
-#include "platform/RectTransform.h"
-#include "platform/ui/Camera.h"
-#include "platform/ui/PointerEvents.h"
+#include "platform/widgets/Camera.h"
+#include "platform/widgets/PointerEvents.h"
+#include "platform/world/Behaviour.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/RectTransform.h"
 
 namespace tavimoor {
 

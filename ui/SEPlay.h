@@ -3,9 +3,9 @@
 // once when the component starts. Without a clip, Play does nothing.
 #include <memory>
 
-#include "platform/Assets.h"
-#include "platform/Behaviour.h"
-#include "platform/SoundKit.h"
+#include "platform/io/Assets.h"
+#include "platform/scene/SoundKit.h"
+#include "platform/world/Behaviour.h"
 
 namespace tavimoor {
 

@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "platform/GestureKit.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/SceneManager.h"
+#include "platform/core/Log.h"
+#include "platform/io/Resources.h"
+#include "platform/widgets/GestureKit.h"
+#include "platform/world/SceneManager.h"
 #include "script/LuaManager.h"
 
 #include <lua.hpp>

@@ -25,11 +25,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/GameObject.h"
-#include "platform/Task.h"
-#include "platform/Transform.h"
-#include "platform/ui/EventSystem.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/world/Behaviour.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Task.h"
+#include "platform/world/Transform.h"
 #include "ui/TransitionBase.h"
 
 namespace tavimoor {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
+#include "platform/world/Behaviour.h"
 
 namespace tavimoor {
 

@@ -11,9 +11,9 @@
 // transition kind.
 #include <memory>
 
-#include "platform/GameObject.h"
-#include "platform/Object.h"
-#include "platform/Task.h"
+#include "platform/core/Object.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Task.h"
 #include "script/bind/Runtime.h"
 
 namespace tavimoor {

@@ -1,9 +1,9 @@
 #include "ui/UIAutoInSafeArea.h"
 
-#include "platform/GameObject.h"
-#include "platform/ui/Camera.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Screen.h"
+#include "platform/widgets/Camera.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/Screen.h"
+#include "platform/world/GameObject.h"
 #include "ui/UIManager.h"
 
 namespace tavimoor {

@@ -5,9 +5,9 @@
 // or left edge wins. The UI scale is the x scale of UIManager's Canvas_Top (1 without a manager).
 // The projection uses the camera of the element's canvas (an overlay canvas has none: its world
 // units are screen pixels), and the scene's main camera for an element outside any canvas.
-#include "platform/Behaviour.h"
-#include "platform/Object.h"
-#include "platform/RectTransform.h"
+#include "platform/core/Object.h"
+#include "platform/world/Behaviour.h"
+#include "platform/world/RectTransform.h"
 
 namespace tavimoor {
 

@@ -8,7 +8,7 @@
 // Clean functions (if present) are called with the UIBase, as M.Init(ui) and M.Clean(ui).
 #include <string>
 
-#include "platform/Behaviour.h"
+#include "platform/world/Behaviour.h"
 #include "ui/UIInfo.h"
 
 namespace tavimoor {

@@ -1,8 +1,8 @@
 #include "ui/UIComponent_BGAnim.h"
 
-#include "platform/GameObject.h"
-#include "platform/Time.h"
-#include "platform/ui/Image.h"
+#include "platform/widgets/Image.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Time.h"
 
 namespace tavimoor {
 

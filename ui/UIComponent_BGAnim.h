@@ -2,7 +2,7 @@
 // Scrolls a raw image's texture sideways at `speed` texture widths per second (the uv rectangle's x
 // falls, so the picture slides towards +x), and turns the element rotation_z degrees about the
 // screen axis when it starts and on SetRotation_z.
-#include "platform/Behaviour.h"
+#include "platform/world/Behaviour.h"
 
 namespace tavimoor {
 

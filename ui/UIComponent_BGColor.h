@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/ui/Image.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/widgets/Image.h"
+#include "platform/world/Behaviour.h"
 
 namespace tavimoor {
 

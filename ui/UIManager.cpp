@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "content/ResourceManager.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Template.h"
-#include "platform/World.h"
+#include "platform/world/ComponentRegistry.h"
+#include "platform/world/Template.h"
+#include "platform/world/World.h"
 
 namespace tavimoor {
 

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/Behaviour.h"
-#include "platform/GameObject.h"
-#include "platform/Object.h"
-#include "platform/ui/Camera.h"
-#include "platform/ui/Canvas.h"
+#include "platform/core/Object.h"
+#include "platform/widgets/Camera.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/world/Behaviour.h"
+#include "platform/world/GameObject.h"
 #include "ui/UIBase.h"
 #include "ui/UIInfo.h"
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Template.h"
-#include "platform/World.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/world/Template.h"
+#include "platform/world/World.h"
 
 namespace tavimoor {
 

@@ -15,11 +15,11 @@
 #include <map>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/RectTransform.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/world/Behaviour.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/RectTransform.h"
 
 namespace tavimoor {
 

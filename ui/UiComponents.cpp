@@ -1,8 +1,8 @@
 // The template kinds of the user-interface module and their fields (see docs/content.md).
 #include <nlohmann/json.hpp>
 
-#include "platform/ComponentRegistry.h"
-#include "platform/ui/TemplateFields.h"
+#include "platform/world/ComponentRegistry.h"
+#include "platform/world/FieldReader.h"
 #include "ui/UIAutoInSafeArea.h"
 #include "ui/UIComponent_BGAnim.h"
 #include "ui/UIComponent_BGColor.h"
@@ -15,7 +15,7 @@ namespace {
 
 using platform::Component;
 using platform::TemplateContext;
-using platform::detail::FieldReader;
+using platform::FieldReader;
 using json = nlohmann::json;
 
 void setManager(Component& component, const json& fields, const TemplateContext& context) {

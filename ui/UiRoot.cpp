@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "content/ResourceManager.h"
-#include "platform/Template.h"
-#include "platform/World.h"
-#include "platform/ui/EventSystem.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/world/Template.h"
+#include "platform/world/World.h"
 #include "ui/UIManager.h"
 
 namespace tavimoor {

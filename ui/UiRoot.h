@@ -6,7 +6,7 @@
 // Content replaces it with its own template at kUiRootTemplate; that template's root must carry a
 // UIManager (its references name the parts). The built-in root uses overlay canvases with sorting
 // orders 0, 10, 20 and 30, so windows on a higher layer are drawn and hit above lower ones.
-#include "platform/GameObject.h"
+#include "platform/world/GameObject.h"
 
 namespace tavimoor {
 

@@ -23,10 +23,10 @@
 #include "config/ConfigManager.h"
 #include "config/ConfigReader.h"
 #include "content/ResEncoder.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/io/Device.h"
+#include "platform/io/Resources.h"
+#include "platform/world/World.h"
 
 namespace {
 
@@ -216,5 +216,3 @@ BENCHMARK(GetCellBaseline)->Name("get_cell/baseline");
 BENCHMARK(GetCellHost)->Name("get_cell/host");
 BENCHMARK(GetTextLanguageBaseline)->Name("get_text_language/baseline");
 BENCHMARK(GetTextLanguageHost)->Name("get_text_language/host");
-
-BENCHMARK_MAIN();

@@ -30,8 +30,8 @@
 #include "content/BundleVersion.h"
 #include "content/ManifestText.h"
 #include "content/ResEncoder.h"
-#include "platform/Bundle.h"
-#include "platform/Checksums.h"
+#include "platform/io/Bundle.h"
+#include "platform/io/Checksums.h"
 #include "tools/ZipWriter.h"
 
 namespace tavimoor {

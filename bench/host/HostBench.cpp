@@ -18,16 +18,16 @@
 
 #include "base/Helper.h"
 #include "bench/TempFolder.h"
-#include "platform/Device.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Profiler.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/core/Profiler.h"
+#include "platform/io/Device.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 #include "script/LuaEnv.h"
 #include "script/LuaManager.h"
 #include "script/LuaSampler.h"
 #include "script/pb/pb.h"
-#include "script/surface/Surface.h"
+#include "surface/Surface.h"
 
 namespace {
 
@@ -181,5 +181,3 @@ BENCHMARK(BM_BusyFrameEveryFrame)->Name("profile_lua/busy_update_every_frame_tra
 BENCHMARK(BM_BusyFrameLuaEveryFrame)->Name("profile_lua/busy_update_every_frame_traced/host")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemchrScan)->Name("cut_table/32MB/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutTable)->Name("cut_table/32MB/host")->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

@@ -38,7 +38,7 @@
 #include "net/Connector.h"
 #include "net/FrameAssembler.h"
 #include "net/NetWork.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "proto/pb_game.pb.h"
 
 namespace {

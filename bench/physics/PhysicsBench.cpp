@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "platform/GameObject.h"
-#include "platform/World.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 
 namespace {
 
@@ -75,5 +75,3 @@ BENCHMARK(BM_HostStep)->Name("step/1000_bodies/host")->Iterations(kSteps)->Unit(
 BENCHMARK(BM_Box2DStep)->Name("step/1000_bodies/baseline")->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -13,15 +13,15 @@
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
-#include "platform/Assets.h"
-#include "platform/Device.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/RectTransform.h"
-#include "platform/Text.h"
-#include "platform/World.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
+#include "platform/core/Log.h"
+#include "platform/io/Assets.h"
+#include "platform/io/Device.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/RectTransform.h"
+#include "platform/world/World.h"
 #include "render/FrameRenderer.h"
 
 namespace {
@@ -186,4 +186,3 @@ BENCHMARK(Frame500_baseline)->Name("Frame500/baseline")->Unit(benchmark::kMicros
 BENCHMARK(Frame500_host)->Name("Frame500/host")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LabelChanging_baseline)->Name("LabelChanging/baseline")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LabelChanging_host)->Name("LabelChanging/host")->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();

@@ -9,9 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/TempFolder.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/register_platform.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 #include "services/capture/ExceptionCatcher.h"
 
 namespace {
@@ -60,6 +61,7 @@ BENCHMARK(LogLineHost)->Name("log_line/host")->Threads(1)->Threads(8)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::RegisterPlatformKinds();
     benchmark::Initialize(&argc, argv);
     const tavimoor::bench::TempFolder folder{"tavimoor-bench-services"};
     const auto data = folder.path() / "data";

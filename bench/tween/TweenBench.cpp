@@ -16,11 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/register_platform.h"
 #include "platform/tween/TransformTween.h"
 #include "platform/tween/TweenManager.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 
 extern std::atomic<long> gAllocations;
 
@@ -188,6 +189,7 @@ BENCHMARK(IdleFrameHost)->Name("idle_frame/host");
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::RegisterPlatformKinds();
     benchmark::Initialize(&argc, argv);
     platform::Log::SetConsoleEnabled(false);
     registerAdvance();

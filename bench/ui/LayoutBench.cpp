@@ -13,16 +13,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/Device.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/RectTransform.h"
-#include "platform/World.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Layout.h"
-#include "platform/ui/TextGraphic.h"
-#include "platform/Text.h"
+#include "platform/core/Log.h"
+#include "platform/io/Device.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/Layout.h"
+#include "platform/widgets/Text.h"
+#include "platform/widgets/TextGraphic.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/RectTransform.h"
+#include "platform/world/World.h"
 
 namespace {
 
@@ -98,5 +98,3 @@ BENCHMARK_CAPTURE(Resize, baseline, 10000, true)->Name("SubtreeVsWhole/baseline"
 BENCHMARK_CAPTURE(Resize, host, 10000, false)->Name("SubtreeVsWhole/host");
 
 }  // namespace
-
-BENCHMARK_MAIN();

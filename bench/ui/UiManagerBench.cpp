@@ -19,14 +19,14 @@
 
 #include "base/RunSettings.h"
 #include "content/ResourceManager.h"
-#include "platform/Device.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/RectTransform.h"
-#include "platform/Template.h"
-#include "platform/World.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/core/Log.h"
+#include "platform/io/Device.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/RectTransform.h"
+#include "platform/world/Template.h"
+#include "platform/world/World.h"
 #include "script/LuaBehaviour.h"
 #include "ui/UIManager.h"
 #include "ui/UITableViewControl.h"
@@ -198,5 +198,3 @@ BENCHMARK(ShowCloseBaseline)->Name("ShowClose/baseline");
 BENCHMARK(ShowCloseHost)->Name("ShowClose/host");
 BENCHMARK_CAPTURE(ClosedWindowsFrame, baseline, 0);
 BENCHMARK_CAPTURE(ClosedWindowsFrame, host, 100);
-
-BENCHMARK_MAIN();

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Bundle.h"
-#include "platform/Checksums.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
+#include "platform/io/Bundle.h"
+#include "platform/io/Checksums.h"
 
 namespace {
 

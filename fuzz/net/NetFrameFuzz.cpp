@@ -15,7 +15,7 @@
 #include "net/Envelope.h"
 #include "net/FrameAssembler.h"
 #include "net/Protocol.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "proto/pb_game.pb.h"
 
 namespace {

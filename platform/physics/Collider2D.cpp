@@ -4,9 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/GameObject.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/world/GameObject.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
+#include "platform/world/Behaviour.h"
 
 class b2Body;
 class b2Fixture;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/GameObject.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/world/GameObject.h"
 
 namespace platform {
 

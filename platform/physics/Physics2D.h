@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace platform {
 

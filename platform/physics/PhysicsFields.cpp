@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Template.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsFields.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/world/Template.h"
 
 namespace platform {
 

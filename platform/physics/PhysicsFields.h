@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ComponentRegistry.h"
+#include "platform/world/ComponentRegistry.h"
 
 namespace platform {
 

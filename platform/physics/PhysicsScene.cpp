@@ -3,14 +3,14 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Transform.h"
-#include "platform/World.h"
-#include "platform/detail/WorldServices.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunContext.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Transform.h"
+#include "platform/world/World.h"
 
 namespace platform {
 
@@ -50,14 +50,12 @@ PhysicsScene2D::PhysicsScene2D() : world_(b2Vec2(0, kDefaultGravityY)) { world_.
 PhysicsScene2D::~PhysicsScene2D() { world_.SetContactListener(nullptr); }
 
 PhysicsScene2D& PhysicsScene2D::Get() {
-    auto& services = World::Get().services();
-    if (!services.physics) services.physics = std::make_shared<PhysicsScene2D>();
-    return *services.physics;
+    return RunContext::Get().Slot<PhysicsScene2D>();
 }
 
 PhysicsScene2D* PhysicsScene2D::Find() {
-    World* world = World::Current();
-    return world != nullptr ? world->services().physics.get() : nullptr;
+    RunContext* run = RunContext::Current();
+    return run != nullptr ? run->Find<PhysicsScene2D>() : nullptr;
 }
 
 b2Body* PhysicsScene2D::CreateBody(const b2BodyDef& def, Transform& transform) {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/GameObject.h"
-#include "platform/Time.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Time.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 // A body the 2D physics scene moves: its object's transform follows it after every step.
 #include <cstdint>
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
+#include "platform/world/Component.h"
 
 class b2Body;
 

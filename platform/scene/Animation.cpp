@@ -6,7 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/Time.h"
+#include "platform/world/Time.h"
 
 namespace platform {
 

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Assets.h"
-#include "platform/Behaviour.h"
+#include "platform/io/Assets.h"
+#include "platform/world/Behaviour.h"
 
 namespace platform {
 

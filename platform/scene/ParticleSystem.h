@@ -4,7 +4,7 @@
 // `rateOverTime` a second while emitting and live `startLifetime` seconds. A looping system emits
 // until stopped; a one-shot stops emitting after `duration` and stops playing when its last
 // particle dies. A system that plays on awake starts again each time its object is activated.
-#include "platform/Behaviour.h"
+#include "platform/world/Behaviour.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Assets.h"
-#include "platform/Behaviour.h"
+#include "platform/io/Assets.h"
+#include "platform/world/Behaviour.h"
 
 namespace platform {
 

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/Template.h"
 #include "platform/scene/Animation.h"
+#include "platform/scene/Grid.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
-#include "platform/ui/Chart.h"
+#include "platform/scene/VideoPlayer.h"
+#include "platform/world/Template.h"
 
 namespace platform {
 
@@ -154,39 +155,33 @@ void setAnimatorFields(Component& c, const json& f, const TemplateContext& conte
     fields.number("speed", [&](float v) { a.speed = v; });
 }
 
-void setChartFields(Component& c, const json& f, const TemplateContext&) {
-    auto& chart = dynamic_cast<BaseChart&>(c);
-    const Fields fields(f, chart.typeName());
-    fields.number("maximum", [&](float v) { chart.maximum = v; });
-    fields.color("color", [&](Color v) { chart.color = v; });
-    fields.color("axisColor", [&](Color v) { chart.axisColor = v; });
-    fields.color("labelColor", [&](Color v) { chart.labelColor = v; });
-    fields.integer("labelFontSize", [&](int32_t v) { chart.labelFontSize = v; });
-    if (const json* v = fields.find("axisLabels")) {
-        if (!v->is_array() || !std::all_of(v->begin(), v->end(), [](const json& x) { return x.is_string(); }))
-            fields.wrong("axisLabels", "a list of texts");
-        chart.axisLabels = v->get<std::vector<std::string>>();
+void setGridFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
+    auto& g = dynamic_cast<Grid&>(c);
+    for (const char* name : {"cellSize", "cellGap"}) {
+        auto it = f.find(name);
+        if (it == f.end()) continue;
+        if (!it->is_array() || it->size() != 3 || !std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_number(); }))
+            throw std::runtime_error(std::string("Grid: \"") + name + "\" must be three numbers [x, y, z]");
+        (std::string_view(name) == "cellSize" ? g.cellSize : g.cellGap) = TemplateContext::ToVector3(*it);
     }
-    if (const json* v = fields.find("series")) {
-        if (!v->is_array()) fields.wrong("series", "a list of {\"name\", \"values\", \"lineColor\", \"fillColor\"}");
-        chart.series.clear();
-        for (const json& s : *v) {
-            const Fields one(s, chart.typeName());
-            ChartSeries series;
-            one.text("name", [&](std::string n) { series.name = std::move(n); });
-            if (const json* values = one.find("values")) {
-                if (!values->is_array() || !std::all_of(values->begin(), values->end(), [](const json& x) { return x.is_number(); }))
-                    fields.wrong("series", "a list whose \"values\" are numbers");
-                series.values = values->get<std::vector<float>>();
-            }
-            one.color("lineColor", [&](Color c2) { series.lineColor = c2; });
-            one.color("fillColor", [&](Color c2) { series.fillColor = c2; });
-            chart.series.push_back(std::move(series));
-        }
+}
+
+void setVideoFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
+    auto& v = dynamic_cast<VideoPlayer&>(c);
+    if (auto it = f.find("url"); it != f.end()) {
+        if (!it->is_string()) throw std::runtime_error("VideoPlayer: \"url\" must be a text");
+        v.url = it->get<std::string>();
+        v.source = VideoSource::Url;
     }
-    if (auto* radar = dynamic_cast<RadarChart*>(&chart)) {
-        fields.integer("ringCount", [&](int32_t v) { radar->ringCount = v; });
-        fields.number("radiusFraction", [&](float v) { radar->radiusFraction = v; });
+    for (auto [name, flag] : {std::pair{"isLooping", &v.isLooping}, std::pair{"playOnAwake", &v.playOnAwake}}) {
+        auto it = f.find(name);
+        if (it == f.end()) continue;
+        if (!it->is_boolean()) throw std::runtime_error(std::string("VideoPlayer: \"") + name + "\" must be true or false");
+        *flag = it->get<bool>();
+    }
+    if (auto it = f.find("playbackSpeed"); it != f.end()) {
+        if (!it->is_number()) throw std::runtime_error("VideoPlayer: \"playbackSpeed\" must be a number");
+        v.playbackSpeed = it->get<float>();
     }
 }
 
@@ -203,8 +198,8 @@ void AddSceneComponentTypes(const std::function<void(std::string, ComponentFacto
     add("ParticleSystem", make<ParticleSystem>, setParticleFields);
     add("Animation", make<Animation>, setAnimationFields);
     add("Animator", make<Animator>, setAnimatorFields);
-    add("BaseChart", make<BaseChart>, setChartFields);
-    add("RadarChart", make<RadarChart>, setChartFields);
+    add("Grid", make<Grid>, setGridFields);
+    add("VideoPlayer", make<VideoPlayer>, setVideoFields);
 }
 
 }  // namespace platform

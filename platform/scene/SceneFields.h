@@ -8,15 +8,14 @@
 //   ParticleSystem  duration, loop, playOnAwake, startLifetime, rateOverTime, simulationSpeed
 //   Animation       clips (a list of clip JSON text assets; the first is the default clip),
 //                   playAutomatically
-//   BaseChart, RadarChart  maximum, color, axisColor, labelColor, labelFontSize, axisLabels [texts],
-//                   series [{name, values [numbers], lineColor, fillColor}]; RadarChart also
-//                   ringCount, radiusFraction
 //   Animator        controller (the controller's JSON text asset; its states name their clips by
 //                   project path), speed
+//   Grid            cellSize [x, y, z], cellGap [x, y, z]
+//   VideoPlayer     url, isLooping, playOnAwake, playbackSpeed
 #include <functional>
 #include <string>
 
-#include "platform/ComponentRegistry.h"
+#include "platform/world/ComponentRegistry.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace platform::tween {
 

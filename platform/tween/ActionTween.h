@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/tween/Tween.h"
 #include "platform/tween/TweenTarget.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/Resources.h"
+#include "platform/io/Resources.h"
 #include "platform/tween/TweenMath.h"
 
 namespace platform::tween {

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Transform.h"
 #include "platform/tween/Spline.h"
 #include "platform/tween/Tween.h"
 #include "platform/tween/TweenTarget.h"
+#include "platform/world/Transform.h"
 
 namespace platform::tween {
 

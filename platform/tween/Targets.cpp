@@ -1,7 +1,7 @@
 #include "platform/tween/Targets.h"
 
 #include "platform/tween/TweenMath.h"
-#include "platform/ui/Screen.h"
+#include "platform/widgets/Screen.h"
 
 namespace platform::tween {
 

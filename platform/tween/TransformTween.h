@@ -4,8 +4,8 @@
 // allocating: a finished one goes back to the pool with its transform reference dropped.
 #include <cstdint>
 
-#include "platform/Transform.h"
 #include "platform/tween/ValueTween.h"
+#include "platform/world/Transform.h"
 
 namespace platform::tween {
 

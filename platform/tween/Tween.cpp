@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "platform/tween/TweenManager.h"
 
 namespace platform::tween {

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/World.h"
-#include "platform/detail/WorldServices.h"
+#include "platform/core/RunContext.h"
 #include "platform/tween/TransformTween.h"
 
 namespace platform::tween {
@@ -27,7 +26,22 @@ TweenManager::~TweenManager() {
     for (const auto& t : pending_) t->manager_ = nullptr;
 }
 
-TweenManager& TweenManager::Instance() { return *World::Get().services().tweens; }
+namespace {
+
+// The run's manager is shared: the script facade may hold it past the run.
+struct ManagerSlot {
+    std::shared_ptr<TweenManager> manager = std::make_shared<TweenManager>();
+};
+
+}  // namespace
+
+TweenManager& TweenManager::Instance() { return *RunContext::Get().Slot<ManagerSlot>().manager; }
+
+TweenManager* TweenManager::IfAny() {
+    RunContext* run = RunContext::Current();
+    const ManagerSlot* slot = run != nullptr ? run->Find<ManagerSlot>() : nullptr;
+    return slot != nullptr ? slot->manager.get() : nullptr;
+}
 
 void TweenManager::add(std::shared_ptr<Tween> tween) {
     tween->manager_ = this;

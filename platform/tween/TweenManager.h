@@ -2,7 +2,7 @@
 // The tween manager: holds the started tweens, advances them once per frame, recycles finished
 // pooled tweens, and stops or finds tweens by target or by context.
 //
-// Every World has one (TweenManager::Instance()); the frame loop advances it after LateUpdate,
+// Every World has one (TweenManager::Instance()); the tween stage advances it after LateUpdate,
 // with the frame's game and real time steps, so tween values set in a frame are in place for
 // drawing and for the next frame's Update. A manager can also stand alone
 // (std::make_shared<TweenManager>(), advanced by calling Update), as tests and benchmarks do.
@@ -27,8 +27,10 @@ public:
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
-    // The current World's manager; throws std::logic_error when there is no World.
+    // The current World's manager (made on first use); throws std::logic_error when there is no World.
     static TweenManager& Instance();
+    // The current World's manager if it was made; nullptr otherwise.
+    static TweenManager* IfAny();
 
     // Advances every running tween: game-time tweens by deltaTime, the others by
     // unscaledDeltaTime (each times its own time scale). Then lets the finished ones go.

@@ -4,7 +4,7 @@
 // helpers of the transform and spline tweens.
 #include <cmath>
 
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 namespace platform::tween {
 

@@ -31,8 +31,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
 #include "platform/tween/Tween.h"
 #include "platform/tween/TweenMath.h"
 

@@ -25,8 +25,8 @@
 //   std::function                    a Lua function (Callback.h)
 // Threads: everything here runs on the thread that owns the Lua state; the one exception is that
 // a C++ copy of a Lua value (LuaRef, a callback) may be dropped on any thread.
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
 #include "script/bind/Types.h"
 
 #include <lua.hpp>

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "base/Logger.h"
-#include "platform/GameObject.h"
+#include "platform/world/GameObject.h"
 #include "services/analytics/Pallino.h"
 
 namespace tavimoor {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/world/Component.h"
 #include "services/ads/AdNetwork.h"
 #include "services/ads/DueCallbacks.h"
 #include "services/ads/EventRelay.h"

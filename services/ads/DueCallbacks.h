@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/MainThreadQueue.h"
+#include "platform/world/MainThreadQueue.h"
 
 namespace tavimoor {
 

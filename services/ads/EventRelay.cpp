@@ -1,8 +1,8 @@
 #include "services/ads/EventRelay.h"
 
-#include "platform/MainThreadQueue.h"
-#include "platform/Object.h"
-#include "platform/World.h"
+#include "platform/core/Object.h"
+#include "platform/world/MainThreadQueue.h"
+#include "platform/world/World.h"
 
 namespace tavimoor {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "base/Logger.h"
-#include "platform/GameObject.h"
+#include "platform/world/GameObject.h"
 
 namespace tavimoor {
 

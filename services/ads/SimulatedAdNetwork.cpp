@@ -4,9 +4,9 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/Log.h"
-#include "platform/MainThreadQueue.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/world/MainThreadQueue.h"
+#include "platform/world/World.h"
 
 namespace tavimoor {
 

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Time.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Time.h"
+#include "platform/world/World.h"
 
 namespace tavimoor {
 

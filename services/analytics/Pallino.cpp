@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/GameObject.h"
+#include "platform/world/GameObject.h"
 
 namespace tavimoor {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/world/Component.h"
 #include "services/analytics/AnalyticsProviders.h"
 
 namespace tavimoor {

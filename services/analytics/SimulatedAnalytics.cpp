@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/FileHelper.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 #include "services/analytics/Pallino.h"
 
 namespace tavimoor {

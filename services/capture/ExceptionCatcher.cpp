@@ -15,11 +15,11 @@
 #include "base/Logger.h"
 #include "content/BundleDownloader.h"
 #include "content/BundleVersion.h"
-#include "platform/Application.h"
-#include "platform/DataDirs.h"
-#include "platform/Device.h"
-#include "platform/MainThreadQueue.h"
-#include "platform/World.h"
+#include "platform/io/DataDirs.h"
+#include "platform/io/Device.h"
+#include "platform/world/Application.h"
+#include "platform/world/MainThreadQueue.h"
+#include "platform/world/World.h"
 
 namespace tavimoor {
 

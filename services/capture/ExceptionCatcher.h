@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
+#include "platform/world/Component.h"
 
 namespace tavimoor {
 

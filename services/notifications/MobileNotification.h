@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Component.h"
+#include "platform/world/Component.h"
 #include "services/notifications/NotificationService.h"
 
 namespace tavimoor {

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "platform/Log.h"
-#include "platform/Time.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/world/Time.h"
+#include "platform/world/World.h"
 
 namespace tavimoor {
 

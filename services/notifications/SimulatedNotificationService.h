@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
+#include "platform/world/Component.h"
 #include "services/notifications/NotificationService.h"
 
 namespace tavimoor {

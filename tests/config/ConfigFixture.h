@@ -13,11 +13,11 @@
 #include "base/RunSettings.h"
 #include "config/ConfigManager.h"
 #include "content/ResEncoder.h"
-#include "platform/DataDirs.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/io/DataDirs.h"
+#include "platform/io/Device.h"
+#include "platform/io/Resources.h"
+#include "platform/world/World.h"
 
 namespace tavimoor::testing_config {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "ConfigFixture.h"
-#include "platform/GameObject.h"
+#include "platform/world/GameObject.h"
 
 namespace tavimoor::testing_config {
 namespace {

@@ -7,8 +7,8 @@
 #include "ConfigFixture.h"
 #include "base/Helper.h"
 #include "config/LocalizedText.h"
-#include "platform/GameObject.h"
-#include "platform/Template.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Template.h"
 #include "script/LuaManager.h"
 
 namespace tavimoor::testing_config {

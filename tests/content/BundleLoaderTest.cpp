@@ -11,8 +11,8 @@
 #include "content/NameTable.h"
 #include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
-#include "platform/AtlasRequest.h"
-#include "platform/GameObject.h"
+#include "platform/io/AtlasRequest.h"
+#include "platform/world/GameObject.h"
 #include "tools/ZipWriter.h"
 
 namespace tavimoor {

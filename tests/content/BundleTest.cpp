@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "ContentTestSupport.h"
-#include "platform/Bundle.h"
-#include "platform/Checksums.h"
-#include "platform/WebRequest.h"
+#include "platform/io/Bundle.h"
+#include "platform/io/Checksums.h"
+#include "platform/io/WebRequest.h"
 #include "tools/Signing.h"
 #include "tools/ZipWriter.h"
 

@@ -5,9 +5,9 @@
 #include "ContentTestSupport.h"
 #include "base/FileHelper.h"
 #include "content/BundleVersion.h"
-#include "platform/BundleCache.h"
-#include "platform/Checksums.h"
-#include "platform/DataDirs.h"
+#include "platform/io/BundleCache.h"
+#include "platform/io/Checksums.h"
+#include "platform/io/DataDirs.h"
 #include "tools/ZipWriter.h"
 
 namespace tavimoor {

@@ -20,7 +20,7 @@
 #include "content/BundleDownloader.h"
 #include "content/BundleVersion.h"
 #include "content/ResEncoder.h"
-#include "platform/GameObject.h"
+#include "platform/world/GameObject.h"
 #include "tools/Pack.h"
 
 namespace tavimoor::testing {

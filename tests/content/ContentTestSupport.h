@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/World.h"
 #include "Servers.h"
+#include "platform/core/Log.h"
+#include "platform/io/Device.h"
+#include "platform/world/World.h"
 
 namespace tavimoor::testing {
 

@@ -8,17 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "ContentTestSupport.h"
-#include "boot/GameVersion.h"
 #include "boot/GameMain.h"
+#include "boot/GameVersion.h"
 #include "content/BundleDownloader.h"
 #include "content/BundleLoader.h"
 #include "content/BundleVersion.h"
 #include "content/ResourceManager.h"
 #include "content/UpgradeCommit.h"
-#include "platform/Bundle.h"
-#include "platform/DataDirs.h"
-#include "platform/SettingsStore.h"
-#include "platform/WebRequest.h"
+#include "platform/io/Bundle.h"
+#include "platform/io/DataDirs.h"
+#include "platform/io/SettingsStore.h"
+#include "platform/io/WebRequest.h"
 #include "tools/Signing.h"
 #include "tools/ZipWriter.h"
 

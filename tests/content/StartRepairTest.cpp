@@ -11,7 +11,7 @@
 #include "content/BundleLoader.h"
 #include "content/BundleVersion.h"
 #include "content/ResourceManager.h"
-#include "platform/SettingsStore.h"
+#include "platform/io/SettingsStore.h"
 
 namespace tavimoor {
 namespace {

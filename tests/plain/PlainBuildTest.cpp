@@ -2,7 +2,7 @@
 // scanner in the build, so the tests beside this one check the plain C++ ones alone.
 #include <gtest/gtest.h>
 
-#include "platform/BlockScan.h"
+#include "platform/core/BlockScan.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The processor check asks CPUID itself; on the machine the tests run on it must answer what the
 // compiler's own processor-model table answers.
-#include "platform/Cpu.h"
+#include "platform/core/Cpu.h"
 
 #include <gtest/gtest.h>
 

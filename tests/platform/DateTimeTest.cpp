@@ -1,4 +1,4 @@
-#include "platform/DateTime.h"
+#include "platform/core/DateTime.h"
 
 #include <gtest/gtest.h>
 

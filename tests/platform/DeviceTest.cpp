@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "platform/Device.h"
 #include "TestSupport.h"
-#include "platform/World.h"
+#include "platform/io/Device.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

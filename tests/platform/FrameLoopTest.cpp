@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Application.h"
-#include "platform/GameObject.h"
-#include "platform/MainThreadQueue.h"
-#include "platform/Time.h"
-#include "platform/World.h"
+#include "platform/world/Application.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/MainThreadQueue.h"
+#include "platform/world/Time.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/GestureKit.h"
-#include "platform/World.h"
-#include "platform/ui/Input.h"
+#include "platform/widgets/GestureKit.h"
+#include "platform/widgets/Input.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Behaviour.h"
-#include "platform/GameObject.h"
-#include "platform/Time.h"
-#include "platform/Transform.h"
-#include "platform/World.h"
+#include "platform/world/Behaviour.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Time.h"
+#include "platform/world/Transform.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace platform {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/GameObject.h"
-#include "platform/Time.h"
-#include "platform/World.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Time.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

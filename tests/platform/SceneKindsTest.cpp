@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "TestSupport.h"
-#include "platform/GameObject.h"
-#include "platform/World.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

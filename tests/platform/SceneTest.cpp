@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/GameObject.h"
-#include "platform/SceneManager.h"
-#include "platform/Text.h"
-#include "platform/World.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/SceneManager.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

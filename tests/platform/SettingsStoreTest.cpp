@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/DataDirs.h"
-#include "platform/SettingsStore.h"
-#include "platform/World.h"
+#include "platform/io/DataDirs.h"
+#include "platform/io/SettingsStore.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

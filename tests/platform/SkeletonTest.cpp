@@ -1,4 +1,4 @@
-#include "platform/skeleton/Skeleton.h"
+#include "platform/scene/Skeleton.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/GameObject.h"
-#include "platform/World.h"
 #include "platform/scene/Animation.h"
-#include "platform/skeleton/SkeletonAnimation.h"
+#include "platform/scene/SkeletonAnimation.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

@@ -1,11 +1,11 @@
 // The headless sound kit and the bundle cache stand-in.
 #include <gtest/gtest.h>
 
-#include "platform/BundleCache.h"
-#include "platform/GestureKit.h"
-#include "platform/SoundKit.h"
 #include "TestSupport.h"
-#include "platform/World.h"
+#include "platform/io/BundleCache.h"
+#include "platform/scene/SoundKit.h"
+#include "platform/widgets/GestureKit.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/GameObject.h"
-#include "platform/World.h"
 #include "platform/tween/SplineTween.h"
 #include "platform/tween/TweenManager.h"
 #include "platform/tween/TweenMath.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 
 namespace platform::tween {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/GameObject.h"
-#include "platform/Task.h"
-#include "platform/Time.h"
-#include "platform/World.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Task.h"
+#include "platform/world/Time.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

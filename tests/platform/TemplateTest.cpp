@@ -5,15 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
-#include "platform/Behaviour.h"
-#include "platform/CloneMap.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/GameObject.h"
-#include "platform/RectTransform.h"
-#include "platform/Resources.h"
-#include "platform/Template.h"
-#include "platform/Text.h"
-#include "platform/World.h"
+#include "platform/io/Resources.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/Behaviour.h"
+#include "platform/world/CloneMap.h"
+#include "platform/world/ComponentRegistry.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/RectTransform.h"
+#include "platform/world/Template.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/world/World.h"
 
 namespace platform::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/Texture2D.h"
+#include "platform/io/Texture2D.h"
 
 #include <gtest/gtest.h>
 

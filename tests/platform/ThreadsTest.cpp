@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Log.h"
-#include "platform/MainThreadQueue.h"
+#include "platform/core/Log.h"
+#include "platform/world/MainThreadQueue.h"
 
 namespace platform {
 namespace {

@@ -3,11 +3,11 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "platform/Device.h"
-#include "platform/GameObject.h"
-#include "platform/World.h"
+#include "platform/io/Device.h"
 #include "platform/tween/Targets.h"
 #include "platform/tween/ValueTween.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 
 namespace platform::tween {
 namespace {

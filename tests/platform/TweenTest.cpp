@@ -14,15 +14,15 @@
 
 #include "AllocationCounter.h"
 #include "TestSupport.h"
-#include "platform/Assets.h"
-#include "platform/GameObject.h"
-#include "platform/Text.h"
-#include "platform/Time.h"
-#include "platform/World.h"
+#include "platform/io/Assets.h"
 #include "platform/tween/ActionTween.h"
 #include "platform/tween/SpringTween.h"
 #include "platform/tween/Targets.h"
 #include "platform/tween/TweenManager.h"
+#include "platform/widgets/Text.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/Time.h"
+#include "platform/world/World.h"
 
 namespace platform::tween {
 namespace {

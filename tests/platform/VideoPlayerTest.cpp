@@ -1,4 +1,4 @@
-#include "platform/VideoPlayer.h"
+#include "platform/scene/VideoPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/GameObject.h"
-#include "platform/World.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 
 namespace platform {
 namespace {

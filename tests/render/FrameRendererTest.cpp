@@ -3,18 +3,18 @@
 
 #include <map>
 
-#include "../platform/ui/UiTestSupport.h"
-#include "platform/Assets.h"
-#include "platform/RichTextLabel.h"
-#include "platform/Text.h"
+#include "../platform/widgets/UiTestSupport.h"
+#include "RenderTestSupport.h"
+#include "platform/io/Assets.h"
 #include "platform/scene/Renderer.h"
-#include "platform/ui/Camera.h"
-#include "platform/ui/GroupAlpha.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/RectMask.h"
+#include "platform/widgets/Camera.h"
+#include "platform/widgets/GroupAlpha.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/RectMask.h"
+#include "platform/widgets/RichTextLabel.h"
+#include "platform/widgets/Text.h"
 #include "render/FrameRenderer.h"
 #include "render/RichText.h"
-#include "RenderTestSupport.h"
 
 namespace {
 

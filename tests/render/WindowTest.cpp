@@ -15,17 +15,17 @@
 #include <string>
 #include <thread>
 
-#include "../platform/ui/UiTestSupport.h"
+#include "../platform/widgets/UiTestSupport.h"
+#include "XClose.h"
 #include "app/Cli.h"
 #include "app/Play.h"
-#include "platform/Application.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Selectable.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/InputField.h"
+#include "platform/widgets/Screen.h"
+#include "platform/widgets/Selectable.h"
+#include "platform/world/Application.h"
 #include "render/FrameRenderer.h"
 #include "render/Window.h"
-#include "XClose.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Time.h"
+#include "ServicesTestSupport.h"
+#include "platform/world/Time.h"
 #include "services/ads/AdmobScript.h"
 #include "services/ads/FacebookAudienceNetwork.h"
 #include "services/ads/SimulatedAdNetwork.h"
 #include "services/analytics/Pallino.h"
 #include "services/analytics/SimulatedAnalytics.h"
-#include "ServicesTestSupport.h"
 
 namespace tavimoor {
 namespace {

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/Time.h"
+#include "ServicesTestSupport.h"
+#include "platform/world/Time.h"
 #include "services/analytics/AnalyticsEventNames.h"
 #include "services/analytics/AppsFlyerObject.h"
 #include "services/analytics/FaceBook.h"
 #include "services/analytics/Pallino.h"
 #include "services/analytics/SimulatedAnalytics.h"
-#include "ServicesTestSupport.h"
 
 namespace tavimoor {
 namespace {

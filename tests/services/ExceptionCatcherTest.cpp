@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Application.h"
-#include "platform/Device.h"
-#include "services/capture/ExceptionCatcher.h"
 #include "ServicesTestSupport.h"
+#include "platform/io/Device.h"
+#include "platform/world/Application.h"
+#include "services/capture/ExceptionCatcher.h"
 
 namespace tavimoor {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 
 namespace tavimoor::test {
 

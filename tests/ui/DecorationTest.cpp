@@ -2,10 +2,10 @@
 #include <set>
 
 #include "UiFixture.h"
-#include "platform/Time.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/Screen.h"
+#include "platform/world/Time.h"
 #include "ui/UIAutoInSafeArea.h"
 #include "ui/UIComponent_BGAnim.h"
 #include "ui/UIComponent_BGColor.h"

@@ -2,12 +2,12 @@
 #include <chrono>
 #include <thread>
 
-#include "../platform/ui/UiTestSupport.h"
+#include "../platform/widgets/UiTestSupport.h"
 #include "base/Helper.h"
-#include "platform/Device.h"
+#include "platform/io/Device.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
-#include "platform/ui/Image.h"
+#include "platform/widgets/Image.h"
 #include "ui/LogViewer.h"
 #include "ui/TouchListener.h"
 

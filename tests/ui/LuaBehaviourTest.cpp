@@ -3,14 +3,14 @@
 #include "script/LuaBehaviour.h"
 
 #include "UiFixture.h"
-#include "platform/Template.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/EventSystem.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Input.h"
-#include "platform/ui/Selectable.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/Input.h"
+#include "platform/widgets/Selectable.h"
+#include "platform/world/Template.h"
 
 namespace tavimoor::testing_ui {
 namespace {

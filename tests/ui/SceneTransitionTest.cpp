@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "../platform/ui/UiTestSupport.h"
-#include "platform/GestureKit.h"
-#include "platform/Log.h"
-#include "platform/SceneManager.h"
-#include "platform/Time.h"
-#include "platform/ui/Image.h"
+#include "../platform/widgets/UiTestSupport.h"
+#include "platform/core/Log.h"
+#include "platform/widgets/GestureKit.h"
+#include "platform/widgets/Image.h"
+#include "platform/world/SceneManager.h"
+#include "platform/world/Time.h"
 #include "ui/FadeTransition.h"
 #include "ui/SceneTransition.h"
 #include "ui/UIManager.h"

@@ -2,8 +2,8 @@
 #include "config/UIImageLanguage.h"
 
 #include "UiFixture.h"
-#include "platform/Template.h"
-#include "platform/ui/Image.h"
+#include "platform/widgets/Image.h"
+#include "platform/world/Template.h"
 
 namespace tavimoor::testing_ui {
 namespace {

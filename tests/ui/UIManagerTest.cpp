@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "UiFixture.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/SceneManager.h"
-#include "platform/ui/EventSystem.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/world/ComponentRegistry.h"
+#include "platform/world/SceneManager.h"
 
 namespace tavimoor::testing_ui {
 namespace {

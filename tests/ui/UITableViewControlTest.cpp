@@ -7,12 +7,12 @@
 #include <stdexcept>
 
 #include "UiFixture.h"
-#include "platform/RectTransform.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/EventSystem.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Input.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/widgets/Canvas.h"
+#include "platform/widgets/EventSystem.h"
+#include "platform/widgets/Image.h"
+#include "platform/widgets/Input.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/world/RectTransform.h"
 
 namespace tavimoor::testing_ui {
 namespace {

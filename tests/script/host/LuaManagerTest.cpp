@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "content/ResEncoder.h"
-#include "platform/Device.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/io/Device.h"
+#include "platform/io/Resources.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 #include "script/LuaEnv.h"
 
 namespace tavimoor {

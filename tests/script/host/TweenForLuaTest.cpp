@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "../../platform/TestSupport.h"
-#include "platform/GameObject.h"
-#include "platform/World.h"
 #include "platform/tween/Ease.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 #include "script/TweenForLua.h"
 
 namespace tavimoor {

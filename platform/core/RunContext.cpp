@@ -1,0 +1,51 @@
+#include "platform/core/RunContext.h"
+
+#include <atomic>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+void keepNothing(void*) {}
+}  // namespace
+
+RunContext::RunContext() {
+    if (current_ != nullptr) throw std::logic_error("a platform World already exists");
+    current_ = this;
+}
+
+RunContext::~RunContext() {
+    Clear();
+    current_ = nullptr;
+}
+
+RunContext& RunContext::Get() {
+    if (current_ == nullptr) throw std::logic_error("no platform World exists");
+    return *current_;
+}
+
+std::size_t RunContext::NextSlotId() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+void RunContext::adopt(std::size_t id, Holder holder) {
+    while (slots_.size() <= id) slots_.emplace_back(nullptr, &keepNothing);
+    if (slots_[id]) throw std::logic_error("RunContext: that state exists already in this run");
+    slots_[id] = std::move(holder);
+    created_.push_back(id);
+}
+
+void RunContext::Clear() {
+    // A destructor may look up other slots (or, rarely, make one): each slot is taken out of its
+    // place before it is destroyed, and anything made meanwhile goes in a later round.
+    while (!created_.empty()) {
+        const std::size_t id = created_.back();
+        created_.pop_back();
+        Holder gone = std::move(slots_[id]);
+        slots_[id] = Holder(nullptr, &keepNothing);
+        gone.reset();
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+// The state one run keeps for each engine subsystem, in slots keyed by type.
+//
+// The engine is built in layers, and a lower layer cannot name the World that owns a run. So the
+// run's per-subsystem state (the I/O layer's paths and caches, the widgets' input queue, the tween
+// manager, the physics scene, …) lives here instead, each subsystem in a slot of its own type: the
+// World opens a RunContext when it is made and closes it when it goes, and every subsystem finds
+// its state through RunContext::Get().Slot<TheirState>() without the World knowing it exists.
+//
+// A slot is made on first use (or by Emplace, with arguments) and lives until the run ends; slots
+// are destroyed in the reverse order they were made, so state made later may use state made
+// earlier while it goes away. Only one RunContext is open at a time. Main thread only.
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class RunContext {
+public:
+    RunContext();
+    ~RunContext();
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
+
+    // The open context, or nullptr.
+    static RunContext* Current() { return current_; }
+    // The open context; throws std::logic_error ("no platform World exists") when there is none.
+    static RunContext& Get();
+
+    // The run's T, made with T() on first use.
+    template <class T>
+    T& Slot() {
+        if (T* existing = Find<T>()) return *existing;
+        return Emplace<T>();
+    }
+    // The run's T, or nullptr when nothing made it yet.
+    template <class T>
+    T* Find() const {
+        const std::size_t id = SlotId<T>();
+        return id < slots_.size() ? static_cast<T*>(slots_[id].get()) : nullptr;
+    }
+    // Makes the run's T from these arguments; throws std::logic_error when it exists already.
+    template <class T, class... Args>
+    T& Emplace(Args&&... args) {
+        auto made = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *made;
+        adopt(SlotId<T>(), Holder(made.release(), [](void* p) { delete static_cast<T*>(p); }));
+        return ref;
+    }
+    // Destroys every slot now, newest first (the World does this once its objects are gone).
+    void Clear();
+
+private:
+    using Holder = std::unique_ptr<void, void (*)(void*)>;
+    static std::size_t NextSlotId();
+    template <class T>
+    static std::size_t SlotId() {
+        static const std::size_t id = NextSlotId();
+        return id;
+    }
+    void adopt(std::size_t id, Holder holder);
+
+    static inline RunContext* current_ = nullptr;
+    std::vector<Holder> slots_;         // indexed by slot id
+    std::vector<std::size_t> created_;  // slot ids in the order they were made
+};
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+// libzip, libcrypto and ISA-L are reached through the tables below rather than linked
+// (SharedLibrary.h): they are loaded the first time a bundle is opened or packed or a CRC,
+// signature or content hash is computed. A run that reads its content from folders needs none.
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/sha.h>
+#include <zip.h>
+
+#include "platform/core/SharedLibrary.h"
+
+// Every libzip function the host calls.
+#define TAVIMOOR_ZIP_FUNCTIONS(X) \
+    X(zip_discard)                \
+    X(zip_error_fini)             \
+    X(zip_error_init)             \
+    X(zip_error_strerror)         \
+    X(zip_fclose)                 \
+    X(zip_fopen_index)            \
+    X(zip_fread)                  \
+    X(zip_get_name)               \
+    X(zip_get_num_entries)        \
+    X(zip_name_locate)            \
+    X(zip_open_from_source)       \
+    X(zip_source_buffer_create)   \
+    X(zip_source_file_create)     \
+    X(zip_source_free)            \
+    X(zip_stat_index)
+
+// Every libcrypto function the host calls.
+#define TAVIMOOR_CRYPTO_FUNCTIONS(X)  \
+    X(EVP_DigestSign)                 \
+    X(EVP_DigestSignInit)             \
+    X(EVP_DigestVerify)               \
+    X(EVP_DigestVerifyInit)           \
+    X(EVP_MD_CTX_free)                \
+    X(EVP_MD_CTX_new)                 \
+    X(EVP_PKEY_free)                  \
+    X(EVP_PKEY_get_id)                \
+    X(EVP_PKEY_get_raw_public_key)    \
+    X(EVP_PKEY_new_raw_public_key)    \
+    X(PEM_read_PrivateKey)            \
+    X(SHA256)
+
+// Every ISA-L function the host calls (the bundle CRC, the packer's deflate).
+#define TAVIMOOR_ISAL_FUNCTIONS(X) \
+    X(crc32_gzip_refl)             \
+    X(isal_deflate)                \
+    X(isal_deflate_init)
+
+namespace platform {
+
+struct ZipLibrary {
+    TAVIMOOR_ZIP_FUNCTIONS(TAVIMOOR_LIBRARY_POINTER)
+    // Loads the library on the first call (thread-safe); it stays loaded for the rest of the
+    // process. Throws std::runtime_error when it or one of its functions cannot be found.
+    static const ZipLibrary& get();
+};
+
+struct CryptoLibrary {
+    TAVIMOOR_CRYPTO_FUNCTIONS(TAVIMOOR_LIBRARY_POINTER)
+    // As ZipLibrary::get.
+    static const CryptoLibrary& get();
+};
+
+struct IsalLibrary {
+    TAVIMOOR_ISAL_FUNCTIONS(TAVIMOOR_LIBRARY_POINTER)
+    // As ZipLibrary::get.
+    static const IsalLibrary& get();
+};
+
+inline const ZipLibrary& zipLibrary() { return ZipLibrary::get(); }
+inline const CryptoLibrary& cryptoLibrary() { return CryptoLibrary::get(); }
+inline const IsalLibrary& isalLibrary() { return IsalLibrary::get(); }
+
+}  // namespace platform

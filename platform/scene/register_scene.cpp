@@ -1,0 +1,30 @@
+#include "platform/scene/register_scene.h"
+
+#include "platform/core/RunContext.h"
+#include "platform/scene/SceneFields.h"
+#include "platform/scene/SkeletonAnimation.h"
+#include "platform/scene/SoundKit.h"
+#include "platform/world/FrameStage.h"
+#include "platform/world/Time.h"
+
+namespace platform {
+
+void RegisterSceneKinds() {
+    const auto add = [](std::string name, ComponentFactory factory, FieldSetter setter) {
+        ComponentRegistry::Register(std::move(name), std::move(factory), std::move(setter));
+    };
+    AddSceneComponentTypes(add);
+    AddSkeletonComponentTypes(add);
+    // Sound bookkeeping in real time, after LateUpdate (what scripts started this frame counts).
+    FrameStages::Register({
+        .name = "Sound",
+        .order = frame_order::kLateUpdate + 10,
+        .run = [](World&) { SoundKit::Instance().Tick(Time::unscaledDeltaTime()); },
+        .due = [](World&) {
+            const SoundKit* kit = RunContext::Get().Find<SoundKit>();
+            return kit != nullptr && !kit->idle();
+        },
+    });
+}
+
+}  // namespace platform

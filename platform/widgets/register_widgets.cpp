@@ -1,0 +1,20 @@
+#include "platform/widgets/register_widgets.h"
+
+#include "platform/widgets/TemplateFields.h"
+#include "platform/widgets/UiState.h"
+#include "platform/world/ComponentRegistry.h"
+#include "platform/world/FrameStage.h"
+
+namespace platform {
+
+void RegisterWidgetKinds() {
+    for (auto& [name, factory, setter] : detail::UiComponentKinds())
+        ComponentRegistry::Register(std::move(name), std::move(factory), std::move(setter));
+    // The queued pointer, touch and text events reach the UI first, before the work other threads
+    // handed over; the layout comes last, so what is drawn after the frame is laid out without the
+    // objects destroyed in it.
+    FrameStages::Register({.name = "Input", .order = 100, .run = [](World&) { detail::TickUiInput(); }});
+    FrameStages::Register({.name = "Layout", .order = 900, .run = [](World&) { detail::TickUiLayout(); }});
+}
+
+}  // namespace platform

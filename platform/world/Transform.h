@@ -1,0 +1,70 @@
+#pragma once
+// Position, rotation and scale relative to the parent, and the parent/children links. The transform
+// owns its child objects; destroying an object destroys its children.
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/world/Component.h"
+
+namespace platform {
+namespace detail {
+struct Lifecycle;
+}
+
+class GameObject;
+
+class Transform : public Component {
+public:
+    Transform();
+    Transform(const Transform&) = delete;  // only components are copied (Component::Clone)
+    std::string_view typeName() const override { return "Transform"; }
+
+    Vector3 localPosition;
+    Quaternion localRotation;
+    Vector3 localScale{1, 1, 1};
+
+    Transform* parent() const { return parent_; }
+    // Moves this object under `parent` (nullptr: a root of the scene). With worldPositionStays the
+    // world position, rotation and scale are kept. Parenting under oneself or a descendant throws
+    // std::invalid_argument. Activation callbacks run when the move changes activeInHierarchy.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    Transform* root();
+
+    int childCount() const { return static_cast<int>(children_.size()); }
+    // nullptr when out of range.
+    Transform* GetChild(int index) const;
+    // A descendant by name or relative path "a/b/c"; nullptr if none.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform* other) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+
+    Vector3 position() const;
+    void SetPosition(const Vector3& worldPosition);
+    Quaternion rotation() const;
+    void SetRotation(const Quaternion& worldRotation);
+    Vector3 lossyScale() const;
+    Vector3 TransformPoint(const Vector3& local) const;
+    Vector3 InverseTransformPoint(const Vector3& world) const;
+
+    // Hooks for the rectangle layout, called by the platform: this object got a new parent or
+    // entered the scene (worldPositionStays: its world position was kept), or the list, order or
+    // active state of this transform's children changed.
+    virtual void OnParentChanged(bool worldPositionStays) {}
+    virtual void OnChildrenChanged() {}
+
+private:
+    friend class GameObject;
+    friend class World;
+    friend struct detail::Lifecycle;
+    friend class TemplateBuilder;
+
+    Transform* parent_ = nullptr;
+    std::vector<std::shared_ptr<GameObject>> children_;
+};
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#include "surface/Surface.h"
+
+#include "surface/Registrations.h"
+
+namespace tavimoor::surface {
+
+std::span<void (*const)(bind::Module&)> Registrations() {
+    static constexpr void (*kAll[])(bind::Module&) = {
+        &RegisterEngine,  &RegisterPhysics, &RegisterSystem,     &RegisterScene,   &RegisterSkeleton, &RegisterBoot,
+        &RegisterContent, &RegisterScript,  &RegisterConfig,     &RegisterServices, &RegisterNet,     &RegisterUi,
+        &RegisterTween,   &RegisterTransition, &RegisterGesture, &RegisterReflected, &RegisterRender,
+    };
+    return kAll;
+}
+
+void RegisterAll(lua_State* L) {
+    // A start pays only for the types the game's first frames reach (Module::Lazily).
+    bind::Module host(L);
+    for (auto registration : Registrations()) host.Lazily(registration);
+}
+
+}  // namespace tavimoor::surface

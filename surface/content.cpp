@@ -1,0 +1,120 @@
+// Content delivery: the typed loads of the resource manager, the bundle version manifest, the
+// downloader and the bundle loader, and GameVersion's content version check.
+#include <map>
+#include <string>
+
+#include "boot/GameVersion.h"
+#include "content/BundleDownloader.h"
+#include "content/BundleLoader.h"
+#include "content/BundleVersion.h"
+#include "content/ResourceManager.h"
+#include "platform/core/Hash128.h"
+#include "platform/io/Bundle.h"
+#include "platform/io/WebRequest.h"
+#include "surface/Registrations.h"
+
+TAVIMOOR_BIND_VALUE_TYPE(platform::Hash128);
+TAVIMOOR_BIND_VALUE_TYPE(tavimoor::BundleVersionEntry);
+
+namespace tavimoor::surface {
+
+namespace {
+
+using sVersion = BundleVersion::sVersion;
+// Scripts hand manifests over as tables (or host maps) from bundle name to sVersion.
+using ScriptDic = std::map<std::string, sVersion>;
+
+BundleVersion::VersionDic toDic(const ScriptDic& table) {
+    BundleVersion::VersionDic dic;
+    for (const auto& [name, v] : table) dic.insert(name, v);
+    return dic;
+}
+
+std::map<std::string, std::string> atlasTable() {
+    return {BundleLoader::AtlasDic().begin(), BundleLoader::AtlasDic().end()};
+}
+
+}  // namespace
+
+void RegisterContent(bind::Module& host) {
+    using RM = ResourceManager;
+    host.Class<RM>("ResourceManager")
+        .StaticFunction("LoadTemplate", &RM::LoadTemplate)
+        .StaticFunction("LoadText", &RM::LoadText)
+        .StaticFunction("LoadSprite", &RM::LoadSprite)
+        .StaticFunction("LoadAtlas", &RM::LoadAtlas)
+        .StaticFunction("LoadMaterial", &RM::LoadMaterial)
+        .StaticFunction("LoadAudio", &RM::LoadAudio);
+
+    host.Value<platform::Hash128>("Hash128")
+        .Constructor<>()
+        .StaticFunction("Parse", [](const std::string& text) { return platform::Hash128::Parse(text).value_or(platform::Hash128{}); })
+        .Property("isValid", &platform::Hash128::isValid)
+        .Function("ToString", &platform::Hash128::ToString)
+        .MetaMethod("__eq", [](const platform::Hash128& a, const platform::Hash128& b) { return a == b; })
+        .MetaMethod("__tostring", &platform::Hash128::ToString);
+
+    using BV = BundleVersion;
+    host.Class<BV>("BundleVersion")
+        .Base<platform::Component>()
+        .StaticProperty("Instance", &BV::Instance)
+        .StaticFunction("HasBundleVersion", &BV::HasBundleVersion)
+        .StaticFunction("Init", &BV::Init)
+        .StaticFunction("DeleteVersionInfo", &BV::DeleteVersionInfo)
+        .StaticFunction("GetBundleHash", [](const std::string& abName) { return BV::GetBundleHash(abName); })
+        .StaticFunction("GetBundleCRC", [](const std::string& abName) { return BV::GetBundleCRC(abName); })
+        .StaticFunction("IsPackagedData", [](const std::string& abName) { return BV::IsPackagedData(abName); })
+        .StaticFunction("UpgradeVersionError", &BV::UpgradeVersionError)
+        .StaticFunction("UpgradeVersionComplete", [](const ScriptDic& server) { BV::UpgradeVersionComplete(toDic(server)); })
+        .StaticField("UpgradingVersion", &BV::UpgradingVersion)
+        .StaticField("IsUpgradeVersionError", &BV::IsUpgradeVersionError)
+        .Function("CheckVersion", &BV::CheckVersion)
+        .Field("TimeOut", &BV::TimeOut);
+    host.Value<sVersion>("BundleVersion.sVersion")
+        .Constructor<>()
+        .Field("Hash", &sVersion::Hash)
+        .Field("CRC", &sVersion::CRC)
+        .Field("bLoadFromPackaged", &sVersion::bLoadFromPackaged)
+        .Field("Size", &sVersion::Size);
+
+    // What the downloader's operations hand back: a running download and an open bundle.
+    host.Class<platform::WebRequest>("WebRequest")
+        .Property("isDone", &platform::WebRequest::isDone)
+        .Property("error", [](const platform::WebRequest& r) { return r.error(); })
+        .Property("responseCode", &platform::WebRequest::responseCode)
+        .Property("bytes", [](const platform::WebRequest& r) { return r.bytes(); })
+        .Function("Abort", &platform::WebRequest::Abort);
+    host.Class<platform::Bundle>("AssetBundle")
+        .Base<platform::Object>()
+        .Function("Contains", [](const platform::Bundle& b, const std::string& name) { return b.Contains(name); })
+        .Function("GetAllAssetNames", &platform::Bundle::GetAllAssetNames)
+        .Function("Unload", &platform::Bundle::Unload);
+
+    using BD = BundleDownloader;
+    host.Class<BD>("BundleDownloader")
+        .Base<platform::Component>()
+        .StaticProperty("Instance", &BD::Instance)
+        .StaticFunction("DeleteDownloadFiles", &BD::DeleteDownloadFiles)
+        .Function("Download", [](BD& d, const std::string& abName, const platform::Hash128& hash, uint32_t crc) {
+            return d.Download(abName, hash, crc);
+        })
+        .Function("LoadFromCach", [](BD& d, const std::string& abName) { return d.LoadFromCach(abName); })
+        .Function("UpgradeVersion", [](BD& d, const ScriptDic& server, const ScriptDic& local) {
+            d.UpgradeVersion(toDic(server), toDic(local));
+        })
+        .ReadOnlyField("WaitCompleteCount", &BD::WaitCompleteCount)
+        .ReadOnlyField("TotalCount", &BD::TotalCount)
+        .ReadOnlyField("TotalSize", &BD::TotalSize)
+        .ReadOnlyField("DownloadSize", &BD::DownloadSize);
+
+    host.Class<BundleLoader>("BundleLoader")
+        .StaticFunction("Init", &BundleLoader::Init)
+        .StaticFunction("LoadBundle", [](const std::string& abName) { return BundleLoader::LoadBundle(abName); })
+        .StaticProperty("AtlasDic", &atlasTable);
+
+    // GameVersion itself is registered with the start-up types; its content version check lives
+    // with content delivery.
+    host.Class<GameVersion>("GameVersion").Function("CheckNeedUpgrade", &GameVersion::CheckNeedUpgrade);
+}
+
+}  // namespace tavimoor::surface
