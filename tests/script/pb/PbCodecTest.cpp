@@ -271,8 +271,12 @@ TEST_F(PbCodec, DecodeAndEncodeHooks) {
   // Hooks may fail; the error reaches the caller and the module stays usable.
   env.Run("pb.hook('pb_game.Task', function() error('hook refused') end)");
   EXPECT_NE(env.Error("pb.decode('pb_game.Account', pb.fromhex('B2 01 00'))").find("hook refused"), std::string::npos);
-  env.Run("pb.hook('pb_game.Task', function() pb.clear() end)");
-  EXPECT_NE(env.Error("pb.decode('pb_game.Task', '')").find("inside a hook"), std::string::npos);
+  // Whatever would change the types under the decoder is refused while a hook runs, and the
+  // current state stays (the next line decodes with it).
+  for (const std::string call : {"pb.clear()", "pb.state(nil)"}) {
+    env.Run("pb.hook('pb_game.Task', function() " + call + " end)");
+    EXPECT_NE(env.Error("pb.decode('pb_game.Task', '')").find("inside a hook"), std::string::npos) << call;
+  }
   EXPECT_EQ(env.Run("pb.hook('pb_game.Task', nil) return pb.decode('pb_game.Task', pb.fromhex('08 02')).Id"), "2");
 }
 
