@@ -29,11 +29,14 @@ std::size_t RunContext::NextSlotId() {
     return next++;
 }
 
+void RunContext::refuseSecond() { throw std::logic_error("RunContext: that state exists already in this run"); }
+
 void RunContext::adopt(std::size_t id, Holder holder) {
     while (slots_.size() <= id) slots_.emplace_back(nullptr, &keepNothing);
-    if (slots_[id]) throw std::logic_error("RunContext: that state exists already in this run");
+    if (slots_[id]) refuseSecond();
     slots_[id] = std::move(holder);
     created_.push_back(id);
+    if (onSlotMade_ != nullptr) onSlotMade_(hookData_);
 }
 
 void RunContext::Clear() {

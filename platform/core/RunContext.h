@@ -44,6 +44,7 @@ public:
     // Makes the run's T from these arguments; throws std::logic_error when it exists already.
     template <class T, class... Args>
     T& Emplace(Args&&... args) {
+        if (Find<T>() != nullptr) refuseSecond();
         auto made = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *made;
         adopt(SlotId<T>(), Holder(made.release(), [](void* p) { delete static_cast<T*>(p); }));
@@ -52,19 +53,38 @@ public:
     // Destroys every slot now, newest first (the World does this once its objects are gone).
     void Clear();
 
+    // The number of T's slot, the same in every run: lets a hot path ask Has() without a lookup.
+    template <class T>
+    static std::size_t SlotIdOf() {
+        return kSlotId<T>;
+    }
+    // Whether the slot of that number was made in this run.
+    bool Has(std::size_t id) const { return id < slots_.size() && slots_[id] != nullptr; }
+    // Called after every slot made (the World then looks again at which of its stages run).
+    void SetOnSlotMade(void (*hook)(void* data), void* data) {
+        onSlotMade_ = hook;
+        hookData_ = data;
+    }
+
 private:
     using Holder = std::unique_ptr<void, void (*)(void*)>;
     static std::size_t NextSlotId();
+    // Numbered once per type while the process starts (no guard to test on every lookup: the
+    // frame's stages look their state up every frame).
+    template <class T>
+    static inline const std::size_t kSlotId = NextSlotId();
     template <class T>
     static std::size_t SlotId() {
-        static const std::size_t id = NextSlotId();
-        return id;
+        return kSlotId<T>;
     }
     void adopt(std::size_t id, Holder holder);
+    [[noreturn]] static void refuseSecond();
 
     static inline RunContext* current_ = nullptr;
     std::vector<Holder> slots_;         // indexed by slot id
     std::vector<std::size_t> created_;  // slot ids in the order they were made
+    void (*onSlotMade_)(void*) = nullptr;
+    void* hookData_ = nullptr;
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/physics/register_physics.h"
 
+#include "platform/core/RunContext.h"
+
 #include "platform/physics/Physics2D.h"
 #include "platform/physics/PhysicsFields.h"
 #include "platform/physics/PhysicsScene.h"
@@ -16,7 +18,7 @@ void RegisterPhysicsKinds() {
     FrameStages::Register({
         .name = "Physics 2D",
         .run = [](World&) { Physics2D::Simulate(Time::fixedDeltaTime()); },
-        .due = [](World&) { return PhysicsScene2D::Find() != nullptr; },
+        .needs = RunContext::SlotIdOf<PhysicsScene2D>(),
         .clock = FrameStage::Clock::FixedStep,
     });
 }

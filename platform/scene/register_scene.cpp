@@ -20,10 +20,8 @@ void RegisterSceneKinds() {
         .name = "Sound",
         .order = frame_order::kLateUpdate + 10,
         .run = [](World&) { SoundKit::Instance().Tick(Time::unscaledDeltaTime()); },
-        .due = [](World&) {
-            const SoundKit* kit = RunContext::Get().Find<SoundKit>();
-            return kit != nullptr && !kit->idle();
-        },
+        .needs = RunContext::SlotIdOf<SoundKit>(),
+        .due = [](World&) { return !SoundKit::Instance().idle(); },
     });
 }
 

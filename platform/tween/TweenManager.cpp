@@ -26,20 +26,11 @@ TweenManager::~TweenManager() {
     for (const auto& t : pending_) t->manager_ = nullptr;
 }
 
-namespace {
-
-// The run's manager is shared: the script facade may hold it past the run.
-struct ManagerSlot {
-    std::shared_ptr<TweenManager> manager = std::make_shared<TweenManager>();
-};
-
-}  // namespace
-
-TweenManager& TweenManager::Instance() { return *RunContext::Get().Slot<ManagerSlot>().manager; }
+TweenManager& TweenManager::Instance() { return *RunContext::Get().Slot<TweenManagerSlot>().manager; }
 
 TweenManager* TweenManager::IfAny() {
     RunContext* run = RunContext::Current();
-    const ManagerSlot* slot = run != nullptr ? run->Find<ManagerSlot>() : nullptr;
+    const TweenManagerSlot* slot = run != nullptr ? run->Find<TweenManagerSlot>() : nullptr;
     return slot != nullptr ? slot->manager.get() : nullptr;
 }
 

@@ -124,4 +124,9 @@ std::shared_ptr<ValueTween<T>> TweenManager::TakeValueTween() {
     return t;
 }
 
+// The run's manager in the RunContext; shared, since the script facade may hold it past the run.
+struct TweenManagerSlot {
+    std::shared_ptr<TweenManager> manager = std::make_shared<TweenManager>();
+};
+
 }  // namespace platform::tween

@@ -1,5 +1,7 @@
 #include "platform/tween/register_tween.h"
 
+#include "platform/core/RunContext.h"
+
 #include "platform/tween/TweenManager.h"
 #include "platform/world/FrameStage.h"
 #include "platform/world/Time.h"
@@ -12,10 +14,8 @@ void RegisterTweenKinds() {
         .name = "Tweens",
         .order = frame_order::kLateUpdate + 20,
         .run = [](World&) { TweenManager::Instance().Update(Time::deltaTime(), Time::unscaledDeltaTime()); },
-        .due = [](World&) {
-            const TweenManager* manager = TweenManager::IfAny();
-            return manager != nullptr && !manager->idle();
-        },
+        .needs = RunContext::SlotIdOf<TweenManagerSlot>(),
+        .due = [](World&) { return !TweenManager::Instance().idle(); },
     });
 }
 

@@ -1,9 +1,12 @@
 #include "platform/widgets/register_widgets.h"
 
+#include "platform/core/RunContext.h"
+
 #include "platform/widgets/TemplateFields.h"
 #include "platform/widgets/UiState.h"
 #include "platform/world/ComponentRegistry.h"
 #include "platform/world/FrameStage.h"
+#include "platform/world/RectLayout.h"
 
 namespace platform {
 
@@ -13,8 +16,18 @@ void RegisterWidgetKinds() {
     // The queued pointer, touch and text events reach the UI first, before the work other threads
     // handed over; the layout comes last, so what is drawn after the frame is laid out without the
     // objects destroyed in it.
-    FrameStages::Register({.name = "Input", .order = 100, .run = [](World&) { detail::TickUiInput(); }});
-    FrameStages::Register({.name = "Layout", .order = 900, .run = [](World&) { detail::TickUiLayout(); }});
+    FrameStages::Register({
+        .name = "Input",
+        .order = 100,
+        .run = [](World&) { detail::TickUiInput(); },
+        .needs = RunContext::SlotIdOf<detail::UiState>(),
+    });
+    FrameStages::Register({
+        .name = "Layout",
+        .order = 900,
+        .run = [](World&) { detail::TickUiLayout(); },
+        .needs = RectLayout::StateSlot(),
+    });
 }
 
 }  // namespace platform

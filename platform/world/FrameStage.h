@@ -7,6 +7,8 @@
 // Registration is process-wide, like the component kinds: code, not run state. A subsystem
 // registers its stages once (its Register…Kinds function); registering a name again replaces that
 // stage. Not while a frame runs.
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace platform {
@@ -29,9 +31,15 @@ inline constexpr int kEndOfFrame = 800;
 struct FrameStage {
     enum class Clock { Frame, FixedStep };
 
+    static constexpr std::size_t kAlways = std::numeric_limits<std::size_t>::max();
+
     const char* name = "";  // the profiler's name for it; also its identity
     int order = 0;
     void (*run)(World& world) = nullptr;
+    // The subsystem's state (RunContext::SlotIdOf<TheirState>()): until the run made that slot, the
+    // subsystem was never used and the stage is skipped at the cost of one test, as an idle frame
+    // should be.
+    std::size_t needs = kAlways;
     // When set and false, the stage is skipped this time, without a profiler scope.
     bool (*due)(World& world) = nullptr;
     // FixedStep: once in every fixed step, after FixedUpdate (order among the fixed-step stages).

@@ -56,8 +56,11 @@ LayoutStats RectLayout::stats() {
     return state != nullptr ? state->stats : LayoutStats{};
 }
 
+size_t RectLayout::StateSlot() { return RunContext::SlotIdOf<detail::RectLayoutState>(); }
+
 size_t RectLayout::pendingCount() {
-    detail::RectLayoutState* state = detail::RectLayoutIfAny();
+    RunContext* run = RunContext::Current();
+    const detail::RectLayoutState* state = run != nullptr ? run->Find<detail::RectLayoutState>() : nullptr;
     return state != nullptr ? state->dirty.size() : 0;
 }
 

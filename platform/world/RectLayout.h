@@ -21,6 +21,8 @@ public:
     static LayoutStats stats();
     // Rectangles waiting in the dirty list.
     static size_t pendingCount();
+    // The RunContext slot of the layout's state: it exists once a rectangle was marked in the run.
+    static size_t StateSlot();
 };
 
 }  // namespace platform

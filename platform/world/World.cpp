@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -334,6 +335,7 @@ World::World(WorldOptions options) {
     loop_ = std::make_unique<detail::WorldLoop>();
     loop_->simulatedDt = options.fixedDeltaTime;
     loop_->startClock = loop_->lastFrameClock = std::chrono::steady_clock::now();
+    run_->SetOnSlotMade([](void* loop) { static_cast<detail::WorldLoop*>(loop)->MarkStagesStale(); }, loop_.get());
     current = this;
     if (!options.contentPath.empty()) DataDirs::SetContentPath(std::move(options.contentPath));
     if (!options.writablePath.empty()) DataDirs::SetWritablePath(std::move(options.writablePath));
@@ -357,6 +359,7 @@ World::~World() {
     L.queue->Close();
     // The subsystems' state goes after every object (OnDestroy may still have used it).
     run_->Clear();
+    run_->SetOnSlotMade(nullptr, nullptr);
     current = nullptr;
 }
 
@@ -419,13 +422,12 @@ struct StageTable {
     std::vector<FrameStage> frame, fixedStep;
 };
 
-StageTable& stageTable() {
-    static StageTable table;
-    return table;
-}
+// Constant-initialised (registration may come from static initialisers of other units), and read
+// without a guard by every frame.
+constinit StageTable registeredStages;
 
 std::vector<FrameStage>& listFor(FrameStage::Clock clock) {
-    return clock == FrameStage::Clock::Frame ? stageTable().frame : stageTable().fixedStep;
+    return clock == FrameStage::Clock::Frame ? registeredStages.frame : registeredStages.fixedStep;
 }
 
 void refuseInFrame(const char* what) {
@@ -433,10 +435,45 @@ void refuseInFrame(const char* what) {
         throw std::logic_error(std::string("FrameStages::") + what + " called from inside a frame");
 }
 
-inline void runStage(const FrameStage& stage, World& world) {
+// The World's phase boundaries in order, each with the gap of stages before it.
+constexpr int kBoundaries[detail::WorldLoop::kStageGaps] = {
+    frame_order::kMainThreadQueue, frame_order::kStart,      frame_order::kFixedSteps,
+    frame_order::kStartAgain,      frame_order::kUpdate,     frame_order::kFrameTasks,
+    frame_order::kLateUpdate,      frame_order::kEndOfFrame, std::numeric_limits<int>::max(),
+};
+
+bool inUse(const FrameStage& stage, const RunContext& run) {
+    return stage.needs == FrameStage::kAlways || run.Has(stage.needs);
+}
+
+void refreshStages(detail::WorldLoop& L, const RunContext& run) {
+    L.frameStages.clear();
+    L.fixedStages.clear();
+    for (const FrameStage& s : registeredStages.frame)
+        if (inUse(s, run)) L.frameStages.push_back(&s);
+    for (const FrameStage& s : registeredStages.fixedStep)
+        if (inUse(s, run)) L.fixedStages.push_back(&s);
+    L.busyGaps = 0;
+    uint32_t i = 0;
+    for (int g = 0; g < detail::WorldLoop::kStageGaps; ++g) {
+        L.gapStart[g] = i;
+        while (i < L.frameStages.size() && L.frameStages[i]->order < kBoundaries[g]) ++i;
+        if (i > L.gapStart[g]) L.busyGaps |= 1u << g;
+    }
+    L.gapStart[detail::WorldLoop::kStageGaps] = i;
+    L.stagesStale = false;
+}
+
+void runStage(const FrameStage& stage, World& world) {
     if (stage.due != nullptr && !stage.due(world)) return;
     ProfileScope scope(stage.name);
     stage.run(world);
+}
+
+// The stages of gap g; only reached when the gap has stages or the lists are stale.
+[[gnu::noinline]] void runGap(detail::WorldLoop& L, const RunContext& run, World& world, int g) {
+    if (L.stagesStale) refreshStages(L, run);
+    for (uint32_t i = L.gapStart[g]; i < L.gapStart[g + 1]; ++i) runStage(*L.frameStages[i], world);
 }
 
 }  // namespace
@@ -454,12 +491,13 @@ void FrameStages::Register(FrameStage stage) {
 
 void FrameStages::Unregister(const char* name) {
     refuseInFrame("Unregister");
-    for (auto* list : {&stageTable().frame, &stageTable().fixedStep})
+    if (World* w = World::Current()) w->loop().MarkStagesStale();
+    for (auto* list : {&registeredStages.frame, &registeredStages.fixedStep})
         std::erase_if(*list, [name](const FrameStage& s) { return std::string_view(s.name) == name; });
 }
 
-const std::vector<FrameStage>& FrameStages::Frame() { return stageTable().frame; }
-const std::vector<FrameStage>& FrameStages::FixedStep() { return stageTable().fixedStep; }
+const std::vector<FrameStage>& FrameStages::Frame() { return registeredStages.frame; }
+const std::vector<FrameStage>& FrameStages::FixedStep() { return registeredStages.fixedStep; }
 
 // ---- the frame ----------------------------------------------------------------------------------
 
@@ -498,20 +536,21 @@ void World::RunFrame() {
     Profiler::BeginFrame(L.frameCount);
 
     // The registered stages run between the World's own phases, each where its order puts it.
-    const std::vector<FrameStage>& stages = FrameStages::Frame();
-    size_t nextStage = 0;
-    const auto stagesUpTo = [&](int order) {
-        while (nextStage < stages.size() && stages[nextStage].order < order) runStage(stages[nextStage++], *this);
+    // Before each of the World's phases, the registered stages ordered before it. A subsystem first
+    // used during the frame (its state made) joins at the next phase boundary.
+    const auto stagesBefore = [&](int gap) {
+        if (L.busyGaps & (1u << gap)) [[unlikely]]
+            runGap(L, *run_, *this, gap);
     };
 
     // Work handed over by other threads (after the input stage, so its results see this frame's input).
-    stagesUpTo(frame_order::kMainThreadQueue);
+    stagesBefore(0);
     {
         ProfileScope phase("Main-thread queue");
         L.queue->Drain();
     }
 
-    stagesUpTo(frame_order::kStart);
+    stagesBefore(1);
     if (!L.startQueue.empty()) {
         ProfileScope phase("Start");
         Lifecycle::RunStarts(L);
@@ -519,12 +558,11 @@ void World::RunFrame() {
     // Step n is due once game time reaches n fixed steps (less the tolerance): a compare against a
     // product, where dividing the game time by the step and flooring it would cost more than the rest
     // of an idle frame. Game time does not change during the steps, so the count matches the floor.
-    stagesUpTo(frame_order::kFixedSteps);
+    stagesBefore(2);
     if (L.time >= fixedStepDue(L.fixedSteps + 1, L.fixedDeltaTime)) {
         ProfileScope phase("Fixed steps");
         L.inFixedStep = true;
         const double step = L.fixedDeltaTime;
-        const std::vector<FrameStage>& fixedStages = FrameStages::FixedStep();
         while (L.time >= fixedStepDue(L.fixedSteps + 1, step)) {
             ++L.fixedSteps;
             L.fixedTime = static_cast<double>(L.fixedSteps) * L.fixedDeltaTime;
@@ -532,43 +570,44 @@ void World::RunFrame() {
                 [](Component* c) { detail::GuardedCall(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
             // Stages of the fixed step (the 2D physics step) follow the scripts' FixedUpdate, as
             // contacts should see their forces.
-            for (const FrameStage& s : fixedStages)
-                if (s.due == nullptr || s.due(*this)) s.run(*this);
+            if (L.stagesStale) refreshStages(L, *run_);
+            for (const FrameStage* s : L.fixedStages)
+                if (s->due == nullptr || s->due(*this)) s->run(*this);
         }
         L.inFixedStep = false;
     }
 
-    stagesUpTo(frame_order::kStartAgain);
+    stagesBefore(3);
     if (!L.startQueue.empty()) {
         ProfileScope phase("Start");
         Lifecycle::RunStarts(L);
     }
-    stagesUpTo(frame_order::kUpdate);
+    stagesBefore(4);
     {
         ProfileScope phase("Update");
         L.lists[static_cast<int>(FramePhase::Update)].run(
             [](Component* c) { detail::GuardedCall(c, "Update", [c] { c->Update(); }); });
     }
-    stagesUpTo(frame_order::kFrameTasks);
+    stagesBefore(5);
     if (!L.tasks.empty()) {
         ProfileScope phase("Frame tasks");
         runTasks(L);
     }
-    stagesUpTo(frame_order::kLateUpdate);
+    stagesBefore(6);
     {
         ProfileScope phase("LateUpdate");
         L.lists[static_cast<int>(FramePhase::LateUpdate)].run(
             [](Component* c) { detail::GuardedCall(c, "LateUpdate", [c] { c->LateUpdate(); }); });
     }
 
-    stagesUpTo(frame_order::kEndOfFrame);
+    stagesBefore(7);
     if (!L.destroyQueue.empty() || !L.sceneQueue.empty()) {
         ProfileScope phase("End of frame");
         if (!L.destroyQueue.empty()) processDestroys(L);
         if (!L.sceneQueue.empty()) detail::ProcessSceneQueue(L);
     }
     // The rest (the layout, which must see the objects destroyed in this frame gone).
-    while (nextStage < stages.size()) runStage(stages[nextStage++], *this);
+    stagesBefore(8);
     L.graveyard.clear();
     Profiler::EndFrame();
 

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the platform layer: the frame loop's state and the life-cycle operations that
 // GameObject, Component, Transform and the scene code share. Not for host code.
+#include <array>
 #include <chrono>
 #include <deque>
 #include <exception>
@@ -19,6 +20,7 @@
 namespace platform {
 
 class AsyncOperation;
+struct FrameStage;
 
 // The components of one frame phase, in registration order. Removal leaves a hole (so removal
 // while the list is being walked is safe) and holes are compacted when no walk is in progress.
@@ -91,6 +93,19 @@ struct WorldLoop {
     std::deque<PendingScene> sceneQueue;
     std::string activeScene;
     std::shared_ptr<MainThreadQueue> queue = std::make_shared<MainThreadQueue>();
+    // The registered stages this run uses (those whose subsystem made its state), in order, looked
+    // at again when the run makes a slot or the registry changes: an unused subsystem costs the
+    // frame one bit test per phase boundary. Gap g is the stretch before the World's phase g
+    // (kStageGaps: after the last one); its stages are frameStages[gapStart[g], gapStart[g + 1]).
+    static constexpr int kStageGaps = 9;
+    std::vector<const FrameStage*> frameStages, fixedStages;
+    std::array<uint32_t, kStageGaps + 1> gapStart{};
+    uint32_t busyGaps = ~0u;  // bit g: gap g has stages to run, or the lists are stale (every bit)
+    bool stagesStale = true;
+    void MarkStagesStale() {
+        stagesStale = true;
+        busyGaps = ~0u;
+    }
     // How templates load the assets they name (Template::SetAssetLoader); unset: Resources::Load.
     std::function<std::shared_ptr<Asset>(AssetKind, std::string_view)> templateAssetLoader;
 };
