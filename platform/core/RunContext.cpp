@@ -19,10 +19,7 @@ RunContext::~RunContext() {
     current_ = nullptr;
 }
 
-RunContext& RunContext::Get() {
-    if (current_ == nullptr) throw std::logic_error("no platform World exists");
-    return *current_;
-}
+void RunContext::refuseNoWorld() { throw std::logic_error("no platform World exists"); }
 
 std::size_t RunContext::NextSlotId() {
     static std::atomic<std::size_t> next{0};
@@ -32,11 +29,21 @@ std::size_t RunContext::NextSlotId() {
 void RunContext::refuseSecond() { throw std::logic_error("RunContext: that state exists already in this run"); }
 
 void RunContext::adopt(std::size_t id, Holder holder) {
-    while (slots_.size() <= id) slots_.emplace_back(nullptr, &keepNothing);
+    while (slots_.size() <= id) {
+        slots_.emplace_back(nullptr, &keepNothing);
+        dozing_.push_back(false);
+    }
     if (slots_[id]) refuseSecond();
     slots_[id] = std::move(holder);
+    dozing_[id] = false;
     created_.push_back(id);
-    if (onSlotMade_ != nullptr) onSlotMade_(hookData_);
+    if (onChange_ != nullptr) onChange_(hookData_);
+}
+
+void RunContext::setDozing(std::size_t id, bool dozing) {
+    if (!Has(id) || static_cast<bool>(dozing_[id]) == dozing) return;
+    dozing_[id] = dozing;
+    if (onChange_ != nullptr) onChange_(hookData_);
 }
 
 void RunContext::Clear() {

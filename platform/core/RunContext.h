@@ -27,7 +27,11 @@ public:
     // The open context, or nullptr.
     static RunContext* Current() { return current_; }
     // The open context; throws std::logic_error ("no platform World exists") when there is none.
-    static RunContext& Get();
+    static RunContext& Get() {
+        if (current_ == nullptr) [[unlikely]]
+            refuseNoWorld();
+        return *current_;
+    }
 
     // The run's T, made with T() on first use.
     template <class T>
@@ -60,9 +64,16 @@ public:
     }
     // Whether the slot of that number was made in this run.
     bool Has(std::size_t id) const { return id < slots_.size() && slots_[id] != nullptr; }
-    // Called after every slot made (the World then looks again at which of its stages run).
-    void SetOnSlotMade(void (*hook)(void* data), void* data) {
-        onSlotMade_ = hook;
+
+    // A subsystem with nothing to do may doze: the frame stages that need its slot are skipped,
+    // at no cost to the frame, until it wakes. A slot is made awake.
+    void Doze(std::size_t id) { setDozing(id, true); }
+    void Wake(std::size_t id) { setDozing(id, false); }
+    bool Awake(std::size_t id) const { return Has(id) && !dozing_[id]; }
+    // Called after every slot made, and when one dozes or wakes (the World then looks again at
+    // which of its stages run).
+    void SetOnChange(void (*hook)(void* data), void* data) {
+        onChange_ = hook;
         hookData_ = data;
     }
 
@@ -78,12 +89,15 @@ private:
         return kSlotId<T>;
     }
     void adopt(std::size_t id, Holder holder);
+    void setDozing(std::size_t id, bool dozing);
     [[noreturn]] static void refuseSecond();
+    [[noreturn]] static void refuseNoWorld();
 
     static inline RunContext* current_ = nullptr;
     std::vector<Holder> slots_;         // indexed by slot id
+    std::vector<char> dozing_;          // likewise
     std::vector<std::size_t> created_;  // slot ids in the order they were made
-    void (*onSlotMade_)(void*) = nullptr;
+    void (*onChange_)(void*) = nullptr;
     void* hookData_ = nullptr;
 };
 

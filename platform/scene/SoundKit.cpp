@@ -46,7 +46,16 @@ std::shared_ptr<Sound> SoundKit::PlaySE(std::shared_ptr<AudioClip> clip, float v
     s.volume = volume;
     s.Play();
     playing_.push_back(sound);
+    if (dozing_) {
+        dozing_ = false;
+        RunContext::Get().Wake(RunContext::SlotIdOf<SoundKit>());
+    }
     return sound;
+}
+
+void SoundKit::DozeInRun() {
+    dozing_ = true;
+    RunContext::Get().Doze(RunContext::SlotIdOf<SoundKit>());
 }
 
 void SoundKit::StopAll() {

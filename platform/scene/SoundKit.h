@@ -64,10 +64,13 @@ public:
     void Tick(double realDeltaSeconds);
     // Nothing for Tick to do.
     bool idle() const { return playing_.empty(); }
+    // The run's kit, idle: its frame stage is skipped until a sound starts.
+    void DozeInRun();
 
 private:
     std::shared_ptr<Sound> bgm_;
     std::vector<std::shared_ptr<Sound>> playing_;
+    bool dozing_ = false;
 };
 
 }  // namespace platform

@@ -19,9 +19,12 @@ void RegisterSceneKinds() {
     FrameStages::Register({
         .name = "Sound",
         .order = frame_order::kLateUpdate + 10,
-        .run = [](World&) { SoundKit::Instance().Tick(Time::unscaledDeltaTime()); },
+        .run = [](World&) {
+            SoundKit& kit = SoundKit::Instance();
+            kit.Tick(Time::unscaledDeltaTime());
+            if (kit.idle()) kit.DozeInRun();
+        },
         .needs = RunContext::SlotIdOf<SoundKit>(),
-        .due = [](World&) { return !SoundKit::Instance().idle(); },
     });
 }
 

@@ -34,7 +34,18 @@ TweenManager* TweenManager::IfAny() {
     return slot != nullptr ? slot->manager.get() : nullptr;
 }
 
+void TweenManager::DozeInRun() {
+    if (RunContext* run = RunContext::Current()) {
+        dozing_ = true;
+        run->Doze(RunContext::SlotIdOf<TweenManagerSlot>());
+    }
+}
+
 void TweenManager::add(std::shared_ptr<Tween> tween) {
+    if (dozing_) [[unlikely]] {
+        dozing_ = false;
+        if (RunContext* run = RunContext::Current()) run->Wake(RunContext::SlotIdOf<TweenManagerSlot>());
+    }
     tween->manager_ = this;
     if (updating_) pending_.push_back(std::move(tween));
     else hold(std::move(tween));

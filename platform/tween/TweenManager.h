@@ -37,6 +37,8 @@ public:
     void Update(float deltaTime, float unscaledDeltaTime);
     // Nothing for Update to do: no started tween and none to let go.
     bool idle() const { return active_.empty() && !finished_; }
+    // The run's manager, idle: its frame stage is skipped until a tween starts.
+    void DozeInRun();
 
     // ---- factories ----
     // A transform tween from the pool (a new one when the pool is empty); Idle, default settings.
@@ -89,6 +91,7 @@ private:
     std::vector<std::vector<std::shared_ptr<Tween>>> pools_;
     bool updating_ = false;
     bool finished_ = false;  // some tween finished since the last release
+    bool dozing_ = false;    // the run's manager, its stage skipped until a tween starts
     bool recycle_ = true;
 };
 

@@ -13,9 +13,12 @@ void RegisterTweenKinds() {
     FrameStages::Register({
         .name = "Tweens",
         .order = frame_order::kLateUpdate + 20,
-        .run = [](World&) { TweenManager::Instance().Update(Time::deltaTime(), Time::unscaledDeltaTime()); },
+        .run = [](World&) {
+            TweenManager& manager = TweenManager::Instance();
+            manager.Update(Time::deltaTime(), Time::unscaledDeltaTime());
+            if (manager.idle()) manager.DozeInRun();
+        },
         .needs = RunContext::SlotIdOf<TweenManagerSlot>(),
-        .due = [](World&) { return !TweenManager::Instance().idle(); },
     });
 }
 

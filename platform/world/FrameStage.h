@@ -36,9 +36,9 @@ struct FrameStage {
     const char* name = "";  // the profiler's name for it; also its identity
     int order = 0;
     void (*run)(World& world) = nullptr;
-    // The subsystem's state (RunContext::SlotIdOf<TheirState>()): until the run made that slot, the
-    // subsystem was never used and the stage is skipped at the cost of one test, as an idle frame
-    // should be.
+    // The subsystem's state (RunContext::SlotIdOf<TheirState>()): until the run made that slot, and
+    // while it dozes (RunContext::Doze), the stage is skipped at no cost to the frame, as an idle
+    // subsystem should be.
     std::size_t needs = kAlways;
     // When set and false, the stage is skipped this time, without a profiler scope.
     bool (*due)(World& world) = nullptr;

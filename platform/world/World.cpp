@@ -335,7 +335,7 @@ World::World(WorldOptions options) {
     loop_ = std::make_unique<detail::WorldLoop>();
     loop_->simulatedDt = options.fixedDeltaTime;
     loop_->startClock = loop_->lastFrameClock = std::chrono::steady_clock::now();
-    run_->SetOnSlotMade([](void* loop) { static_cast<detail::WorldLoop*>(loop)->MarkStagesStale(); }, loop_.get());
+    run_->SetOnChange([](void* loop) { static_cast<detail::WorldLoop*>(loop)->MarkStagesStale(); }, loop_.get());
     current = this;
     if (!options.contentPath.empty()) DataDirs::SetContentPath(std::move(options.contentPath));
     if (!options.writablePath.empty()) DataDirs::SetWritablePath(std::move(options.writablePath));
@@ -359,7 +359,7 @@ World::~World() {
     L.queue->Close();
     // The subsystems' state goes after every object (OnDestroy may still have used it).
     run_->Clear();
-    run_->SetOnSlotMade(nullptr, nullptr);
+    run_->SetOnChange(nullptr, nullptr);
     current = nullptr;
 }
 
@@ -443,7 +443,7 @@ constexpr int kBoundaries[detail::WorldLoop::kStageGaps] = {
 };
 
 bool inUse(const FrameStage& stage, const RunContext& run) {
-    return stage.needs == FrameStage::kAlways || run.Has(stage.needs);
+    return stage.needs == FrameStage::kAlways || run.Awake(stage.needs);
 }
 
 void refreshStages(detail::WorldLoop& L, const RunContext& run) {

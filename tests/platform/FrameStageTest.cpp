@@ -75,7 +75,7 @@ TEST_F(FrameStageTest, StagesRunBetweenTheWorldsPhasesByTheirOrder) {
     EXPECT_EQ(trace, expected);
 }
 
-TEST_F(FrameStageTest, AStageWaitsForItsSubsystemsStateAndJoinsTheFrameThatMakesIt) {
+TEST_F(FrameStageTest, AStageWaitsForItsSubsystemsStateJoinsTheFrameThatMakesItAndSkipsWhileItDozes) {
     add({.name = "subsystem",
          .order = frame_order::kLateUpdate + 10,
          .run = [](World&) { ++RunContext::Get().Slot<Subsystem>().ticks; },
@@ -90,6 +90,13 @@ TEST_F(FrameStageTest, AStageWaitsForItsSubsystemsStateAndJoinsTheFrameThatMakes
     EXPECT_EQ(RunContext::Get().Find<Subsystem>()->ticks, 1) << "state made in Update: the stage after LateUpdate runs that frame";
     world.RunFrame();
     EXPECT_EQ(RunContext::Get().Find<Subsystem>()->ticks, 2);
+    phases->makeStateInUpdate = false;
+    RunContext::Get().Doze(RunContext::SlotIdOf<Subsystem>());
+    world.RunFrame();
+    EXPECT_EQ(RunContext::Get().Find<Subsystem>()->ticks, 2) << "a dozing subsystem's stage is skipped";
+    RunContext::Get().Wake(RunContext::SlotIdOf<Subsystem>());
+    world.RunFrame();
+    EXPECT_EQ(RunContext::Get().Find<Subsystem>()->ticks, 3);
 }
 
 TEST_F(FrameStageTest, RegistrationIsRefusedInsideAFrameAndAStageNeedsAFunction) {

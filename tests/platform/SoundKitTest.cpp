@@ -55,6 +55,18 @@ TEST(SoundKit, EffectsEndWhenPlayedOutAndStopAllClearsThem) {
     EXPECT_FALSE(GestureKit::Instance().enabled);
 }
 
+TEST(SoundKit, AnEffectStartedAfterTheKitWentIdleStillPlaysOut) {
+    World world(testing::Simulated(0.1));
+    SoundKit& kit = SoundKit::Instance();
+    kit.PlaySE(clip(0.15));
+    for (int i = 0; i < 4; ++i) world.RunFrame();
+    ASSERT_TRUE(kit.playingSounds().empty());  // idle: the frame no longer ticks it
+    std::shared_ptr<Sound> later = kit.PlaySE(clip(0.15));
+    for (int i = 0; i < 3; ++i) world.RunFrame();
+    EXPECT_TRUE(kit.playingSounds().empty());
+    EXPECT_FALSE(later->source().isPlaying());
+}
+
 TEST(BundleCache, ClearAllEmptiesAndCounts) {
     World world(testing::Simulated(0.1));
     BundleCache::Add("ui.ab", "0123");

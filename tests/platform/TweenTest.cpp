@@ -52,6 +52,19 @@ struct Fixture {
     float x() const { return tr.localPosition.x; }
 };
 
+TEST(Tween, ATweenStartedAfterTheManagerWentIdleStillRuns) {
+    Fixture f;
+    f.moveX(0.5f)->Start();
+    f.frames(4);
+    ASSERT_TRUE(f.manager.idle());  // the frame no longer advances it
+    auto again = f.moveX(1);
+    again->Start();
+    f.frames(2);
+    EXPECT_FLOAT_EQ(f.x(), 5);
+    f.frames(3);
+    EXPECT_FLOAT_EQ(f.x(), 10);
+}
+
 TEST(Tween, NotStartedLeavesTheTargetAlone) {
     Fixture f;
     f.tr.localPosition = {1, 2, 3};
