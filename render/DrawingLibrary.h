@@ -24,6 +24,7 @@
     X(cairo_create) \
     X(cairo_destroy) \
     X(cairo_fill) \
+    X(cairo_fill_preserve) \
     X(cairo_font_options_create) \
     X(cairo_font_options_destroy) \
     X(cairo_font_options_set_antialias) \
@@ -39,6 +40,7 @@
     X(cairo_image_surface_get_height) \
     X(cairo_image_surface_get_stride) \
     X(cairo_image_surface_get_width) \
+    X(cairo_line_to) \
     X(cairo_matrix_init) \
     X(cairo_move_to) \
     X(cairo_paint) \
@@ -48,16 +50,21 @@
     X(cairo_pattern_set_extend) \
     X(cairo_pattern_set_filter) \
     X(cairo_pattern_set_matrix) \
+    X(cairo_pop_group_to_source) \
+    X(cairo_push_group) \
     X(cairo_rectangle) \
     X(cairo_restore) \
     X(cairo_save) \
     X(cairo_scale) \
+    X(cairo_set_line_join) \
+    X(cairo_set_line_width) \
     X(cairo_set_matrix) \
     X(cairo_set_operator) \
     X(cairo_set_source) \
     X(cairo_set_source_rgba) \
     X(cairo_set_source_surface) \
     X(cairo_status_to_string) \
+    X(cairo_stroke) \
     X(cairo_surface_create_similar_image) \
     X(cairo_surface_destroy) \
     X(cairo_surface_flush) \

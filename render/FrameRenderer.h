@@ -1,7 +1,9 @@
 #pragma once
-// Draws the current World: the main camera's view of the scene's sprite renderers, then the UI
-// canvases in their drawing order. It reads the laid-out tree and never changes it; what it keeps
-// between frames (decoded textures, rasterised labels) lives in its caches.
+// Draws the current World: the main camera's view of the scene's renderers, then the UI canvases
+// in their drawing order. It reads the laid-out tree and never changes it; what it keeps between
+// frames (decoded textures, rasterised labels) lives in its caches. It walks the tree, applying
+// masks and group alphas; each component it meets is painted by the painter of its kind
+// (PainterTable.h, render/painters/).
 //
 // Drawing is cairo on an ARGB32 image surface: the same pixels for the window and for screenshots,
 // anti-aliased, premultiplied alpha blending, and no display needed.
@@ -11,18 +13,12 @@
 
 #include <cairo.h>
 
+#include "render/Painter.h"
+#include "render/PainterTable.h"
 #include "render/TextCache.h"
 #include "render/TextureCache.h"
 
 namespace render {
-
-// Counters since the renderer was made; a frame's share is the difference around it.
-struct RenderStats {
-    uint64_t frames = 0;
-    uint64_t items = 0;           // images, labels and sprites drawn
-    uint64_t textLayouts = 0;     // labels shaped and rasterised
-    uint64_t textureUploads = 0;  // textures decoded, cut or tinted
-};
 
 class FrameRenderer {
 public:
@@ -38,11 +34,14 @@ public:
     RenderStats stats() const;
     TextCache& text() { return text_; }
     TextureCache& textures() { return textures_; }
+    // The built-in painters, and where a module adds the painters of kinds of its own.
+    PainterTable& painters() { return painters_; }
 
 private:
     TextureCache textures_;
     TextCache text_;
     RenderStats stats_;
+    PainterTable painters_;
 };
 
 }  // namespace render

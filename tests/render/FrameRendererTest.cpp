@@ -8,6 +8,7 @@
 #include "platform/io/Assets.h"
 #include "platform/scene/Renderer.h"
 #include "platform/widgets/Camera.h"
+#include "platform/widgets/Chart.h"
 #include "platform/widgets/GroupAlpha.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/RectMask.h"
@@ -141,6 +142,68 @@ TEST(FrameRendererTest, SceneSpritesMatchTheirGolden) {
     render::FrameRenderer renderer(fx.source());
     cairo_surface_t* s = renderer.DrawToSurface(120, 80);
     expectMatches(s, "scene");
+    cairo_surface_destroy(s);
+}
+
+// Charts on paper: five labelled axes with two series over three rings; six axes and one series,
+// faded to half as one picture (its spokes no stronger inside its fill than outside).
+TEST(FrameRendererTest, RadarChartsMatchTheirGolden) {
+    UiWorld ui({240, 120});
+    auto canvas = ui.Canvas();
+    Add<Image>(Box(*canvas, "Paper", {0, 0}, {240, 120}))->color = {0.98f, 0.96f, 0.9f, 1};
+    auto* stats = Add<RadarChart>(Box(*canvas, "Stats", {-60, 0}, {120, 120}));
+    stats->axisLabels = {"speed", "charm", "naps", "food", "play"};
+    stats->maximum = 10;
+    stats->ringCount = 3;
+    stats->radiusFraction = 0.6f;
+    stats->labelFontSize = 10;
+    stats->SetValues(0, {8, 6, 10, 4, 7});
+    stats->SetValues(1, {3, 9, 5, 8, 2});
+    stats->series[1].lineColor = {0.9f, 0.35f, 0.2f, 1};
+    stats->series[1].fillColor = {0.9f, 0.35f, 0.2f, 0.35f};
+    auto* faded = Add<RadarChart>(Box(*canvas, "Faded", {60, 0}, {120, 120}));
+    faded->SetValues(0, {1, 0.5f, 0.8f, 0.3f, 0.9f, 0.6f});
+    faded->ringCount = 2;
+    faded->color.a = 0.5f;
+    ui.Frames(1);
+    render::FrameRenderer renderer;
+    cairo_surface_t* s = renderer.DrawToSurface(240, 120);
+    expectMatches(s, "radar");
+    cairo_surface_destroy(s);
+}
+
+// A module's kinds: one without a painter of its own draws as its nearest painted base, one with
+// a painter added to the renderer draws with it, and a graphic no painter covers draws nothing.
+class Badge : public Image {};
+class Swatch : public MaskableGraphic {};
+struct SwatchPainter : render::GraphicPainterFor<Swatch> {
+    void Paint(render::Frame& f, const Swatch& swatch, const render::Area& area) const override {
+        cairo_set_source_rgba(f.cr, swatch.color.r, swatch.color.g, swatch.color.b, area.alpha);
+        cairo_rectangle(f.cr, 0, 0, area.width() / 2, area.height());  // its own shape: the left half
+        cairo_fill(f.cr);
+    }
+};
+
+TEST(FrameRendererTest, KindsDrawWithTheirOwnPainterOrTheirNearestPaintedBases) {
+    UiWorld ui({120, 30});
+    auto canvas = ui.Canvas();
+    Add<Image>(Box(*canvas, "Image", {-45, 0}, {30, 30}))->color = {1, 0, 0, 1};
+    Add<Badge>(Box(*canvas, "Badge", {-15, 0}, {30, 30}))->color = {1, 0, 0, 1};
+    Add<Swatch>(Box(*canvas, "Swatch", {15, 0}, {30, 30}))->color = {0, 0, 1, 1};
+    Add<MaskableGraphic>(Box(*canvas, "Plain", {45, 0}, {30, 30}))->color = {0, 1, 0, 1};
+    ui.Frames(1);
+    render::FrameRenderer renderer;
+    const SwatchPainter swatches{};
+    renderer.painters().Add(swatches);
+    cairo_surface_t* s = renderer.DrawToSurface(120, 30);
+    auto pixel = [&](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x] & 0xffffff;
+    };
+    EXPECT_EQ(pixel(15, 15), 0xff0000u) << "Image";
+    EXPECT_EQ(pixel(45, 15), 0xff0000u) << "Badge, drawn as an Image";
+    EXPECT_EQ(pixel(67, 15), 0x0000ffu) << "Swatch, by its painter";
+    EXPECT_EQ(pixel(82, 15), 0x000000u) << "Swatch: only what its painter paints";
+    EXPECT_EQ(pixel(105, 15), 0x000000u) << "a graphic without a painter";
     cairo_surface_destroy(s);
 }
 
