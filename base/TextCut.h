@@ -1,7 +1,7 @@
 #pragma once
 // The line and piece cutting behind Helper.GetLines, GetCells and Split, in every build of the
-// block scan (platform/BlockScan.h): AVX2 (with BMI1 and POPCNT, which every processor with AVX2
-// has), SSE2, which every x86-64 processor has, and plain C++ for every other processor.
+// block scan (platform/core/BlockScan.h): AVX2 (with BMI1 and POPCNT, which every processor with
+// AVX2 has), SSE2, which every x86-64 processor has, and plain C++ for every other processor.
 #include <string_view>
 #include <vector>
 

@@ -4,7 +4,7 @@
 //
 // It gives exactly what the general helpers give — ResEncoder::DecodeTxt, then Helper::GetLines and
 // Helper::GetCells on every line — in one pass over the blocks of both (content/Unscramble.h,
-// platform/BlockScan.h), sixty-four bytes at a time and without a string per piece: a
+// platform/core/BlockScan.h), sixty-four bytes at a time and without a string per piece: a
 // table of tens of megabytes is read at start-up on the main thread, and a large one is cut in
 // parts on a few threads at once.
 #include <algorithm>

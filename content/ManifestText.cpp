@@ -142,7 +142,8 @@ bool parseFlag(std::string_view cell, bool& out) {
     return false;
 }
 
-// The scan over the whole text comes in every build of the block scan (platform/BlockScan.h).
+// The scan over the whole text comes in every build of the block scan
+// (platform/core/BlockScan.h).
 
 // For each of `blocks` 64-byte blocks from `data`, a mask of its tabs and line feeds (bit k: byte k).
 template <class Bytes>

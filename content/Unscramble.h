@@ -5,7 +5,8 @@
 // else goes the exact way, code point by code point (ResEncoder.cpp). The table reader runs the
 // same blocks inside its own pass, so that a table is unscrambled and cut in one go.
 //
-// Every build of the block scan (platform/BlockScan.h) has its unscrambler: Plain, Sse2, Avx2.
+// Every build of the block scan (platform/core/BlockScan.h) has its unscrambler: Plain, Sse2,
+// Avx2.
 // `decode(src, consts, out)` reads the 64 bytes at src and the two before it (src[-2], src[-1]
 // must be readable; outside a text they are taken as ASCII), and answers false when the block
 // holds, or a sequence from the two bytes before it leads into it, anything but well-formed one-

@@ -1,6 +1,6 @@
 #pragma once
 // cairo, pango and fontconfig are reached through the table below rather than linked
-// (platform/SharedLibrary.h): they and the sixty libraries they bring in are loaded the first time
+// (platform/core/SharedLibrary.h): they and the sixty libraries they bring in are loaded the first time
 // something is drawn. A headless run that takes no picture never draws. (The window's SDL2 is
 // loaded the same way, in Window.cpp.)
 #include <cairo.h>

@@ -1,11 +1,11 @@
 #pragma once
 // `run --profile-lua`: the script functions that took the time, sampled into the frame profile
-// (platform/Profiler.h). A timer signal on the main thread, every kInterval, sets a one-shot count
-// hook (as the stand-alone interpreter does for Ctrl-C); at the next VM instruction the hook looks
-// at the stack and removes itself. Runs of samples become one event per function and call depth.
-// Without a hook the VM runs at full speed, so the overhead is bounded by the sample rate, not by
-// how much Lua runs. Samples are taken only in traced frames; a hook set by debug.sethook is
-// replaced while sampling.
+// (platform/core/Profiler.h). A timer signal on the main thread, every kInterval, sets a one-shot
+// count hook (as the stand-alone interpreter does for Ctrl-C); at the next VM instruction the hook
+// looks at the stack and removes itself. Runs of samples become one event per function and call
+// depth. Without a hook the VM runs at full speed, so the overhead is bounded by the sample rate,
+// not by how much Lua runs. Samples are taken only in traced frames; a hook set by debug.sethook
+// is replaced while sampling.
 #include <cstdint>
 
 struct lua_State;

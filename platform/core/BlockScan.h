@@ -4,8 +4,8 @@
 //   Avx2Bytes   two 32-byte registers, where platform::HasAvx2()
 //   Sse2Bytes   four 16-byte registers, every x86-64 processor
 //   PlainBytes  eight 64-bit words, every processor (and x86-64 built with -DTAVIMOOR_SIMD=OFF)
-// The SIMD ones exist only with TAVIMOOR_SIMD_X86 (see platform/Cpu.h). `Scan` walks a whole text
-// with any of them. Everything here is inline: the scanners call it once per block.
+// The SIMD ones exist only with TAVIMOOR_SIMD_X86 (see platform/core/Cpu.h). `Scan` walks a whole
+// text with any of them. Everything here is inline: the scanners call it once per block.
 #include <bit>
 #include <cstddef>
 #include <cstdint>

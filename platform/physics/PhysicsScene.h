@@ -1,5 +1,5 @@
 #pragma once
-// Internal to the platform layer: one World's Box2D world, its bodies' bookkeeping and the contact
+// Internal to platform/physics: one World's Box2D world, its bodies' bookkeeping and the contact
 // events of the last step.
 #include <box2d/box2d.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-// The gesture kit: recognizers fed from the input queue (platform/ui/Input.h). At the input phase
-// of every frame each queued pointer event goes first to the event system, then to the kit, which
-// hands it to its recognizers in the order they were added:
+// The gesture kit: recognizers fed from the input queue (platform/widgets/Input.h). At the input
+// phase of every frame each queued pointer event goes first to the event system, then to the kit,
+// which hands it to its recognizers in the order they were added:
 //   touches      a finger id (0 and up): Began is a press, Moved and Stationary a move, Ended a
 //                release, Canceled a cancel;
 //   the mouse    pointer ids -1 (left), -2 (right), -3 (middle): a button down is a press, a move

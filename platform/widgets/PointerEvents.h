@@ -11,7 +11,7 @@
 namespace platform {
 
 class Camera;
-class GameObject;  // platform/GameObject.h
+class GameObject;  // platform/world/GameObject.h
 
 struct PointerEventData {
     int pointerId = -1;          // mouse buttons -1, -2, -3; touches: the finger id

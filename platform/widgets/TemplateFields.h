@@ -1,6 +1,6 @@
 #pragma once
-// Internal to the widgets: the widget kinds and their template field setters (read through the
-// world's FieldReader), which RegisterWidgetKinds() hands to the ComponentRegistry.
+// Internal to platform/widgets: the widget kinds and their template field setters (read through
+// the world's FieldReader), which RegisterWidgetKinds() hands to the ComponentRegistry.
 #include <functional>
 #include <initializer_list>
 #include <memory>

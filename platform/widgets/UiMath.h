@@ -1,5 +1,5 @@
 #pragma once
-// Internal to platform/ui: small vector helpers and destroy-aware handles from raw pointers.
+// Internal to platform/widgets: small vector helpers and destroy-aware handles from raw pointers.
 #include <algorithm>
 #include <cmath>
 #include <memory>

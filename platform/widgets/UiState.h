@@ -1,6 +1,6 @@
 #pragma once
-// Internal to the widgets: the user-interface state of one run (the enabled canvases, cameras and
-// event systems, the input queue and state), kept in the run's RunContext.
+// Internal to platform/widgets: the user-interface state of one run (the enabled canvases, cameras
+// and event systems, the input queue and state), kept in the run's RunContext.
 #include <cstdint>
 #include <deque>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
-// Internal to the I/O layer: what one run keeps of it (device facts, the data folders, the loaded
-// packaged resources, the settings store, the bundle cache), in the run's RunContext.
+// Internal to platform/io: what one run keeps of the I/O layer (device facts, the data folders,
+// the loaded packaged resources, the settings store, the bundle cache), in the run's RunContext.
 #include <filesystem>
 #include <memory>
 #include <set>

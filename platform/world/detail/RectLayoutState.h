@@ -1,5 +1,5 @@
 #pragma once
-// Internal to the world: the dirty list and totals of the rectangle layout, kept in the run's
+// Internal to platform/world: the dirty list and totals of the rectangle layout, kept in the run's
 // RunContext, and the pass over them (a friend of RectTransform).
 #include <memory>
 #include <vector>

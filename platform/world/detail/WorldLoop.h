@@ -1,6 +1,6 @@
 #pragma once
-// Internal to the platform layer: the frame loop's state and the life-cycle operations that
-// GameObject, Component, Transform and the scene code share. Not for host code.
+// Internal to platform/world: the frame loop's state and the life-cycle operations that
+// GameObject, Component, Transform and the scene code share. Not for the subsystems nor host code.
 #include <array>
 #include <chrono>
 #include <deque>
