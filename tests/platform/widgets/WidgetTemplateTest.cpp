@@ -242,7 +242,7 @@ TEST_F(WidgetTemplate, AFieldOfTheWrongTypeIsOneErrorNamingItAndCreatesNothing) 
         {"Slider", R"({"value": "high"})", "value"},
         {"Slider", R"({"minValue": 5, "maxValue": 1})", "maxValue"},
         {"Dropdown", R"({"options": "Tabby"})", "options"},
-        {"Dropdown", R"({"options": [3]})", "options"},
+        {"Dropdown", R"({"options": [3]})", "options[0]"},
         {"InputField", R"({"contentType": 42})", "contentType"},
         {"InputField", R"({"characterLimit": -1})", "characterLimit"},
         {"ScrollView", R"({"content": 5})", "content"},
