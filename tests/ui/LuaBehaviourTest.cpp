@@ -98,8 +98,12 @@ TEST_F(LuaBehaviourTest, AssignmentsGoThroughTheMetatableAndItsErrorEndsTheWalk)
 TEST_F(LuaBehaviourTest, ATemplateEntryOfTheWrongShapeNamesTheFieldAndMakesNothing) {
     struct Case {
         const char* entry;
-    } cases[] = {{R"({"type": "EWhatever", "name": "x"})"}, {R"({"type": 24, "name": "x"})"}, {R"({"name": 3})"},
-                 {R"({"name": "x", "obj": "Win/Ok"})"}, {R"({"type": "ESlider", "name": "x", "obj": {"ref": "Bad/Ok"}})"}};
+        const char* field;  // the part of the entry the error names
+    } cases[] = {{R"({"type": "EWhatever", "name": "x"})", "type"},
+                 {R"({"type": 24, "name": "x"})", "type"},
+                 {R"({"name": 3})", "name"},
+                 {R"({"name": "x", "obj": "Win/Ok"})", "obj"},
+                 {R"({"type": "ESlider", "name": "x", "obj": {"ref": "Bad/Ok"}})", "obj"}};
     for (const auto& c : cases) {
         auto doc = nlohmann::json::parse(std::string(R"({"name": "Bad", "components": [{"type": "LuaBehaviour", "fields": {"injectionList": [)") +
                                          c.entry + R"(]}}], "children": [{"name": "Ok", "transform": {"rect": true}}]})");
@@ -107,7 +111,8 @@ TEST_F(LuaBehaviourTest, ATemplateEntryOfTheWrongShapeNamesTheFieldAndMakesNothi
             platform::Instantiate(doc);
             ADD_FAILURE() << c.entry << ": accepted";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find("LuaBehaviour: template field \"injectionList\""), std::string::npos) << e.what();
+            const std::string expected = std::string("LuaBehaviour: template field \"injectionList[0].") + c.field + "\" must be";
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
         }
         EXPECT_EQ(GameObject::Find("Bad"), nullptr) << c.entry;
     }
