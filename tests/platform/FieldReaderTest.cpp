@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "tests/support/FieldCases.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/register_platform.h"
@@ -38,11 +39,6 @@ protected:
         content.write("resources/Assets/Anim/cat.controller.json", R"({"defaultState": "Idle", "states": [{"name": "Idle", "length": 1}]})");
         content.write("resources/Assets/Spine/cat.json", R"({"bones": [{"name": "root"}], "animations": {"wave": {"duration": 1}}})");
         world = std::make_unique<World>(testing::Simulated(0.02, content.path()));
-    }
-
-    // One object carrying one component of `kind` with `fields`.
-    static json OneComponent(const std::string& kind, const json& fields) {
-        return {{"name", "Thing"}, {"transform", {{"rect", true}}}, {"components", {{{"type", kind}, {"fields", fields}}}}};
     }
 
     TempDir content;
@@ -127,23 +123,12 @@ TEST_F(FieldReaderTest, TheSceneAndPhysicsKindsGetTheirFields) {
 
 TEST_F(FieldReaderTest, EveryPlatformKindWarnsAboutAFieldItDoesNotKnow) {
     RegisterPlatformKinds();
-    const std::vector<std::string> kinds = ComponentRegistry::TypeNames();
-    ASSERT_GT(kinds.size(), 30u);
-    for (const std::string& kind : kinds) {
-        LogCapture logs;
-        EXPECT_NO_THROW(Instantiate(OneComponent(kind, {{"notAField", 1}}))) << kind;
-        EXPECT_TRUE(logs.contains(LogType::Warning, kind + ": unknown template field \"notAField\" is ignored")) << kind;
-    }
+    ASSERT_GT(ComponentRegistry::TypeNames().size(), 30u);
+    tavimoor::test::ExpectEveryKindWarnsAboutAnUnknownField();
 }
 
-struct Misspelt {
-    const char* kind;
-    const char* fields;
-    const char* warning;
-};
-
 TEST_F(FieldReaderTest, AMisspeltFieldIsWarnedWithTheKnownFieldNearestToIt) {
-    const Misspelt cases[] = {
+    const tavimoor::test::MisspeltField cases[] = {
         {"Rigidbody2D", R"({"gravityScal": 0, "mass": 3})",
          R"(Rigidbody2D: unknown template field "gravityScal" is ignored (did you mean "gravityScale"?))"},
         {"SpriteRenderer", R"({"sortingorder": 2})",
@@ -156,14 +141,9 @@ TEST_F(FieldReaderTest, AMisspeltFieldIsWarnedWithTheKnownFieldNearestToIt) {
         {"RadarChart", R"({"series": [{"name": "a"}, {"nmae": "b"}]})",
          R"(RadarChart: unknown template field "series[1].nmae" is ignored (did you mean "name"?))"},
     };
-    for (const Misspelt& c : cases) {
-        LogCapture logs;
-        Instantiate(OneComponent(c.kind, json::parse(c.fields)));
-        ASSERT_EQ(logs.count(LogType::Warning), 1) << c.kind;
-        EXPECT_EQ(logs.entries()[0].message, c.warning);
-    }
+    for (const auto& c : cases) tavimoor::test::ExpectOneWarning(c);
     LogCapture logs;
-    auto body = Instantiate(OneComponent("Rigidbody2D", {{"gravityScal", 0}, {"mass", 3}}));
+    auto body = Instantiate(tavimoor::test::OneComponent("Rigidbody2D", {{"gravityScal", 0}, {"mass", 3}}));
     EXPECT_EQ(body->GetComponent<Rigidbody2D>()->mass(), 3) << "the known fields beside it are read";
     EXPECT_EQ(body->GetComponent<Rigidbody2D>()->gravityScale(), 1);
 }
@@ -171,19 +151,13 @@ TEST_F(FieldReaderTest, AMisspeltFieldIsWarnedWithTheKnownFieldNearestToIt) {
 TEST_F(FieldReaderTest, AKindWithoutAFieldSetterWarnsAboutEveryField) {
     ComponentRegistry::Register("Plain", [] { return std::make_shared<Behaviour>(); });
     LogCapture logs;
-    Instantiate(OneComponent("Plain", {{"speed", 1}}));
+    Instantiate(tavimoor::test::OneComponent("Plain", {{"speed", 1}}));
     EXPECT_TRUE(logs.contains(LogType::Warning, R"(Plain: unknown template field "speed" is ignored (the kind has no template fields))"));
     ComponentRegistry::Unregister("Plain");
 }
 
-struct WrongType {
-    const char* kind;
-    const char* fields;
-    const char* field;  // as the error names it
-};
-
 TEST_F(FieldReaderTest, AValueOfTheWrongTypeIsOneErrorNamingTheKindAndTheField) {
-    const WrongType cases[] = {
+    const tavimoor::test::WrongTypeField cases[] = {
         {"Rigidbody2D", R"({"mass": "heavy"})", "mass"},
         {"Rigidbody2D", R"({"bodyType": "Floating"})", "bodyType"},
         {"BoxCollider2D", R"({"offset": [1]})", "offset"},
@@ -202,18 +176,8 @@ TEST_F(FieldReaderTest, AValueOfTheWrongTypeIsOneErrorNamingTheKindAndTheField) 
         {"BaseChart", R"({"series": [3]})", "series[0]"},
         {"BaseChart", R"({"axisLabels": ["a", 1]})", "axisLabels[1]"},
     };
-    for (const WrongType& c : cases) {
-        LogCapture logs;
-        const size_t roots = world->roots().size();
-        try {
-            Instantiate(OneComponent(c.kind, json::parse(c.fields)));
-            ADD_FAILURE() << c.kind << " " << c.fields << ": no error";
-        } catch (const std::runtime_error& e) {
-            const std::string expected = std::string(c.kind) + ": template field \"" + c.field + "\" must be ";
-            EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
-        }
-        EXPECT_EQ(world->roots().size(), roots) << c.kind << " " << c.fields;
-        EXPECT_EQ(logs.entries().size(), 0u) << c.kind << " " << c.fields << ": the error is the only report";
+    for (const auto& c : cases) {
+        tavimoor::test::ExpectOneError(c);
         world->RunFrame();
     }
 }

@@ -64,7 +64,7 @@ inline WorldOptions Simulated(double dt, std::filesystem::path content = {}, std
     return o;
 }
 
-// The first bytes of a PNG file of w × h pixels: as much as a sprite reads of it.
+// The smallest PNG prefix that carries a header: signature and IHDR with the given size.
 inline std::string PngHeader(uint32_t w, uint32_t h) {
     std::string b = "\x89PNG\r\n\x1a\n";
     b += std::string("\0\0\0\x0d", 4) + "IHDR";

@@ -6,14 +6,11 @@
 #include "UiFixture.h"
 #include "config/TextLanguage.h"
 #include "platform/world/ComponentRegistry.h"
-#include "platform/world/Template.h"
+#include "tests/support/FieldCases.h"
 #include "ui/LogViewer.h"
 
 namespace tavimoor::testing_ui {
 namespace {
-
-using nlohmann::json;
-using platform::LogType;
 
 class HostKindFieldsTest : public UiFixture {
 protected:
@@ -22,41 +19,17 @@ protected:
         RegisterConfigComponents();
         RegisterTransitionComponents();
     }
-    // One object carrying one component of `kind` with `fields`, and a child "Panel".
-    static json OneComponent(const std::string& kind, const json& fields) {
-        return {{"name", "Thing"},
-                {"transform", {{"rect", true}}},
-                {"components", {{{"type", kind}, {"fields", fields}}}},
-                {"children", {{{"name", "Panel"}}}}};
-    }
-    size_t Count(LogType type) const {
-        return std::count_if(log.begin(), log.end(), [type](const auto& entry) { return entry.first == type; });
-    }
 };
 
 TEST_F(HostKindFieldsTest, EveryRegisteredKindWarnsAboutAFieldItDoesNotKnow) {
     const std::vector<std::string> kinds = platform::ComponentRegistry::TypeNames();
     for (const char* host : {"LuaBehaviour", "UIManager", "UIImageLanguage", "TextLanguage", "SEPlay", "TouchListener"})
         ASSERT_NE(std::find(kinds.begin(), kinds.end(), host), kinds.end()) << host;
-    for (const std::string& kind : kinds) {
-        log.clear();
-        try {
-            platform::Instantiate(OneComponent(kind, {{"notAField", 1}}));
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << kind << ": " << e.what();
-        }
-        EXPECT_TRUE(Logged(LogType::Warning, kind + ": unknown template field \"notAField\" is ignored")) << kind;
-    }
+    test::ExpectEveryKindWarnsAboutAnUnknownField();
 }
 
-struct Misspelt {
-    const char* kind;
-    const char* fields;
-    const char* warning;
-};
-
 TEST_F(HostKindFieldsTest, AMisspeltFieldIsWarnedWithTheKnownFieldNearestToIt) {
-    const Misspelt cases[] = {
+    const test::MisspeltField cases[] = {
         {"LuaBehaviour", R"({"injectionLis": []})",
          R"(LuaBehaviour: unknown template field "injectionLis" is ignored (did you mean "injectionList"?))"},
         {"LuaBehaviour", R"({"injectionList": [{"type": "ESceneObject", "nmae": "x"}]})",
@@ -67,22 +40,11 @@ TEST_F(HostKindFieldsTest, AMisspeltFieldIsWarnedWithTheKnownFieldNearestToIt) {
         {"TouchListener", R"({"onTouch": 1})",
          R"(TouchListener: unknown template field "onTouch" is ignored (the kind has no template fields))"},
     };
-    for (const Misspelt& c : cases) {
-        log.clear();
-        platform::Instantiate(OneComponent(c.kind, json::parse(c.fields)));
-        EXPECT_EQ(Count(LogType::Warning), 1u) << c.kind;
-        EXPECT_TRUE(Logged(LogType::Warning, c.warning)) << c.warning;
-    }
+    for (const auto& c : cases) test::ExpectOneWarning(c);
 }
 
-struct WrongType {
-    const char* kind;
-    const char* fields;
-    const char* field;  // as the error names it
-};
-
 TEST_F(HostKindFieldsTest, AValueOfTheWrongTypeIsOneErrorNamingTheKindAndTheField) {
-    const WrongType cases[] = {
+    const test::WrongTypeField cases[] = {
         {"SEPlay", R"({"autoPlay": 1})", "autoPlay"},
         {"SEPlay", R"({"ac": "Assets/Sound/meow.wav"})", "ac"},
         {"LogViewer", R"({"capacity": 0})", "capacity"},
@@ -94,19 +56,7 @@ TEST_F(HostKindFieldsTest, AValueOfTheWrongTypeIsOneErrorNamingTheKindAndTheFiel
         {"UIComponent_BGColor", R"({"colors": [[1, 0, 0], [1, 0]]})", "colors[1]"},
         {"UIBase", R"({"luaScript": false})", "luaScript"},
     };
-    for (const WrongType& c : cases) {
-        log.clear();
-        const size_t roots = world->roots().size();
-        try {
-            platform::Instantiate(OneComponent(c.kind, json::parse(c.fields)));
-            ADD_FAILURE() << c.kind << " " << c.fields << ": no error";
-        } catch (const std::runtime_error& e) {
-            const std::string expected = std::string(c.kind) + ": template field \"" + c.field + "\" must be ";
-            EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
-        }
-        EXPECT_EQ(world->roots().size(), roots) << c.kind << " " << c.fields;
-        EXPECT_TRUE(log.empty()) << c.kind << " " << c.fields << ": the error is the only report";
-    }
+    for (const auto& c : cases) test::ExpectOneError(c);
 }
 
 }  // namespace
