@@ -28,7 +28,7 @@ namespace platform {
 class FieldReader {
 public:
     FieldReader(std::string_view kind, const nlohmann::json& fields, const TemplateContext& context);
-    // Warns about keys no reader asked for.
+    // Warns about every key no read asked for, with the asked-for key nearest to it.
     ~FieldReader();
     FieldReader(const FieldReader&) = delete;
     FieldReader& operator=(const FieldReader&) = delete;
