@@ -10,6 +10,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/core/NearestName.h"
+
 namespace tavimoor {
 
 namespace {
@@ -92,38 +94,13 @@ void read(const nlohmann::json& value, const char* key, T& out) {
     }
 }
 
-// Edit distance without regard to letter case, for the known key nearest to a misspelt one.
-size_t distance(std::string_view a, std::string_view b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                              std::tolower(static_cast<unsigned char>(b[j - 1]));
-            const size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = row[j];
-            row[j] = next;
-        }
-    }
-    return row[b.size()];
-}
-
 std::string unknownKeyWarning(const std::string& key) {
-    const Key* nearest = &kKeys[0];
-    size_t best = std::numeric_limits<size_t>::max();
-    for (const Key& k : kKeys) {
-        const size_t d = distance(key, k.name);
-        if (d < best) {
-            best = d;
-            nearest = &k;
-        }
-    }
+    std::vector<std::string_view> names;
+    for (const Key& k : kKeys) names.emplace_back(k.name);
+    const platform::NearestName nearest = platform::FindNearestName(key, names);
     std::string shown = nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const bool close = best <= std::max<size_t>(2, key.size() / 3);
-    return "build.json: unknown key " + shown + " is ignored; " + (close ? "did you mean" : "the nearest known key is") +
-           " \"" + nearest->name + "\"" + (close ? "?" : "");
+    return "build.json: unknown key " + shown + " is ignored; " + (nearest.close ? "did you mean" : "the nearest known key is") +
+           " \"" + std::string(nearest.name) + "\"" + (nearest.close ? "?" : "");
 }
 
 }  // namespace

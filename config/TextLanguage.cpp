@@ -1,12 +1,9 @@
 #include "config/TextLanguage.h"
 
-#include <stdexcept>
-
-#include <nlohmann/json.hpp>
-
 #include "config/ConfigManager.h"
 #include "config/LocalizedText.h"
 #include "platform/world/ComponentRegistry.h"
+#include "platform/world/FieldReader.h"
 #include "platform/world/GameObject.h"
 
 namespace tavimoor {
@@ -28,30 +25,25 @@ template class TextLanguageBase<platform::RichTextLabel>;
 namespace {
 
 template <class T>
-void setLanguageId(platform::Component& c, const nlohmann::json& fields, const platform::TemplateContext&) {
-    auto it = fields.find("LanguageId");
-    if (it == fields.end()) return;
-    if (!it->is_string()) throw std::runtime_error(std::string(c.typeName()) + ": \"LanguageId\" must be a text");
-    dynamic_cast<T&>(c).LanguageId = it->template get<std::string>();
+void setLanguageId(T& c, platform::FieldReader& r) {
+    r.text("LanguageId", c.LanguageId);
 }
 
-void setRichText(platform::Component& c, const nlohmann::json& fields, const platform::TemplateContext&) {
-    auto it = fields.find("text");
-    if (it == fields.end()) return;
-    if (!it->is_string()) throw std::runtime_error("RichTextLabel: \"text\" must be a text");
-    dynamic_cast<platform::RichTextLabel&>(c).text = it->get<std::string>();
-}
+void setRichText(platform::RichTextLabel& t, platform::FieldReader& r) { r.text("text", t.text); }
 
 }  // namespace
 
 void RegisterConfigComponents() {
     using platform::ComponentRegistry;
+    using platform::ReadFieldsWith;
     ComponentRegistry::Register("ConfigManager", [] { return std::make_shared<ConfigManager>(); });
-    ComponentRegistry::Register("TextLanguage", [] { return std::make_shared<TextLanguage>(); }, &setLanguageId<TextLanguage>);
+    ComponentRegistry::Register("TextLanguage", [] { return std::make_shared<TextLanguage>(); },
+                                ReadFieldsWith("TextLanguage", &setLanguageId<TextLanguage>));
     ComponentRegistry::Register("TextLanguageRich", [] { return std::make_shared<TextLanguageRich>(); },
-                                &setLanguageId<TextLanguageRich>);
+                                ReadFieldsWith("TextLanguageRich", &setLanguageId<TextLanguageRich>));
     if (!ComponentRegistry::IsRegistered("RichTextLabel"))
-        ComponentRegistry::Register("RichTextLabel", [] { return std::make_shared<platform::RichTextLabel>(); }, &setRichText);
+        ComponentRegistry::Register("RichTextLabel", [] { return std::make_shared<platform::RichTextLabel>(); },
+                                    ReadFieldsWith("RichTextLabel", &setRichText));
 }
 
 }  // namespace tavimoor

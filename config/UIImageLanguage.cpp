@@ -1,7 +1,5 @@
 #include "config/UIImageLanguage.h"
 
-#include <nlohmann/json.hpp>
-
 #include "base/RunSettings.h"
 #include "platform/widgets/Image.h"
 #include "platform/world/ComponentRegistry.h"
@@ -15,7 +13,6 @@ namespace {
 // ELanguage's enumerator names by value.
 constexpr const char* kLanguageNames[] = {"ChineseSimplified", "ChineseTraditional", "English", "Japanese", "Korean",
                                           "German", "French", "Arabic", "Spain", "Portugal"};
-constexpr int32_t kLanguageCount = 10;
 constexpr int32_t kOffered = 9;  // 0 to 8: Portugal is never offered
 
 }  // namespace
@@ -56,41 +53,21 @@ int32_t UIImageLanguage::GetEnableLangType(int32_t idx) const {
 namespace {
 
 // "infoList": [ { "languageType": "English" | 2, "sprite": {"asset": "Assets/....png"} }, ... ]
-void setFields(platform::Component& component, const nlohmann::json& fields, const platform::TemplateContext& context) {
-    auto& c = static_cast<UIImageLanguage&>(component);
-    platform::FieldReader reader("UIImageLanguage", fields, context);
-    const nlohmann::json* list = reader.find("infoList");
-    if (list == nullptr) return;
-    const char* expected = "an array of {languageType, sprite}";
-    if (!list->is_array()) reader.fail("infoList", expected);
+void setFields(UIImageLanguage& c, platform::FieldReader& r) {
     std::vector<UIImageLanguageInfo> entries;
-    for (const auto& item : *list) {
-        if (!item.is_object()) reader.fail("infoList", expected);
-        UIImageLanguageInfo info;
-        if (auto it = item.find("languageType"); it != item.end()) {
-            int32_t v = -1;
-            if (it->is_number_integer()) v = it->get<int32_t>();
-            if (it->is_string())
-                for (int32_t i = 0; i < kLanguageCount; ++i)
-                    if (*it == kLanguageNames[i]) v = i;
-            if (v < 0 || v >= kLanguageCount) reader.fail("infoList", "entries whose languageType is an ELanguage name or number");
-            info.languageType = v;
-        }
-        if (auto it = item.find("sprite"); it != item.end() && !it->is_null()) {
-            if (!it->is_object() || !it->contains("asset")) reader.fail("infoList", "entries whose sprite is an {\"asset\": path}");
-            nlohmann::json one = {{"sprite", *it}};
-            platform::FieldReader spriteReader("UIImageLanguage", one, context);
-            spriteReader.sprite("sprite", info.sprite);
-        }
-        entries.push_back(std::move(info));
-    }
-    c.infoList = std::move(entries);
+    if (r.entries("infoList", [&](platform::FieldReader& entry) {
+            UIImageLanguageInfo& info = entries.emplace_back();
+            entry.enumeration("languageType", info.languageType, kLanguageNames);
+            entry.sprite("sprite", info.sprite);
+        }))
+        c.infoList = std::move(entries);
 }
 
 }  // namespace
 
 void RegisterImageLanguageComponent() {
-    platform::ComponentRegistry::Register("UIImageLanguage", [] { return std::make_shared<UIImageLanguage>(); }, &setFields);
+    platform::ComponentRegistry::Register("UIImageLanguage", [] { return std::make_shared<UIImageLanguage>(); },
+                                          platform::ReadFieldsWith("UIImageLanguage", &setFields));
 }
 
 }  // namespace tavimoor

@@ -1,5 +1,6 @@
 #include "script/LuaBehaviour.h"
 
+#include <iterator>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -16,19 +17,26 @@ namespace tavimoor {
 
 namespace {
 
-constexpr const char* kTypeNames[kInjectionTypeCount] = {
-    "Choose", "ESceneObject", "ERectLayout", "EButton", "ESlider", "EText", "ERichText", "EImage",
-    "ETextureImage", "EInputField", "ERichInputField", "EScrollView", "ESprite", "EDropdown", "EToggle",
-    "EVideoPlayer", "ECanvas", "EAlphaGroup", "ESkeletonGraphic", "EHorizontalLayout", "EAnimation",
-    "ELight2D", "ESkeletonAnimation", "ESkeletonAnimator"};
+constexpr InjectionKind kKinds[] = {
+#define TAVIMOOR_INJECTION_KIND(name, number, component) {eInjectionType::name, #name, component},
+    TAVIMOOR_INJECTION_TYPES(TAVIMOOR_INJECTION_KIND)
+#undef TAVIMOOR_INJECTION_KIND
+};
+// The names again as the field reader takes a member list.
+constexpr const char* kTypeNames[] = {
+#define TAVIMOOR_INJECTION_NAME(name, number, component) #name,
+    TAVIMOOR_INJECTION_TYPES(TAVIMOOR_INJECTION_NAME)
+#undef TAVIMOOR_INJECTION_NAME
+};
+constexpr int kKindCount = static_cast<int>(std::size(kKinds));
 
-// "" = the object itself. The animator-driven skeleton is a skeleton beside an Animator; authors
-// name the component they mean with "component".
-constexpr const char* kComponentTypes[kInjectionTypeCount] = {
-    "", "", "RectTransform", "Button", "Slider", "Text", "RichTextLabel", "Image",
-    "RawImage", "InputField", "RichInputField", "ScrollView", "SpriteRenderer", "Dropdown", "Toggle",
-    "VideoPlayer", "Canvas", "GroupAlpha", "SkeletonGraphic", "HorizontalLayoutGroup", "Animation",
-    "Light2D", "SkeletonAnimation", "SkeletonAnimation"};
+// A member's number is its place in the list, so templates may give either.
+constexpr bool numberedInOrder() {
+    for (int i = 0; i < kKindCount; ++i)
+        if (static_cast<int>(kKinds[i].type) != i) return false;
+    return true;
+}
+static_assert(numberedInOrder(), "eInjectionType numbers must count up from 0 in the order listed");
 
 constexpr const char* kCallbackNames[LuaBehaviour::kCallbackCount] = {
     "OnCollisionEnter2D", "OnCollisionExit2D", "OnTriggerEnter2D", "OnTriggerExit2D",
@@ -47,18 +55,20 @@ int readField(lua_State* L) {
     return 1;
 }
 
-bool validType(int v) { return v >= 0 && v < kInjectionTypeCount; }
+bool validType(int v) { return v >= 0 && v < kKindCount; }
 
 }  // namespace
 
+std::span<const InjectionKind> InjectionKinds() { return kKinds; }
+
 std::string_view InjectionTypeName(eInjectionType type) {
     int v = static_cast<int>(type);
-    return validType(v) ? kTypeNames[v] : "";
+    return validType(v) ? kKinds[v].name : "";
 }
 
 std::string_view InjectionComponentType(eInjectionType type) {
     int v = static_cast<int>(type);
-    return validType(v) ? kComponentTypes[v] : "";
+    return validType(v) ? kKinds[v].component : "";
 }
 
 const char* LuaBehaviour::CallbackName(Callback c) { return kCallbackNames[c]; }
@@ -192,56 +202,35 @@ namespace {
 // "injectionList": [ { "type": "EButton" | 3, "name": "btnOk", "obj": {"ref": "Win/Ok"} }, ... ].
 // Without "component" in the reference, the part is the object's component of the entry's kind
 // (the object itself for Choose and ESceneObject).
-void setFields(platform::Component& component, const nlohmann::json& fields, const platform::TemplateContext& context) {
-    auto& behaviour = static_cast<LuaBehaviour&>(component);
-    platform::FieldReader reader("LuaBehaviour", fields, context);
-    const nlohmann::json* list = reader.find("injectionList");
-    if (list == nullptr) return;
-    if (!list->is_array()) reader.fail("injectionList", "an array of {type, name, obj}");
+void setFields(LuaBehaviour& behaviour, platform::FieldReader& r) {
     std::vector<InjectionInfo> entries;
-    for (const auto& item : *list) {
-        if (!item.is_object()) reader.fail("injectionList", "an array of {type, name, obj}");
-        InjectionInfo entry;
-        if (auto it = item.find("type"); it != item.end()) {
-            int v = -1;
-            if (it->is_number_integer()) v = it->get<int>();
-            if (it->is_string())
-                for (int i = 0; i < kInjectionTypeCount; ++i)
-                    if (*it == kTypeNames[i]) v = i;
-            if (!validType(v)) reader.fail("injectionList", "entries whose type is an eInjectionType name or number");
-            entry.type = static_cast<eInjectionType>(v);
+    const bool present = r.entries("injectionList", [&](platform::FieldReader& e) {
+        InjectionInfo& entry = entries.emplace_back();
+        e.enumeration("type", entry.type, kTypeNames);
+        e.text("name", entry.name);
+        bool given = false;
+        platform::GameObject* go = e.object("obj", given);
+        if (go == nullptr) return;  // none, or a path that names nothing (the context has warned)
+        const nlohmann::json& obj = *e.find("obj");
+        platform::Object* part = go;
+        const std::string_view kind = InjectionComponentType(entry.type);
+        if (obj.contains("component")) {
+            part = e.context().ComponentRef(obj);
+        } else if (!kind.empty()) {
+            part = go->GetComponent(kind);
+            if (part == nullptr) e.fail("obj", "a reference to an object with a " + std::string(kind));
         }
-        if (auto it = item.find("name"); it != item.end()) {
-            if (!it->is_string()) reader.fail("injectionList", "entries whose name is a text");
-            entry.name = it->get<std::string>();
-        }
-        if (auto it = item.find("obj"); it != item.end() && !it->is_null()) {
-            if (!it->is_object() || !it->contains("ref")) reader.fail("injectionList", "entries whose obj is a {\"ref\": path}");
-            platform::Object* part = nullptr;
-            std::string_view kind = InjectionComponentType(entry.type);
-            if (it->contains("component")) {
-                part = context.ComponentRef(*it);
-            } else if (platform::GameObject* go = context.Object(*it); go != nullptr) {
-                part = go;
-                if (!kind.empty()) {
-                    part = go->GetComponent(kind);
-                    if (part == nullptr)
-                        throw std::runtime_error("LuaBehaviour: template field \"injectionList\": entry \"" + entry.name + "\" names " +
-                                                 go->name() + ", which has no " + std::string(kind));
-                }
-            }
-            if (part != nullptr)
-                entry.obj = platform::Ref<platform::Object>(std::shared_ptr<platform::Object>(part->weak_from_this().lock(), part));
-        }
-        entries.push_back(std::move(entry));
-    }
-    behaviour.injectionList = std::move(entries);
+        if (part != nullptr)
+            entry.obj = platform::Ref<platform::Object>(std::shared_ptr<platform::Object>(part->weak_from_this().lock(), part));
+    });
+    if (present) behaviour.injectionList = std::move(entries);
 }
 
 }  // namespace
 
 void RegisterScriptComponents() {
-    platform::ComponentRegistry::Register("LuaBehaviour", [] { return std::make_shared<LuaBehaviour>(); }, &setFields);
+    platform::ComponentRegistry::Register("LuaBehaviour", [] { return std::make_shared<LuaBehaviour>(); },
+                                          platform::ReadFieldsWith("LuaBehaviour", &setFields));
 }
 
 }  // namespace tavimoor

@@ -9,6 +9,7 @@
 // up once, at Injection; the event system passes over this component for pointer events the table
 // has no function for, so a script component never swallows a click meant for an object above it.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,34 +22,50 @@
 
 namespace tavimoor {
 
-// The kinds of part an author may pick; the numbers are stored in authored data and never change.
+// The kinds of part an author may pick, one line each: the member of eInjectionType, its number
+// (stored in authored data; it never changes) and the component type a part of that kind is by
+// default ("" for the object itself). The animator-driven skeleton is a skeleton beside an
+// Animator; authors name the component they mean with "component". The enumeration, the names and
+// numbers templates accept, their error text and the component looked up all come from this list.
+#define TAVIMOOR_INJECTION_TYPES(X)                 \
+    X(Choose, 0, "")                                \
+    X(ESceneObject, 1, "")                          \
+    X(ERectLayout, 2, "RectTransform")              \
+    X(EButton, 3, "Button")                         \
+    X(ESlider, 4, "Slider")                         \
+    X(EText, 5, "Text")                             \
+    X(ERichText, 6, "RichTextLabel")                \
+    X(EImage, 7, "Image")                           \
+    X(ETextureImage, 8, "RawImage")                 \
+    X(EInputField, 9, "InputField")                 \
+    X(ERichInputField, 10, "RichInputField")        \
+    X(EScrollView, 11, "ScrollView")                \
+    X(ESprite, 12, "SpriteRenderer")                \
+    X(EDropdown, 13, "Dropdown")                    \
+    X(EToggle, 14, "Toggle")                        \
+    X(EVideoPlayer, 15, "VideoPlayer")              \
+    X(ECanvas, 16, "Canvas")                        \
+    X(EAlphaGroup, 17, "GroupAlpha")                \
+    X(ESkeletonGraphic, 18, "SkeletonGraphic")      \
+    X(EHorizontalLayout, 19, "HorizontalLayoutGroup") \
+    X(EAnimation, 20, "Animation")                  \
+    X(ELight2D, 21, "Light2D")                      \
+    X(ESkeletonAnimation, 22, "SkeletonAnimation")  \
+    X(ESkeletonAnimator, 23, "SkeletonAnimation")
+
 enum class eInjectionType : int32_t {
-    Choose = 0,
-    ESceneObject = 1,
-    ERectLayout = 2,
-    EButton = 3,
-    ESlider = 4,
-    EText = 5,
-    ERichText = 6,
-    EImage = 7,
-    ETextureImage = 8,
-    EInputField = 9,
-    ERichInputField = 10,
-    EScrollView = 11,
-    ESprite = 12,
-    EDropdown = 13,
-    EToggle = 14,
-    EVideoPlayer = 15,
-    ECanvas = 16,
-    EAlphaGroup = 17,
-    ESkeletonGraphic = 18,
-    EHorizontalLayout = 19,
-    EAnimation = 20,
-    ELight2D = 21,
-    ESkeletonAnimation = 22,
-    ESkeletonAnimator = 23,
+#define TAVIMOOR_INJECTION_MEMBER(name, number, component) name = number,
+    TAVIMOOR_INJECTION_TYPES(TAVIMOOR_INJECTION_MEMBER)
+#undef TAVIMOOR_INJECTION_MEMBER
 };
-inline constexpr int kInjectionTypeCount = 24;
+
+struct InjectionKind {
+    eInjectionType type;
+    std::string_view name;       // "EButton"
+    std::string_view component;  // "Button"; "" for the object itself
+};
+// Every kind, in the order of their numbers (0, 1, ...).
+std::span<const InjectionKind> InjectionKinds();
 // The member's name ("EButton"), or "" for a number outside the enumeration.
 std::string_view InjectionTypeName(eInjectionType type);
 // The component type a part of this kind is by default ("Button"); "" for the object itself.

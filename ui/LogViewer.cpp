@@ -1,33 +1,16 @@
 #include "ui/LogViewer.h"
 
-#include <nlohmann/json.hpp>
-
 #include <stdexcept>
 
 #include "platform/core/Log.h"
 #include "platform/world/ComponentRegistry.h"
-#include "platform/world/Template.h"
+#include "platform/world/FieldReader.h"
 #include "platform/world/Transform.h"
 #include "ui/SEPlay.h"
 #include "ui/SceneTransition.h"
 #include "ui/TouchListener.h"
 
 namespace tavimoor {
-
-namespace {
-
-template <class T>
-platform::Ref<T> refOf(T* object) {
-    if (!object) return {};
-    std::shared_ptr<platform::Object> p = object->weak_from_this().lock();
-    return p ? platform::Ref<T>(std::shared_ptr<T>(p, object)) : platform::Ref<T>();
-}
-
-[[noreturn]] void wrongField(std::string_view type, const char* field, const char* what) {
-    throw std::runtime_error(std::string(type) + "." + field + " must be " + what);
-}
-
-}  // namespace
 
 void LogViewer::Store::Add(std::string line) {
     std::lock_guard lock(mutex);
@@ -87,54 +70,47 @@ void LogViewerButtonDrag::OnDrag(platform::PointerEventData& data) {
     t.localPosition.z = 0;
 }
 
-void RegisterTransitionComponents() {
-    using json = nlohmann::json;
-    using platform::Component;
-    using platform::ComponentRegistry;
-    using platform::TemplateContext;
+namespace {
 
-    ComponentRegistry::Register(
-        "SceneTransition", [] { return std::make_shared<SceneTransition>(); },
-        [](Component& c, const json& f, const TemplateContext& ctx) {
-            auto& st = static_cast<SceneTransition&>(c);
-            if (auto it = f.find("FadeTransitionGo"); it != f.end()) st.FadeTransitionGo = refOf(ctx.Object(*it));
-            if (auto it = f.find("curtainCanvas"); it != f.end()) {
-                platform::GameObject* canvas = ctx.Object(*it);
-                st.SetCurtainCanvas(canvas ? &canvas->transform() : nullptr);
-            }
-        });
+using platform::FieldReader;
+
+void setTransition(SceneTransition& st, FieldReader& r) {
+    r.ref("FadeTransitionGo", st.FadeTransitionGo);
+    bool present = false;
+    platform::GameObject* canvas = r.object("curtainCanvas", present);
+    if (present) st.SetCurtainCanvas(canvas ? &canvas->transform() : nullptr);
+}
+
+void setSEPlay(SEPlay& se, FieldReader& r) {
+    r.asset("ac", se.ac);
+    r.boolean("autoPlay", se.autoPlay);
+}
+
+void setLogViewer(LogViewer& v, FieldReader& r) {
+    r.ref("panel", v.panel);
+    int capacity = 0;
+    if (r.integer("capacity", capacity)) {
+        if (capacity < 1) r.fail("capacity", "a whole number of at least 1");
+        v.SetCapacity(static_cast<size_t>(capacity));
+    }
+    bool visible = false;
+    if (r.boolean("visible", visible)) v.SetVisible(visible);
+}
+
+void setButtonDrag(LogViewerButtonDrag& d, FieldReader& r) { r.ref("camera", d.camera); }
+
+}  // namespace
+
+void RegisterTransitionComponents() {
+    using platform::ComponentRegistry;
+    using platform::ReadFieldsWith;
+    ComponentRegistry::Register("SceneTransition", [] { return std::make_shared<SceneTransition>(); },
+                                ReadFieldsWith("SceneTransition", &setTransition));
     ComponentRegistry::Register("TouchListener", [] { return std::make_shared<TouchListener>(); });
-    ComponentRegistry::Register(
-        "SEPlay", [] { return std::make_shared<SEPlay>(); },
-        [](Component& c, const json& f, const TemplateContext& ctx) {
-            auto& se = static_cast<SEPlay&>(c);
-            if (auto it = f.find("ac"); it != f.end())
-                se.ac = std::dynamic_pointer_cast<platform::AudioClip>(ctx.AssetRef(*it, platform::AssetKind::Audio));
-            if (auto it = f.find("autoPlay"); it != f.end()) {
-                if (!it->is_boolean()) wrongField("SEPlay", "autoPlay", "true or false");
-                se.autoPlay = it->get<bool>();
-            }
-        });
-    ComponentRegistry::Register(
-        "LogViewer", [] { return std::make_shared<LogViewer>(); },
-        [](Component& c, const json& f, const TemplateContext& ctx) {
-            auto& v = static_cast<LogViewer&>(c);
-            if (auto it = f.find("panel"); it != f.end()) v.panel = refOf(ctx.Object(*it));
-            if (auto it = f.find("capacity"); it != f.end()) {
-                if (!it->is_number_integer() || it->get<int64_t>() < 1) wrongField("LogViewer", "capacity", "a whole number of at least 1");
-                v.SetCapacity(it->get<size_t>());
-            }
-            if (auto it = f.find("visible"); it != f.end()) {
-                if (!it->is_boolean()) wrongField("LogViewer", "visible", "true or false");
-                v.SetVisible(it->get<bool>());
-            }
-        });
-    ComponentRegistry::Register(
-        "LogViewerButtonDrag", [] { return std::make_shared<LogViewerButtonDrag>(); },
-        [](Component& c, const json& f, const TemplateContext& ctx) {
-            auto& d = static_cast<LogViewerButtonDrag&>(c);
-            if (auto it = f.find("camera"); it != f.end()) d.camera = refOf(ctx.ComponentAs<platform::Camera>(*it));
-        });
+    ComponentRegistry::Register("SEPlay", [] { return std::make_shared<SEPlay>(); }, ReadFieldsWith("SEPlay", &setSEPlay));
+    ComponentRegistry::Register("LogViewer", [] { return std::make_shared<LogViewer>(); }, ReadFieldsWith("LogViewer", &setLogViewer));
+    ComponentRegistry::Register("LogViewerButtonDrag", [] { return std::make_shared<LogViewerButtonDrag>(); },
+                                ReadFieldsWith("LogViewerButtonDrag", &setButtonDrag));
 }
 
 }  // namespace tavimoor

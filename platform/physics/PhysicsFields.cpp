@@ -1,100 +1,58 @@
-// The template fields of the 2D physics components. A field of the wrong type is one error naming
-// the component and the field.
-#include <nlohmann/json.hpp>
+// The template fields of the 2D physics components, read through the world's FieldReader.
+#include "platform/physics/PhysicsFields.h"
 
-#include <stdexcept>
-#include <string>
+#include <vector>
 
 #include "platform/physics/Collider2D.h"
-#include "platform/physics/PhysicsFields.h"
 #include "platform/physics/Rigidbody2D.h"
-#include "platform/world/Template.h"
+#include "platform/world/FieldReader.h"
 
 namespace platform {
 
 namespace {
 
-[[noreturn]] void wrongType(const char* type, const char* field, const char* expected) {
-    throw std::runtime_error(std::string(type) + ": \"" + field + "\" must be " + expected);
+void setBodyFields(Rigidbody2D& rb, FieldReader& r) {
+    RigidbodyType2D type = rb.bodyType();
+    if (r.enumeration("bodyType", type, {"Dynamic", "Kinematic", "Static"})) rb.SetBodyType(type);
+    float v = 0;
+    if (r.number("mass", v)) rb.SetMass(v);
+    if (r.number("gravityScale", v)) rb.SetGravityScale(v);
+    if (r.number("drag", v)) rb.SetDrag(v);
+    if (r.number("angularDrag", v)) rb.SetAngularDrag(v);
+    bool b = false;
+    if (r.boolean("freezeRotation", b)) rb.SetFreezeRotation(b);
+    if (r.boolean("simulated", b)) rb.SetSimulated(b);
+    Vector2 velocity;
+    if (r.vector2("velocity", velocity)) rb.SetVelocity(velocity);
 }
 
-template <class Apply>
-void number(const nlohmann::json& f, const char* type, const char* field, Apply apply) {
-    auto it = f.find(field);
-    if (it == f.end()) return;
-    if (!it->is_number()) wrongType(type, field, "a number");
-    apply(it->get<float>());
+void colliderFields(Collider2D& c, FieldReader& r) {
+    bool b = false;
+    if (r.boolean("isTrigger", b)) c.SetIsTrigger(b);
+    Vector2 offset;
+    if (r.vector2("offset", offset)) c.SetOffset(offset);
+    float v = 0;
+    if (r.number("friction", v)) c.SetFriction(v);
+    if (r.number("bounciness", v)) c.SetBounciness(v);
+    if (r.boolean("enabled", b)) c.SetEnabled(b);
 }
 
-template <class Apply>
-void boolean(const nlohmann::json& f, const char* type, const char* field, Apply apply) {
-    auto it = f.find(field);
-    if (it == f.end()) return;
-    if (!it->is_boolean()) wrongType(type, field, "true or false");
-    apply(it->get<bool>());
+void setBoxFields(BoxCollider2D& box, FieldReader& r) {
+    colliderFields(box, r);
+    Vector2 size;
+    if (r.vector2("size", size)) box.SetSize(size);
 }
 
-template <class Apply>
-void vector2(const nlohmann::json& f, const char* type, const char* field, Apply apply) {
-    auto it = f.find(field);
-    if (it == f.end()) return;
-    if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
-        wrongType(type, field, "two numbers [x, y]");
-    apply(TemplateContext::ToVector2(*it));
+void setCircleFields(CircleCollider2D& circle, FieldReader& r) {
+    colliderFields(circle, r);
+    float radius = 0;
+    if (r.number("radius", radius)) circle.SetRadius(radius);
 }
 
-void setBodyFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
-    auto& rb = dynamic_cast<Rigidbody2D&>(c);
-    constexpr const char* kType = "Rigidbody2D";
-    if (auto it = f.find("bodyType"); it != f.end()) {
-        const std::string name = it->is_string() ? it->get<std::string>() : std::string();
-        if (name == "Dynamic") rb.SetBodyType(RigidbodyType2D::Dynamic);
-        else if (name == "Kinematic") rb.SetBodyType(RigidbodyType2D::Kinematic);
-        else if (name == "Static") rb.SetBodyType(RigidbodyType2D::Static);
-        else wrongType(kType, "bodyType", "\"Dynamic\", \"Kinematic\" or \"Static\"");
-    }
-    number(f, kType, "mass", [&](float v) { rb.SetMass(v); });
-    number(f, kType, "gravityScale", [&](float v) { rb.SetGravityScale(v); });
-    number(f, kType, "drag", [&](float v) { rb.SetDrag(v); });
-    number(f, kType, "angularDrag", [&](float v) { rb.SetAngularDrag(v); });
-    boolean(f, kType, "freezeRotation", [&](bool v) { rb.SetFreezeRotation(v); });
-    boolean(f, kType, "simulated", [&](bool v) { rb.SetSimulated(v); });
-    vector2(f, kType, "velocity", [&](Vector2 v) { rb.SetVelocity(v); });
-}
-
-void setColliderFields(Collider2D& c, const char* type, const nlohmann::json& f) {
-    boolean(f, type, "isTrigger", [&](bool v) { c.SetIsTrigger(v); });
-    vector2(f, type, "offset", [&](Vector2 v) { c.SetOffset(v); });
-    number(f, type, "friction", [&](float v) { c.SetFriction(v); });
-    number(f, type, "bounciness", [&](float v) { c.SetBounciness(v); });
-    boolean(f, type, "enabled", [&](bool v) { c.SetEnabled(v); });
-}
-
-void setBoxFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
-    auto& box = dynamic_cast<BoxCollider2D&>(c);
-    setColliderFields(box, "BoxCollider2D", f);
-    vector2(f, "BoxCollider2D", "size", [&](Vector2 v) { box.SetSize(v); });
-}
-
-void setCircleFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
-    auto& circle = dynamic_cast<CircleCollider2D&>(c);
-    setColliderFields(circle, "CircleCollider2D", f);
-    number(f, "CircleCollider2D", "radius", [&](float v) { circle.SetRadius(v); });
-}
-
-void setPolygonFields(Component& c, const nlohmann::json& f, const TemplateContext&) {
-    auto& polygon = dynamic_cast<PolygonCollider2D&>(c);
-    setColliderFields(polygon, "PolygonCollider2D", f);
-    if (auto it = f.find("points"); it != f.end()) {
-        if (!it->is_array()) wrongType("PolygonCollider2D", "points", "a list of [x, y] points");
-        std::vector<Vector2> points;
-        for (const auto& p : *it) {
-            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
-                wrongType("PolygonCollider2D", "points", "a list of [x, y] points");
-            points.push_back(TemplateContext::ToVector2(p));
-        }
-        polygon.SetPoints(std::move(points));
-    }
+void setPolygonFields(PolygonCollider2D& polygon, FieldReader& r) {
+    colliderFields(polygon, r);
+    std::vector<Vector2> points;
+    if (r.list("points", points)) polygon.SetPoints(std::move(points));
 }
 
 template <class T>
@@ -105,10 +63,10 @@ std::shared_ptr<Component> make() {
 }  // namespace
 
 void AddPhysicsComponentTypes(const std::function<void(std::string, ComponentFactory, FieldSetter)>& add) {
-    add("Rigidbody2D", make<Rigidbody2D>, setBodyFields);
-    add("BoxCollider2D", make<BoxCollider2D>, setBoxFields);
-    add("CircleCollider2D", make<CircleCollider2D>, setCircleFields);
-    add("PolygonCollider2D", make<PolygonCollider2D>, setPolygonFields);
+    add("Rigidbody2D", make<Rigidbody2D>, ReadFieldsWith("Rigidbody2D", &setBodyFields));
+    add("BoxCollider2D", make<BoxCollider2D>, ReadFieldsWith("BoxCollider2D", &setBoxFields));
+    add("CircleCollider2D", make<CircleCollider2D>, ReadFieldsWith("CircleCollider2D", &setCircleFields));
+    add("PolygonCollider2D", make<PolygonCollider2D>, ReadFieldsWith("PolygonCollider2D", &setPolygonFields));
 }
 
 }  // namespace platform

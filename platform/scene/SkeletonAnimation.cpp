@@ -1,14 +1,11 @@
 #include "platform/scene/SkeletonAnimation.h"
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <stdexcept>
 
 #include "platform/io/Assets.h"
 #include "platform/scene/Animation.h"
+#include "platform/world/FieldReader.h"
 #include "platform/world/GameObject.h"
-#include "platform/world/Template.h"
 #include "platform/world/Time.h"
 
 namespace platform {
@@ -79,37 +76,23 @@ void SkeletonMecanim::Update() {
 
 namespace {
 
-void setSkeletonFields(Component& c, const nlohmann::json& f, const TemplateContext& context) {
-    auto& a = dynamic_cast<SkeletonAnimation&>(c);
-    const std::string type(a.typeName());
-    const auto wrong = [&](const char* field, const char* expected) {
-        throw std::runtime_error(type + ": \"" + field + "\" must be " + expected);
-    };
-    if (auto it = f.find("skeletonData"); it != f.end()) {
-        auto text = std::dynamic_pointer_cast<TextAsset>(context.AssetRef(*it, AssetKind::Text));
-        if (!text) wrong("skeletonData", "the path of a text asset");
-        a.SetSkeletonData(SkeletonData::Parse(text->text()));
+void setSkeletonFields(SkeletonAnimation& a, FieldReader& r) {
+    std::shared_ptr<TextAsset> data;
+    if (r.asset("skeletonData", data)) {
+        if (!data) r.fail("skeletonData", "the path of a text asset");
+        a.SetSkeletonData(SkeletonData::Parse(data->text()));
     }
-    if (auto it = f.find("animationName"); it != f.end()) {
-        if (!it->is_string()) wrong("animationName", "a text");
-        a.startingAnimation = it->get<std::string>();
-    }
-    if (auto it = f.find("loop"); it != f.end()) {
-        if (!it->is_boolean()) wrong("loop", "true or false");
-        a.startingLoop = it->get<bool>();
-    }
-    if (auto it = f.find("timeScale"); it != f.end()) {
-        if (!it->is_number()) wrong("timeScale", "a number");
-        a.timeScale = it->get<float>();
-    }
+    r.text("animationName", a.startingAnimation);
+    r.boolean("loop", a.startingLoop);
+    r.number("timeScale", a.timeScale);
 }
 
 }  // namespace
 
 void AddSkeletonComponentTypes(const std::function<void(std::string, ComponentFactory, FieldSetter)>& add) {
-    add("SkeletonAnimation", [] { return std::make_shared<SkeletonAnimation>(); }, setSkeletonFields);
-    add("SkeletonGraphic", [] { return std::make_shared<SkeletonGraphic>(); }, setSkeletonFields);
-    add("SkeletonMecanim", [] { return std::make_shared<SkeletonMecanim>(); }, setSkeletonFields);
+    add("SkeletonAnimation", [] { return std::make_shared<SkeletonAnimation>(); }, ReadFieldsWith("SkeletonAnimation", &setSkeletonFields));
+    add("SkeletonGraphic", [] { return std::make_shared<SkeletonGraphic>(); }, ReadFieldsWith("SkeletonGraphic", &setSkeletonFields));
+    add("SkeletonMecanim", [] { return std::make_shared<SkeletonMecanim>(); }, ReadFieldsWith("SkeletonMecanim", &setSkeletonFields));
 }
 
 }  // namespace platform

@@ -1,8 +1,5 @@
 #include "platform/widgets/TemplateFields.h"
 
-#include <algorithm>
-#include <exception>
-
 #include "platform/core/Log.h"
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/Canvas.h"
@@ -39,11 +36,7 @@ namespace {
 
 template <class T>
 UiKind kind(const char* name, void (*set)(T&, FieldReader&)) {
-    return {name, [] { return std::make_shared<T>(); },
-            [name, set](Component& c, const json& fields, const TemplateContext& ctx) {
-                FieldReader r(name, fields, ctx);
-                set(dynamic_cast<T&>(c), r);
-            }};
+    return {name, [] { return std::make_shared<T>(); }, ReadFieldsWith<T>(name, set)};
 }
 
 void graphicFields(Graphic& g, FieldReader& r) {
@@ -79,29 +72,16 @@ void setChart(BaseChart& chart, FieldReader& r) {
     r.color("labelColor", chart.labelColor);
     int fontSize = chart.labelFontSize;
     if (r.integer("labelFontSize", fontSize)) chart.labelFontSize = fontSize;
-    if (const json* v = r.find("axisLabels")) {
-        if (!v->is_array() || !std::all_of(v->begin(), v->end(), [](const json& x) { return x.is_string(); }))
-            r.fail("axisLabels", "a list of texts");
-        chart.axisLabels = v->get<std::vector<std::string>>();
-    }
-    if (const json* v = r.find("series")) {
-        if (!v->is_array()) r.fail("series", "a list of {\"name\", \"values\", \"lineColor\", \"fillColor\"}");
-        chart.series.clear();
-        for (const json& s : *v) {
-            if (!s.is_object()) r.fail("series", "a list of {\"name\", \"values\", \"lineColor\", \"fillColor\"}");
-            FieldReader one(std::string(chart.typeName()) + " series", s, r.context());
-            ChartSeries series;
-            one.text("name", series.name);
-            if (const json* values = one.find("values")) {
-                if (!values->is_array() || !std::all_of(values->begin(), values->end(), [](const json& x) { return x.is_number(); }))
-                    r.fail("series", "a list whose \"values\" are numbers");
-                series.values = values->get<std::vector<float>>();
-            }
-            one.color("lineColor", series.lineColor);
-            one.color("fillColor", series.fillColor);
-            chart.series.push_back(std::move(series));
-        }
-    }
+    r.list("axisLabels", chart.axisLabels);
+    std::vector<ChartSeries> series;
+    if (r.entries("series", [&](FieldReader& one) {
+            ChartSeries& s = series.emplace_back();
+            one.text("name", s.name);
+            one.list("values", s.values);
+            one.color("lineColor", s.lineColor);
+            one.color("fillColor", s.fillColor);
+        }))
+        chart.series = std::move(series);
 }
 
 void setRadarChart(RadarChart& chart, FieldReader& r) {
@@ -185,21 +165,19 @@ void setDropdown(Dropdown& d, FieldReader& r) {
     if (const json* list = r.find("options")) {
         if (!list->is_array()) r.fail("options", "a list of options (a text, or {\"text\": ..., \"image\": ...})");
         d.options.clear();
-        for (const json& o : *list) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            const json& o = (*list)[i];
             Dropdown::OptionData option;
             if (o.is_string()) {
                 option.text = o.get<std::string>();
             } else if (o.is_object()) {
-                json one = json::object();
-                if (auto t = o.find("text"); t != o.end()) one["text"] = *t;
-                if (auto i = o.find("image"); i != o.end()) one["image"] = *i;
                 for (auto it = o.begin(); it != o.end(); ++it)
-                    if (it.key() != "text" && it.key() != "image") r.fail("options", "options with only \"text\" and \"image\"");
-                FieldReader item("Dropdown option", one, r.context());
+                    if (it.key() != "text" && it.key() != "image") r.fail("options", i, "an option with only \"text\" and \"image\"");
+                FieldReader item = r.item("options", i);
                 item.text("text", option.text);
                 item.sprite("image", option.image);
             } else {
-                r.fail("options", "a list of options (a text, or {\"text\": ..., \"image\": ...})");
+                r.fail("options", i, "an option (a text, or {\"text\": ..., \"image\": ...})");
             }
             d.options.push_back(std::move(option));
         }

@@ -9,6 +9,7 @@
 #include "platform/world/Behaviour.h"
 #include "platform/world/CloneMap.h"
 #include "platform/world/ComponentRegistry.h"
+#include "platform/world/FieldReader.h"
 #include "platform/world/GameObject.h"
 #include "platform/world/RectTransform.h"
 #include "platform/world/World.h"
@@ -112,6 +113,7 @@ public:
         Component* component;
         const json* fields;
         FieldSetter setter;
+        std::string typeName;
     };
 
     std::shared_ptr<GameObject> build(const json& node, GameObject* parent, const std::string& where) {
@@ -167,7 +169,7 @@ public:
                 detail::Lifecycle::Attach(go.get(), std::move(c));
                 if (const json* fields = member(entry, "fields")) {
                     if (!fields->is_object()) throw std::runtime_error("template: " + here + ": \"fields\" of " + typeName + " must be an object");
-                    if (FieldSetter setter = ComponentRegistry::Setter(typeName)) pending.push_back({raw, fields, std::move(setter)});
+                    pending.push_back({raw, fields, ComponentRegistry::Setter(typeName), typeName});
                 }
             }
         }
@@ -210,7 +212,13 @@ public:
             impl.roots = &roots;
             impl.loader = world.loop().templateAssetLoader;
             TemplateContext context(impl);
-            for (const Pending& p : pending) p.setter(*p.component, *p.fields, context);
+            for (const Pending& p : pending) {
+                if (p.setter) {
+                    p.setter(*p.component, *p.fields, context);
+                } else {
+                    const FieldReader none(p.typeName, *p.fields, context);  // a kind without a setter knows no field
+                }
+            }
         } catch (...) {
             for (const auto& r : roots) detail::Lifecycle::MarkTreeDestroyed(r.get());
             throw;

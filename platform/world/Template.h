@@ -15,7 +15,8 @@
 // Inside "fields", values may refer to objects of the same document by path from a root, the first
 // segment being the root's name: {"ref": "Root/Child"}, a component of one:
 // {"ref": "Root/Child", "component": "Text"}, or an asset by project path: {"asset": "Assets/..."}.
-// Field setters resolve them through the TemplateContext.
+// Field setters resolve them through the TemplateContext. Every field a kind does not read (any
+// field of a kind registered without a setter) is a Warning.
 //
 // Instantiation builds the whole tree, applies every component's fields, then puts the tree in the
 // World (under `parent`, or as a root) and runs Awake/OnEnable for it. A component type that is not

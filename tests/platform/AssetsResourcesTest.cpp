@@ -17,21 +17,11 @@ namespace {
 
 using testing::TempDir;
 
-// The smallest PNG prefix that carries a header: signature and IHDR with the given size.
-std::string pngHeader(uint32_t w, uint32_t h) {
-    std::string b = "\x89PNG\r\n\x1a\n";
-    b += std::string("\0\0\0\x0d", 4) + "IHDR";
-    for (uint32_t v : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((v >> shift) & 0xff);
-    b += std::string("\x08\x06\0\0\0", 5);
-    return b;
-}
-
 class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         content.write("resources/Assets/LuaScript/LuaMain.lua.txt", "return {}");
-        content.write("resources/Assets/UI/coin.png", pngHeader(64, 32));
+        content.write("resources/Assets/UI/coin.png", testing::PngHeader(64, 32));
         content.write("resources/Assets/UI/not-a-png.png", "plain text");
         content.write("secret.txt", "outside the root");
         world = std::make_unique<World>(testing::Simulated(0.02, content.path()));
@@ -107,8 +97,8 @@ TEST(Assets, KindFromExtension) {
 }
 
 TEST(Assets, PngSizeNeedsAValidHeader) {
-    EXPECT_EQ(Sprite::PngSize(pngHeader(1, 70000)), (std::make_pair(1u, 70000u)));
-    EXPECT_FALSE(Sprite::PngSize(pngHeader(1, 1).substr(0, 23)).has_value());
+    EXPECT_EQ(Sprite::PngSize(testing::PngHeader(1, 70000)), (std::make_pair(1u, 70000u)));
+    EXPECT_FALSE(Sprite::PngSize(testing::PngHeader(1, 1).substr(0, 23)).has_value());
     EXPECT_FALSE(Sprite::PngSize("GIF89a...................").has_value());
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -61,6 +62,16 @@ inline WorldOptions Simulated(double dt, std::filesystem::path content = {}, std
     o.contentPath = std::move(content);
     o.writablePath = std::move(data);
     return o;
+}
+
+// The smallest PNG prefix that carries a header: signature and IHDR with the given size.
+inline std::string PngHeader(uint32_t w, uint32_t h) {
+    std::string b = "\x89PNG\r\n\x1a\n";
+    b += std::string("\0\0\0\x0d", 4) + "IHDR";
+    for (uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((v >> shift) & 0xff);
+    b += std::string("\x08\x06\0\0\0", 5);
+    return b;
 }
 
 // A fresh folder under /tmp, removed with its contents.

@@ -2,6 +2,9 @@
 // authored in templates, and the callbacks forwarded to the table.
 #include "script/LuaBehaviour.h"
 
+#include <fstream>
+#include <regex>
+
 #include "UiFixture.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
@@ -10,6 +13,7 @@
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Input.h"
 #include "platform/widgets/Selectable.h"
+#include "platform/world/ComponentRegistry.h"
 #include "platform/world/Template.h"
 
 namespace tavimoor::testing_ui {
@@ -98,8 +102,12 @@ TEST_F(LuaBehaviourTest, AssignmentsGoThroughTheMetatableAndItsErrorEndsTheWalk)
 TEST_F(LuaBehaviourTest, ATemplateEntryOfTheWrongShapeNamesTheFieldAndMakesNothing) {
     struct Case {
         const char* entry;
-    } cases[] = {{R"({"type": "EWhatever", "name": "x"})"}, {R"({"type": 24, "name": "x"})"}, {R"({"name": 3})"},
-                 {R"({"name": "x", "obj": "Win/Ok"})"}, {R"({"type": "ESlider", "name": "x", "obj": {"ref": "Bad/Ok"}})"}};
+        const char* field;  // the part of the entry the error names
+    } cases[] = {{R"({"type": "EWhatever", "name": "x"})", "type"},
+                 {R"({"type": 24, "name": "x"})", "type"},
+                 {R"({"name": 3})", "name"},
+                 {R"({"name": "x", "obj": "Win/Ok"})", "obj"},
+                 {R"({"type": "ESlider", "name": "x", "obj": {"ref": "Bad/Ok"}})", "obj"}};
     for (const auto& c : cases) {
         auto doc = nlohmann::json::parse(std::string(R"({"name": "Bad", "components": [{"type": "LuaBehaviour", "fields": {"injectionList": [)") +
                                          c.entry + R"(]}}], "children": [{"name": "Ok", "transform": {"rect": true}}]})");
@@ -107,10 +115,29 @@ TEST_F(LuaBehaviourTest, ATemplateEntryOfTheWrongShapeNamesTheFieldAndMakesNothi
             platform::Instantiate(doc);
             ADD_FAILURE() << c.entry << ": accepted";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find("LuaBehaviour: template field \"injectionList\""), std::string::npos) << e.what();
+            const std::string expected = std::string("LuaBehaviour: template field \"injectionList[0].") + c.field + "\" must be";
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
         }
         EXPECT_EQ(GameObject::Find("Bad"), nullptr) << c.entry;
     }
+}
+
+TEST_F(LuaBehaviourTest, EveryInjectionKindIsKnownToScriptsTemplatesAndTheContentReference) {
+    // The content reference's table: | `EButton` | 3 | `Button` |, "the object" for the object itself.
+    std::ifstream doc(std::string(TAVIMOOR_DOCS) + "/content.md");
+    ASSERT_TRUE(doc) << "docs/content.md";
+    const std::regex row(R"(^\| `(\w+)` \| (\d+) \| (?:`(\w+)`|the object) \|$)");
+    std::vector<std::string> documented, listed;
+    for (std::string line; std::getline(doc, line);)
+        if (std::smatch m; std::regex_match(line, m, row)) documented.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str());
+    for (const InjectionKind& kind : InjectionKinds()) {
+        const int number = static_cast<int>(kind.type);
+        listed.push_back(std::string(kind.name) + " " + std::to_string(number) + " " + std::string(kind.component));
+        EXPECT_TRUE(Is("Host.eInjectionType." + std::string(kind.name) + " == " + std::to_string(number))) << kind.name;
+        if (!kind.component.empty() && kind.component != "RectTransform")
+            EXPECT_TRUE(platform::ComponentRegistry::IsRegistered(kind.component)) << kind.name << ": " << kind.component;
+    }
+    EXPECT_EQ(documented, listed);
 }
 
 TEST_F(LuaBehaviourTest, PointerEventsReachTheTableOnlyWhenItHasTheFunction) {

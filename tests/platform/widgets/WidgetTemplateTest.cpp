@@ -24,16 +24,8 @@ namespace {
 
 using nlohmann::json;
 using testing::LogCapture;
+using testing::PngHeader;
 using testing::TempDir;
-
-std::string PngHeader(uint32_t w, uint32_t h) {
-    std::string b = "\x89PNG\r\n\x1a\n";
-    b += std::string("\0\0\0\x0d", 4) + "IHDR";
-    for (uint32_t v : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((v >> shift) & 0xff);
-    b += std::string("\x08\x06\0\0\0", 5);
-    return b;
-}
 
 const char* kWindow = R"({
   "name": "Window", "transform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
@@ -242,7 +234,7 @@ TEST_F(WidgetTemplate, AFieldOfTheWrongTypeIsOneErrorNamingItAndCreatesNothing) 
         {"Slider", R"({"value": "high"})", "value"},
         {"Slider", R"({"minValue": 5, "maxValue": 1})", "maxValue"},
         {"Dropdown", R"({"options": "Tabby"})", "options"},
-        {"Dropdown", R"({"options": [3]})", "options"},
+        {"Dropdown", R"({"options": [3]})", "options[0]"},
         {"InputField", R"({"contentType": 42})", "contentType"},
         {"InputField", R"({"characterLimit": -1})", "characterLimit"},
         {"ScrollView", R"({"content": 5})", "content"},
