@@ -6,9 +6,22 @@ namespace tavimoor::surface {
 
 std::span<void (*const)(bind::Module&)> Registrations() {
     static constexpr void (*kAll[])(bind::Module&) = {
-        &RegisterEngine,  &RegisterPhysics, &RegisterSystem,     &RegisterScene,   &RegisterSkeleton, &RegisterBoot,
-        &RegisterContent, &RegisterScript,  &RegisterConfig,     &RegisterServices, &RegisterNet,     &RegisterUi,
-        &RegisterTween,   &RegisterTransition, &RegisterGesture, &RegisterReflected, &RegisterRender,
+        &RegisterPlatformCore,
+        &RegisterPlatformIo,
+        &RegisterPlatformWorld,
+        &RegisterPlatformWidgets,
+        &RegisterPlatformScene,
+        &RegisterPlatformPhysics,
+        &RegisterPlatformTween,
+        &RegisterBoot,
+        &RegisterContent,
+        &RegisterScript,
+        &RegisterConfig,
+        &RegisterServices,
+        &RegisterNet,
+        &RegisterUi,
+        &RegisterTransition,
+        &RegisterReflected,
     };
     return kAll;
 }

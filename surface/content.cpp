@@ -8,12 +8,9 @@
 #include "content/BundleLoader.h"
 #include "content/BundleVersion.h"
 #include "content/ResourceManager.h"
-#include "platform/core/Hash128.h"
-#include "platform/io/Bundle.h"
-#include "platform/io/WebRequest.h"
 #include "surface/Registrations.h"
+#include "surface/ValueTypes.h"
 
-TAVIMOOR_BIND_VALUE_TYPE(platform::Hash128);
 TAVIMOOR_BIND_VALUE_TYPE(tavimoor::BundleVersionEntry);
 
 namespace tavimoor::surface {
@@ -46,14 +43,6 @@ void RegisterContent(bind::Module& host) {
         .StaticFunction("LoadMaterial", &RM::LoadMaterial)
         .StaticFunction("LoadAudio", &RM::LoadAudio);
 
-    host.Value<platform::Hash128>("Hash128")
-        .Constructor<>()
-        .StaticFunction("Parse", [](const std::string& text) { return platform::Hash128::Parse(text).value_or(platform::Hash128{}); })
-        .Property("isValid", &platform::Hash128::isValid)
-        .Function("ToString", &platform::Hash128::ToString)
-        .MetaMethod("__eq", [](const platform::Hash128& a, const platform::Hash128& b) { return a == b; })
-        .MetaMethod("__tostring", &platform::Hash128::ToString);
-
     using BV = BundleVersion;
     host.Class<BV>("BundleVersion")
         .Base<platform::Component>()
@@ -76,19 +65,6 @@ void RegisterContent(bind::Module& host) {
         .Field("CRC", &sVersion::CRC)
         .Field("bLoadFromPackaged", &sVersion::bLoadFromPackaged)
         .Field("Size", &sVersion::Size);
-
-    // What the downloader's operations hand back: a running download and an open bundle.
-    host.Class<platform::WebRequest>("WebRequest")
-        .Property("isDone", &platform::WebRequest::isDone)
-        .Property("error", [](const platform::WebRequest& r) { return r.error(); })
-        .Property("responseCode", &platform::WebRequest::responseCode)
-        .Property("bytes", [](const platform::WebRequest& r) { return r.bytes(); })
-        .Function("Abort", &platform::WebRequest::Abort);
-    host.Class<platform::Bundle>("AssetBundle")
-        .Base<platform::Object>()
-        .Function("Contains", [](const platform::Bundle& b, const std::string& name) { return b.Contains(name); })
-        .Function("GetAllAssetNames", &platform::Bundle::GetAllAssetNames)
-        .Function("Unload", &platform::Bundle::Unload);
 
     using BD = BundleDownloader;
     host.Class<BD>("BundleDownloader")

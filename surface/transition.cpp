@@ -4,7 +4,6 @@
 
 #include "base/Helper.h"
 #include "platform/scene/Animation.h"
-#include "platform/world/Task.h"
 #include "surface/Registrations.h"
 #include "ui/FadeTransition.h"
 #include "ui/LogViewer.h"
@@ -16,10 +15,6 @@ namespace tavimoor::surface {
 
 void RegisterTransition(bind::Module& host) {
     using namespace platform;
-
-    host.Class<TaskHandle>("TaskHandle")
-        .Property("isDone", &TaskHandle::isDone)
-        .Function("Stop", &TaskHandle::Stop);
 
     // Called from a script, an animation runs as a frame task of the SceneTransition component.
     auto start = [](TransitionBase& t, bool close) {
