@@ -13,15 +13,14 @@ std::span<void (*const)(bind::Module&)> Registrations() {
         &RegisterPlatformScene,
         &RegisterPlatformPhysics,
         &RegisterPlatformTween,
-        &RegisterBoot,
+        &RegisterBase,
         &RegisterContent,
         &RegisterScript,
         &RegisterConfig,
-        &RegisterServices,
         &RegisterNet,
+        &RegisterServices,
         &RegisterUi,
-        &RegisterTransition,
-        &RegisterReflected,
+        &RegisterBoot,
     };
     return kAll;
 }

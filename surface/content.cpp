@@ -1,12 +1,13 @@
 // Content delivery: the typed loads of the resource manager, the bundle version manifest, the
-// downloader and the bundle loader, and GameVersion's content version check.
+// downloader and the bundle loader, the text scrambler and the atlas loader.
 #include <map>
 #include <string>
 
-#include "boot/GameVersion.h"
+#include "content/AtlasLoader.h"
 #include "content/BundleDownloader.h"
 #include "content/BundleLoader.h"
 #include "content/BundleVersion.h"
+#include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
 #include "surface/Registrations.h"
 #include "surface/ValueTypes.h"
@@ -88,9 +89,12 @@ void RegisterContent(bind::Module& host) {
         .StaticFunction("LoadBundle", [](const std::string& abName) { return BundleLoader::LoadBundle(abName); })
         .StaticProperty("AtlasDic", &atlasTable);
 
-    // GameVersion itself is registered with the start-up types; its content version check lives
-    // with content delivery.
-    host.Class<GameVersion>("GameVersion").Function("CheckNeedUpgrade", &GameVersion::CheckNeedUpgrade);
+    // Reached reflectively: the text scrambler and the atlas loader.
+    host.Reflect<ResEncoder>("ResEncoder")
+        .StaticProperty("maingame", [] { return static_cast<double>(ResEncoder::maingame); })
+        .StaticFunction("EncodeTxt", [](const std::string& s) { return ResEncoder::EncodeTxt(s); })
+        .StaticFunction("DecodeTxt", [](const std::string& s) { return ResEncoder::DecodeTxt(s); });
+    host.Reflect<AtlasLoader>("AtlasLoader").Base<platform::Behaviour>();
 }
 
 }  // namespace tavimoor::surface

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "script/LuaBehaviour.h"
 #include "script/LuaEnv.h"
 #include "script/LuaManager.h"
 #include "script/TweenForLua.h"
@@ -65,6 +66,30 @@ void RegisterScript(bind::Module& host) {
         .Function("Restart", &LuaManager::Restart)
         .Property("Env", &LuaManager::Env)
         .Field("luaGetTextLanguage", &LuaManager::luaGetTextLanguage);
+
+    host.Enum<eInjectionType>("eInjectionType", {
+        {"Choose", eInjectionType::Choose}, {"ESceneObject", eInjectionType::ESceneObject}, {"ERectLayout", eInjectionType::ERectLayout},
+        {"EButton", eInjectionType::EButton}, {"ESlider", eInjectionType::ESlider}, {"EText", eInjectionType::EText},
+        {"ERichText", eInjectionType::ERichText}, {"EImage", eInjectionType::EImage}, {"ETextureImage", eInjectionType::ETextureImage},
+        {"EInputField", eInjectionType::EInputField}, {"ERichInputField", eInjectionType::ERichInputField},
+        {"EScrollView", eInjectionType::EScrollView}, {"ESprite", eInjectionType::ESprite}, {"EDropdown", eInjectionType::EDropdown},
+        {"EToggle", eInjectionType::EToggle}, {"EVideoPlayer", eInjectionType::EVideoPlayer}, {"ECanvas", eInjectionType::ECanvas},
+        {"EAlphaGroup", eInjectionType::EAlphaGroup}, {"ESkeletonGraphic", eInjectionType::ESkeletonGraphic},
+        {"EHorizontalLayout", eInjectionType::EHorizontalLayout}, {"EAnimation", eInjectionType::EAnimation},
+        {"ELight2D", eInjectionType::ELight2D}, {"ESkeletonAnimation", eInjectionType::ESkeletonAnimation},
+        {"ESkeletonAnimator", eInjectionType::ESkeletonAnimator}});
+    host.Class<InjectionInfo>("InjectionInfo")
+        .Constructor([](eInjectionType type, std::string name, std::shared_ptr<Object> obj) {
+            return std::make_shared<InjectionInfo>(type, std::move(name), Ref<Object>(std::move(obj)));
+        })
+        .Field("type", &InjectionInfo::type)
+        .Field("name", &InjectionInfo::name)
+        .Field("obj", &InjectionInfo::obj);
+    host.Class<LuaBehaviour>("LuaBehaviour")
+        .Base<Behaviour>()
+        .Function("Injection", &LuaBehaviour::Injection)
+        .Property("LuaInst", &LuaBehaviour::LuaInst)
+        .Field("injectionList", &LuaBehaviour::injectionList);
 
     host.Enum<TweenEaseType>("TweenEaseType", TAVIMOOR_EASES(TweenEaseType));
     host.Enum<TweenLoopType>("TweenLoopType", {{"None", TweenLoopType::None},

@@ -1,9 +1,20 @@
-// The user interface as scripts see it: the window manager, the table view, script components,
-// the safe-area fitting, the background decorations and the localized images.
-#include "config/UIImageLanguage.h"
-#include "script/LuaBehaviour.h"
+// The user interface as scripts see it: the window manager, the table view, the safe-area fitting
+// and the background decorations, scene transitions behind a curtain, the touch relay, and the
+// effect player and the log viewer (reached reflectively).
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
 #include "surface/Registrations.h"
+#include "ui/FadeTransition.h"
+#include "ui/LogViewer.h"
+#include "ui/SEPlay.h"
+#include "ui/SceneTransition.h"
+#include "ui/TouchListener.h"
+#include "ui/TransitionBase.h"
 #include "ui/UIAutoInSafeArea.h"
+#include "ui/UIBase.h"
 #include "ui/UIComponent_BGAnim.h"
 #include "ui/UIComponent_BGColor.h"
 #include "ui/UIManager.h"
@@ -66,30 +77,6 @@ void RegisterUi(bind::Module& host) {
         .ReadOnlyField("curIdx", &UITableViewControl::curIdx)
         .ReadOnlyField("newIdx", &UITableViewControl::newIdx);
 
-    host.Enum<eInjectionType>("eInjectionType", {
-        {"Choose", eInjectionType::Choose}, {"ESceneObject", eInjectionType::ESceneObject}, {"ERectLayout", eInjectionType::ERectLayout},
-        {"EButton", eInjectionType::EButton}, {"ESlider", eInjectionType::ESlider}, {"EText", eInjectionType::EText},
-        {"ERichText", eInjectionType::ERichText}, {"EImage", eInjectionType::EImage}, {"ETextureImage", eInjectionType::ETextureImage},
-        {"EInputField", eInjectionType::EInputField}, {"ERichInputField", eInjectionType::ERichInputField},
-        {"EScrollView", eInjectionType::EScrollView}, {"ESprite", eInjectionType::ESprite}, {"EDropdown", eInjectionType::EDropdown},
-        {"EToggle", eInjectionType::EToggle}, {"EVideoPlayer", eInjectionType::EVideoPlayer}, {"ECanvas", eInjectionType::ECanvas},
-        {"EAlphaGroup", eInjectionType::EAlphaGroup}, {"ESkeletonGraphic", eInjectionType::ESkeletonGraphic},
-        {"EHorizontalLayout", eInjectionType::EHorizontalLayout}, {"EAnimation", eInjectionType::EAnimation},
-        {"ELight2D", eInjectionType::ELight2D}, {"ESkeletonAnimation", eInjectionType::ESkeletonAnimation},
-        {"ESkeletonAnimator", eInjectionType::ESkeletonAnimator}});
-    host.Class<InjectionInfo>("InjectionInfo")
-        .Constructor([](eInjectionType type, std::string name, std::shared_ptr<Object> obj) {
-            return std::make_shared<InjectionInfo>(type, std::move(name), Ref<Object>(std::move(obj)));
-        })
-        .Field("type", &InjectionInfo::type)
-        .Field("name", &InjectionInfo::name)
-        .Field("obj", &InjectionInfo::obj);
-    host.Class<LuaBehaviour>("LuaBehaviour")
-        .Base<Behaviour>()
-        .Function("Injection", &LuaBehaviour::Injection)
-        .Property("LuaInst", &LuaBehaviour::LuaInst)
-        .Field("injectionList", &LuaBehaviour::injectionList);
-
     // Reached reflectively: not part of the generated surface, the same members.
     host.Reflect<UIAutoInSafeArea>("UIAutoInSafeArea").Base<Behaviour>().Function("DoIt", &UIAutoInSafeArea::DoIt);
     host.Reflect<UIComponent_BGAnim>("UIComponent_BGAnim")
@@ -104,15 +91,78 @@ void RegisterUi(bind::Module& host) {
         .Field("target", &UIComponent_BGColor::target)
         .Field("colors", &UIComponent_BGColor::colors)
         .StaticField("curIdx", &UIComponent_BGColor::curIdx);
-    host.Class<UIImageLanguageInfo>("UIImageLanguageInfo")
-        .Constructor<int32_t, std::shared_ptr<Sprite>>()
-        .Field("languageType", &UIImageLanguageInfo::languageType)
-        .Field("sprite", &UIImageLanguageInfo::sprite);
-    host.Reflect<UIImageLanguage>("UIImageLanguage")
+
+    // Called from a script, an animation runs as a frame task of the SceneTransition component.
+    auto start = [](TransitionBase& t, bool close) {
+        SceneTransition* st = SceneTransition::Instance();
+        if (!st) throw std::runtime_error("TransitionBase: there is no SceneTransition to run the animation");
+        return st->StartTask(close ? t.RunCloseCurtain() : t.RunOpenCurtain());
+    };
+    host.Class<TransitionBase>("TransitionBase")
+        .Constructor<>()
+        .Function("CloseCurtainAnim", [start](TransitionBase& t) { return start(t, true); })
+        .Function("OpenCurtainAnim", [start](TransitionBase& t) { return start(t, false); })
+        .Field("CloseCurtainDuration", &TransitionBase::CloseCurtainDuration)
+        .Field("OpenCurtainDuration", &TransitionBase::OpenCurtainDuration)
+        .Field("dataReadyFlag", &TransitionBase::dataReadyFlag)
+        .Field("transitionGo", &TransitionBase::transitionGo)
+        .Field("OnCloseCurtainAnim", &TransitionBase::OnCloseCurtainAnim)
+        .Field("OnOpenCurtainAnim", &TransitionBase::OnOpenCurtainAnim);
+    host.Class<FadeTransition>("FadeTransition")
+        .Base<TransitionBase>()
+        .Constructor<float, float, bool>();
+
+    host.Class<SceneTransition>("SceneTransition")
         .Base<Behaviour>()
-        .Field("infoList", &UIImageLanguage::infoList)
-        .Function("GetEnableList", &UIImageLanguage::GetEnableList)
-        .Function("GetEnableLangType", &UIImageLanguage::GetEnableLangType);
+        .StaticProperty("Instance", [] { return SceneTransition::Instance(); })
+        .Function("Transition", [](SceneTransition& st, const std::string& sceneName, std::shared_ptr<TransitionBase> trans,
+                                   std::optional<SceneTransition::Handler> onClear,
+                                   std::optional<SceneTransition::LoadHandler> onLoad,
+                                   std::optional<SceneTransition::Handler> onComplete, std::optional<bool> recycle) {
+            st.Transition(sceneName, std::move(trans), onClear.value_or(nullptr), onLoad.value_or(nullptr),
+                          onComplete.value_or(nullptr), recycle.value_or(false));
+        })
+        .Property("isTransitioning", &SceneTransition::isTransitioning)
+        // Where fade curtains go until the UI manager's transition canvas is wired in.
+        .Function("SetCurtainCanvas", [](SceneTransition& st, Transform* canvas) { st.SetCurtainCanvas(canvas); })
+        .Field("FadeTransitionGo", &SceneTransition::FadeTransitionGo);
+
+    host.Class<TouchListener>("TouchListener")
+        .Base<Behaviour>()
+        .Function("Press", &TouchListener::Press)
+        .Function("Drag", &TouchListener::Drag)
+        .Function("Release", &TouchListener::Release)
+        .Function("Cancel", &TouchListener::Cancel)
+        .Function("LongPress", &TouchListener::LongPress)
+        .Function("Click", &TouchListener::Click)
+        .Field("OnTouchPress", &TouchListener::OnTouchPress)
+        .Field("OnTouchDrag", &TouchListener::OnTouchDrag)
+        .Field("OnTouchRelease", &TouchListener::OnTouchRelease)
+        .Field("OnTouchCancel", &TouchListener::OnTouchCancel)
+        .Field("OnLongPress", &TouchListener::OnLongPress)
+        .Field("OnClick", &TouchListener::OnClick);
+
+    host.Reflect<SEPlay>("SEPlay")
+        .Base<Behaviour>()
+        .Function("Play", &SEPlay::Play)
+        .Field("ac", &SEPlay::ac)
+        .Field("autoPlay", &SEPlay::autoPlay);
+
+    host.Reflect<LogViewer>("LogViewer")
+        .Base<Behaviour>()
+        .Function("Show", &LogViewer::Show)
+        .Function("Hide", &LogViewer::Hide)
+        .Function("Toggle", &LogViewer::Toggle)
+        .Function("Clear", &LogViewer::Clear)
+        .Function("Lines", &LogViewer::Lines)
+        .Property("visible", &LogViewer::visible, &LogViewer::SetVisible)
+        .Property("capacity", [](const LogViewer& v) { return static_cast<int32_t>(v.capacity()); },
+                  [](LogViewer& v, int32_t n) {
+                      if (n < 1) throw std::runtime_error("LogViewer.capacity must be at least 1");
+                      v.SetCapacity(static_cast<size_t>(n));
+                  })
+        .Field("panel", &LogViewer::panel);
+    host.Reflect<LogViewerButtonDrag>("LogViewerButtonDrag").Base<Behaviour>().Field("camera", &LogViewerButtonDrag::camera);
 }
 
 }  // namespace tavimoor::surface
