@@ -39,12 +39,10 @@ namespace tavimoor::surface {
 
 namespace {
 
-using namespace platform;
-
 // An event with its listeners; AddListener answers an id for RemoveListener.
 template <class... A>
 void registerEvent(bind::Module& host, std::string_view name) {
-    using E = Event<A...>;
+    using E = platform::Event<A...>;
     host.Class<E>(name)
         .Function("AddListener", [](E& e, typename E::Listener l) {
             if (!l) throw std::runtime_error("AddListener needs a function");
@@ -58,6 +56,8 @@ void registerEvent(bind::Module& host, std::string_view name) {
 }  // namespace
 
 void RegisterPlatformWidgets(bind::Module& host) {
+    using namespace platform;
+
     host.Class<Camera>("Camera")
         .Base<Behaviour>()
         .StaticProperty("main", &Camera::main)
