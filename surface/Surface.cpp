@@ -6,9 +6,21 @@ namespace tavimoor::surface {
 
 std::span<void (*const)(bind::Module&)> Registrations() {
     static constexpr void (*kAll[])(bind::Module&) = {
-        &RegisterEngine,  &RegisterPhysics, &RegisterSystem,     &RegisterScene,   &RegisterSkeleton, &RegisterBoot,
-        &RegisterContent, &RegisterScript,  &RegisterConfig,     &RegisterServices, &RegisterNet,     &RegisterUi,
-        &RegisterTween,   &RegisterTransition, &RegisterGesture, &RegisterReflected, &RegisterRender,
+        &RegisterPlatformCore,
+        &RegisterPlatformIo,
+        &RegisterPlatformWorld,
+        &RegisterPlatformWidgets,
+        &RegisterPlatformScene,
+        &RegisterPlatformPhysics,
+        &RegisterPlatformTween,
+        &RegisterBase,
+        &RegisterContent,
+        &RegisterScript,
+        &RegisterConfig,
+        &RegisterNet,
+        &RegisterServices,
+        &RegisterUi,
+        &RegisterBoot,
     };
     return kAll;
 }

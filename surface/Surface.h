@@ -10,10 +10,10 @@ class Module;
 
 namespace tavimoor::surface {
 
-// Registers the whole surface on a new Lua environment, each subsystem's types on first use.
+// Registers the whole surface on a new Lua environment, each module's types on first use.
 void RegisterAll(lua_State* L);
 
-// One registration per subsystem, in the order RegisterAll adds them.
+// One registration per owning module, in the order RegisterAll adds them (lowest layer first).
 std::span<void (*const)(bind::Module&)> Registrations();
 
 }  // namespace tavimoor::surface

@@ -1,19 +1,17 @@
 // Content delivery: the typed loads of the resource manager, the bundle version manifest, the
-// downloader and the bundle loader, and GameVersion's content version check.
+// downloader and the bundle loader, the text scrambler and the atlas loader.
 #include <map>
 #include <string>
 
-#include "boot/GameVersion.h"
+#include "content/AtlasLoader.h"
 #include "content/BundleDownloader.h"
 #include "content/BundleLoader.h"
 #include "content/BundleVersion.h"
+#include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
-#include "platform/core/Hash128.h"
-#include "platform/io/Bundle.h"
-#include "platform/io/WebRequest.h"
 #include "surface/Registrations.h"
+#include "surface/ValueTypes.h"
 
-TAVIMOOR_BIND_VALUE_TYPE(platform::Hash128);
 TAVIMOOR_BIND_VALUE_TYPE(tavimoor::BundleVersionEntry);
 
 namespace tavimoor::surface {
@@ -46,14 +44,6 @@ void RegisterContent(bind::Module& host) {
         .StaticFunction("LoadMaterial", &RM::LoadMaterial)
         .StaticFunction("LoadAudio", &RM::LoadAudio);
 
-    host.Value<platform::Hash128>("Hash128")
-        .Constructor<>()
-        .StaticFunction("Parse", [](const std::string& text) { return platform::Hash128::Parse(text).value_or(platform::Hash128{}); })
-        .Property("isValid", &platform::Hash128::isValid)
-        .Function("ToString", &platform::Hash128::ToString)
-        .MetaMethod("__eq", [](const platform::Hash128& a, const platform::Hash128& b) { return a == b; })
-        .MetaMethod("__tostring", &platform::Hash128::ToString);
-
     using BV = BundleVersion;
     host.Class<BV>("BundleVersion")
         .Base<platform::Component>()
@@ -77,19 +67,6 @@ void RegisterContent(bind::Module& host) {
         .Field("bLoadFromPackaged", &sVersion::bLoadFromPackaged)
         .Field("Size", &sVersion::Size);
 
-    // What the downloader's operations hand back: a running download and an open bundle.
-    host.Class<platform::WebRequest>("WebRequest")
-        .Property("isDone", &platform::WebRequest::isDone)
-        .Property("error", [](const platform::WebRequest& r) { return r.error(); })
-        .Property("responseCode", &platform::WebRequest::responseCode)
-        .Property("bytes", [](const platform::WebRequest& r) { return r.bytes(); })
-        .Function("Abort", &platform::WebRequest::Abort);
-    host.Class<platform::Bundle>("AssetBundle")
-        .Base<platform::Object>()
-        .Function("Contains", [](const platform::Bundle& b, const std::string& name) { return b.Contains(name); })
-        .Function("GetAllAssetNames", &platform::Bundle::GetAllAssetNames)
-        .Function("Unload", &platform::Bundle::Unload);
-
     using BD = BundleDownloader;
     host.Class<BD>("BundleDownloader")
         .Base<platform::Component>()
@@ -112,9 +89,12 @@ void RegisterContent(bind::Module& host) {
         .StaticFunction("LoadBundle", [](const std::string& abName) { return BundleLoader::LoadBundle(abName); })
         .StaticProperty("AtlasDic", &atlasTable);
 
-    // GameVersion itself is registered with the start-up types; its content version check lives
-    // with content delivery.
-    host.Class<GameVersion>("GameVersion").Function("CheckNeedUpgrade", &GameVersion::CheckNeedUpgrade);
+    // Reached reflectively: the text scrambler and the atlas loader.
+    host.Reflect<ResEncoder>("ResEncoder")
+        .StaticProperty("maingame", [] { return static_cast<double>(ResEncoder::maingame); })
+        .StaticFunction("EncodeTxt", [](const std::string& s) { return ResEncoder::EncodeTxt(s); })
+        .StaticFunction("DecodeTxt", [](const std::string& s) { return ResEncoder::DecodeTxt(s); });
+    host.Reflect<AtlasLoader>("AtlasLoader").Base<platform::Behaviour>();
 }
 
 }  // namespace tavimoor::surface

@@ -12,7 +12,7 @@
 #include "net/NetTool.h"
 #include "net/NetWork.h"
 #include "proto/Records.h"
-#include "script/bind/Module.h"
+#include "surface/Registrations.h"
 
 namespace tavimoor::surface {
 

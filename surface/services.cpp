@@ -1,6 +1,6 @@
-// Platform services: the ad components, the analytics entry point and its constant names, the
-// publisher bridge and local notifications. The ad event handlers take the sender and the event's
-// data as the network hands them over; scripts that call them build the data with
+// Platform services: the ad components, the analytics entry points and their constant names, the
+// publisher bridge, local notifications and the log capture. The ad event handlers take the sender
+// and the event's data as the network hands them over; scripts that call them build the data with
 // AdmobScript.AdErrorEventArgs(message) and AdmobScript.Reward(type, amount).
 #include <cstdint>
 #include <string>
@@ -10,7 +10,9 @@
 #include "services/ads/FacebookAudienceNetwork.h"
 #include "services/analytics/AnalyticsEventNames.h"
 #include "services/analytics/AppsFlyerObject.h"
+#include "services/analytics/FaceBook.h"
 #include "services/analytics/Pallino.h"
+#include "services/capture/ExceptionCatcher.h"
 #include "services/notifications/MobileNotification.h"
 #include "surface/Registrations.h"
 
@@ -72,6 +74,17 @@ void RegisterServices(bind::Module& host) {
         .StaticProperty("Instance", &MobileNotification::Instance)
         .Function("SendNotification", &MobileNotification::SendNotification)
         .Function("CancelAllNotification", &MobileNotification::CancelAllNotification);
+
+    // Reached reflectively: not part of the generated surface, the same members.
+    host.Reflect<FaceBook>("FaceBook")
+        .Base<platform::Component>()
+        .StaticProperty("Instance", &FaceBook::Instance)
+        .Function("LogEvent", &FaceBook::LogEvent);
+
+    host.Reflect<ExceptionCatcher>("ExceptionCatcher")
+        .Base<platform::Component>()
+        .Constant("kCapacity", static_cast<int32_t>(ExceptionCatcher::kCapacity))
+        .Property("logQueueCount", [](const ExceptionCatcher& c) { return static_cast<int32_t>(c.logQueueCount()); });
 }
 
 }  // namespace tavimoor::surface

@@ -7,7 +7,7 @@
 
 namespace tavimoor::surface {
 
-void RegisterPhysics(bind::Module& host) {
+void RegisterPlatformPhysics(bind::Module& host) {
     using namespace platform;
     constexpr float kInf = Physics2D::kInfinity;
     constexpr int32_t kAll = Physics2D::kAllLayers;

@@ -1,18 +1,24 @@
-// The tween facade (TweenForLua with its two enumerations) and the tweening library: its manager,
-// tweens of every value type, transform, spline, spring and action tweens, splines and its
-// enumerations; the sound kit's sounds, which audio tweens take.
+// The tweening library: its manager, tweens of every value type, transform, spline, spring and
+// action tweens, splines and its enumerations.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/core/Log.h"
-#include "platform/scene/SoundKit.h"
 #include "platform/tween/ActionTween.h"
+#include "platform/tween/Ease.h"
+#include "platform/tween/Spline.h"
+#include "platform/tween/SplineTween.h"
 #include "platform/tween/SpringTween.h"
 #include "platform/tween/Targets.h"
-#include "script/TweenForLua.h"
+#include "platform/tween/TransformTween.h"
+#include "platform/tween/Tween.h"
+#include "platform/tween/TweenManager.h"
+#include "platform/tween/ValueTween.h"
+#include "surface/EaseNames.h"
 #include "surface/Registrations.h"
 
 namespace tavimoor::surface {
@@ -20,17 +26,6 @@ namespace tavimoor::surface {
 namespace {
 
 namespace tw = platform::tween;
-
-#define TAVIMOOR_EASES(E)                                                                                      \
-    {{"Linear", E::Linear}, {"SineIn", E::SineIn}, {"SineOut", E::SineOut}, {"SineInOut", E::SineInOut},      \
-     {"QuadIn", E::QuadIn}, {"QuadOut", E::QuadOut}, {"QuadInOut", E::QuadInOut}, {"CubicIn", E::CubicIn},    \
-     {"CubicOut", E::CubicOut}, {"CubicInOut", E::CubicInOut}, {"QuartIn", E::QuartIn},                      \
-     {"QuartOut", E::QuartOut}, {"QuartInOut", E::QuartInOut}, {"QuintIn", E::QuintIn},                      \
-     {"QuintOut", E::QuintOut}, {"QuintInOut", E::QuintInOut}, {"ExpoIn", E::ExpoIn}, {"ExpoOut", E::ExpoOut}, \
-     {"ExpoInOut", E::ExpoInOut}, {"CircIn", E::CircIn}, {"CircOut", E::CircOut}, {"CircInOut", E::CircInOut}, \
-     {"ElasticIn", E::ElasticIn}, {"ElasticOut", E::ElasticOut}, {"ElasticInOut", E::ElasticInOut},          \
-     {"Punch", E::Punch}, {"BackIn", E::BackIn}, {"BackOut", E::BackOut}, {"BackInOut", E::BackInOut},        \
-     {"BounceIn", E::BounceIn}, {"BounceOut", E::BounceOut}, {"BounceInOut", E::BounceInOut}}
 
 // A tween target over a property that a script reads and writes with two functions, get(owner)
 // and set(owner, value). With an owner (an engine object) the tween stops itself once the owner is
@@ -122,14 +117,9 @@ void registerSpring(bind::Module& host, const char* name) {
 
 }  // namespace
 
-void RegisterTween(bind::Module& host) {
+void RegisterPlatformTween(bind::Module& host) {
     using namespace platform;
-    using F = TweenForLua;
 
-    host.Enum<TweenEaseType>("TweenEaseType", TAVIMOOR_EASES(TweenEaseType));
-    host.Enum<TweenLoopType>("TweenLoopType", {{"None", TweenLoopType::None},
-                                               {"RestartFromBeginning", TweenLoopType::RestartFromBeginning},
-                                               {"PingPong", TweenLoopType::PingPong}});
     host.Enum<tw::EaseType>("TweenKit.EaseType", TAVIMOOR_EASES(tw::EaseType));
     host.Enum<tw::LoopType>("TweenKit.LoopType", {{"None", tw::LoopType::None},
                                                   {"RestartFromBeginning", tw::LoopType::RestartFromBeginning},
@@ -259,69 +249,6 @@ void RegisterTween(bind::Module& host) {
         .Function("StopTweensWithContext", [](M& m, Object* context, std::optional<bool> complete) {
             return m.StopTweensWithContext(context, complete.value_or(false));
         });
-
-    host.Class<Sound>("SoundKit.Sound")
-        .Property("volume", [](const Sound& s) { return s.source().volume; }, [](Sound& s, float v) { s.source().volume = v; })
-        .Property("pitch", [](const Sound& s) { return s.source().pitch; }, [](Sound& s, float v) { s.source().pitch = v; })
-        .Property("panStereo", [](const Sound& s) { return s.source().panStereo; },
-                  [](Sound& s, float v) { s.source().panStereo = v; })
-        .Property("isPlaying", [](const Sound& s) { return s.source().isPlaying(); })
-        .Function("Stop", [](Sound& s) { s.source().Stop(); });
-    host.Class<SoundKit>("SoundKit")
-        .StaticFunction("PlaySE", [](std::shared_ptr<AudioClip> clip, std::optional<float> volume) {
-            return SoundKit::Instance().PlaySE(std::move(clip), volume.value_or(1));
-        })
-        .StaticFunction("PlayBGM", [](std::shared_ptr<AudioClip> clip, std::optional<float> volume) {
-            return SoundKit::Instance().PlayBGM(std::move(clip), volume.value_or(1));
-        })
-        .StaticFunction("StopAll", [] { SoundKit::Instance().StopAll(); })
-        .StaticFunction("StopBGM", [] { SoundKit::Instance().StopBGM(); });
-
-    // The facade. Same-named starters are told apart by the kind of their target.
-    host.Class<F>("TweenForLua")
-        .StaticFunction("GetTweenKitInstance", []() -> M& { return F::GetTweenKitInstance(); })
-        .StaticFunction("GetTweenEaseType", &F::GetTweenEaseType)
-        .StaticFunction("GetTweenLoopType", &F::GetTweenLoopType)
-        .StaticFunction("GetSpline", &F::GetSpline)
-        .StaticFunction("PositionTo", &F::PositionTo)
-        .StaticFunction("LocalPositionTo", &F::LocalPositionTo)
-        .StaticFunction("LocalScaleTo", &F::LocalScaleTo)
-        .StaticFunction("EulersTo", &F::EulersTo)
-        .StaticFunction("LocalEulersTo", &F::LocalEulersTo)
-        .StaticFunction("RotationTo", &F::RotationTo)
-        .StaticFunction("LocalRotationTo", &F::LocalRotationTo)
-        .StaticFunction("ColorTo", bind::Overload<F::ValueTween<Color>(SpriteRenderer&, const Color&, float)>(&F::ColorTo))
-        .StaticFunction("ColorTo", bind::Overload<F::ValueTween<Color>(Material&, const Color&, float, const std::string&)>(&F::ColorTo))
-        .StaticFunction("ColorTo", bind::Overload<F::ValueTween<Color>(Image&, const Color&, float)>(&F::ColorTo))
-        .StaticFunction("ColorTo", bind::Overload<F::ValueTween<Color>(Light2D&, const Color&, float)>(&F::ColorTo))
-        .StaticFunction("ColorTo", bind::Overload<F::ValueTween<Color>(Text&, const Color&, float)>(&F::ColorTo))
-        .StaticFunction("AlphaTo", bind::Overload<F::ValueTween<float>(SpriteRenderer&, float, float)>(&F::AlphaTo))
-        .StaticFunction("AlphaTo", bind::Overload<F::ValueTween<float>(Material&, float, float, const std::string&)>(&F::AlphaTo))
-        .StaticFunction("AlphaTo", bind::Overload<F::ValueTween<float>(GroupAlpha&, float, float)>(&F::AlphaTo))
-        .StaticFunction("AlphaTo", bind::Overload<F::ValueTween<float>(Image&, float, float)>(&F::AlphaTo))
-        .StaticFunction("AlphaTo", bind::Overload<F::ValueTween<float>(Text&, float, float)>(&F::AlphaTo))
-        .StaticFunction("FloatTo", &F::FloatTo)
-        .StaticFunction("Vector4To", &F::Vector4To)
-        .StaticFunction("TextureOffsetTo", &F::TextureOffsetTo)
-        .StaticFunction("TextureScaleTo", &F::TextureScaleTo)
-        .StaticFunction("VolumeTo", &F::VolumeTo)
-        .StaticFunction("PitchTo", &F::PitchTo)
-        .StaticFunction("PanStereoTo", &F::PanStereoTo)
-        .StaticFunction("FieldOfViewTo", &F::FieldOfViewTo)
-        .StaticFunction("OrthographicSizeTo", &F::OrthographicSizeTo)
-        .StaticFunction("BackgroundColorTo", &F::BackgroundColorTo)
-        .StaticFunction("RectTo", &F::RectTo)
-        .StaticFunction("PixelRectTo", &F::PixelRectTo)
-        .StaticFunction("FillAmountTo", &F::FillAmountTo)
-        .StaticFunction("AnchoredPositionTo", &F::AnchoredPositionTo)
-        .StaticFunction("AnchoredPosition3DTo", &F::AnchoredPosition3DTo)
-        .StaticFunction("SizeDeltaTo", &F::SizeDeltaTo)
-        .StaticFunction("NormalizedPositionTo", &F::NormalizedPositionTo)
-        .StaticFunction("IntensityTo", &F::IntensityTo)
-        .StaticFunction("RangeTo", &F::RangeTo)
-        .StaticFunction("SpotAngleTo", &F::SpotAngleTo)
-        .StaticFunction("PathTo", &F::PathTo)
-        .StaticFunction("PathNodesTo", &F::PathNodesTo);
 }
 
 }  // namespace tavimoor::surface

@@ -1,57 +1,27 @@
-// The system's values that scripts use as they would in the engine's own language: date-time
-// values and spans, and typed host arrays made from scripts (Array.CreateInstance).
-#include <lua.hpp>
-
-#include <memory>
+// The core's types: engine objects (Destroy and DontDestroyOnLoad are the world's), date-time
+// values and spans, and content hashes.
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/core/DateTime.h"
-#include "platform/core/Math.h"
-#include "script/bind/Describe.h"
+#include "platform/core/Hash128.h"
+#include "platform/core/Object.h"
+#include "platform/world/GameObject.h"
+#include "platform/world/World.h"
 #include "surface/Registrations.h"
+#include "surface/ValueTypes.h"
 
 namespace tavimoor::surface {
 
-namespace {
+void RegisterPlatformCore(bind::Module& host) {
+    using namespace platform;
 
-using platform::DateTime;
-using platform::DateTimeKind;
-using platform::TimeSpan;
+    host.Class<Object>("Object")
+        .Property("name", [](const Object& o) { return o.name(); }, [](Object& o, const std::string& n) { o.setName(n); })
+        .Function("GetInstanceID", [](const Object& o) { return o.instanceId(); })
+        .StaticFunction("Destroy", [](Object* o, std::optional<double> delay) { World::Destroy(o, delay.value_or(0)); })
+        .StaticFunction("DontDestroyOnLoad", [](GameObject* o) { World::DontDestroyOnLoad(o); });
 
-template <class E>
-int pushArray(lua_State* L, lua_Integer length) {
-    bind::PushShared(L, std::make_shared<std::vector<E>>(static_cast<size_t>(length)));
-    return 1;
-}
-
-// Array.CreateInstance(elementType, length): a new host array of that many default elements,
-// shared with whatever host member it is handed to. Element types by their system names.
-int createInstance(lua_State* L) {
-    const std::string type = luaL_checkstring(L, 1);
-    const lua_Integer length = luaL_checkinteger(L, 2);
-    if (length < 0 || length > (1 << 26)) return luaL_error(L, "Array.CreateInstance: length %d is out of range", static_cast<int>(length));
-    if (type == "Int32" || type == "int") return pushArray<int32_t>(L, length);
-    if (type == "Int64" || type == "long") return pushArray<int64_t>(L, length);
-    if (type == "Single" || type == "float") return pushArray<float>(L, length);
-    if (type == "Double" || type == "double") return pushArray<double>(L, length);
-    if (type == "Boolean" || type == "bool") return pushArray<bool>(L, length);
-    if (type == "String" || type == "string") return pushArray<std::string>(L, length);
-    if (type == "Vector2") return pushArray<platform::Vector2>(L, length);
-    if (type == "Vector3") return pushArray<platform::Vector3>(L, length);
-    if (type == "Vector3Int") return pushArray<platform::Vector3Int>(L, length);
-    if (type == "Color") return pushArray<platform::Color>(L, length);
-    return luaL_error(L, "Array.CreateInstance: no array of %s (Int32, Int64, Single, Double, Boolean, String, Vector2, Vector3, Vector3Int, Color)",
-                      type.c_str());
-}
-
-// Placeholder types for static classes: they have no instances.
-struct Array {};
-struct SurfaceInfo {};
-
-}  // namespace
-
-void RegisterSystem(bind::Module& host) {
     host.Enum<DateTimeKind>("DateTimeKind", {{"Unspecified", DateTimeKind::Unspecified},
                                              {"Utc", DateTimeKind::Utc},
                                              {"Local", DateTimeKind::Local}});
@@ -139,9 +109,13 @@ void RegisterSystem(bind::Module& host) {
         .MetaMethod("__sub", [](const DateTime& a, const DateTime& b) { return a - b; })
         .MetaMethod("__sub", [](const DateTime& a, const TimeSpan& s) { return a - s; });
 
-    host.Class<Array>("Array").RawStaticFunction("CreateInstance", &bind::Guarded<createInstance>);
-    // What the binding registered, for scripts that check the surface (the contract suite).
-    host.Class<SurfaceInfo>("Surface").RawStaticFunction("Members", &bind::Guarded<bind::Members>);
+    host.Value<platform::Hash128>("Hash128")
+        .Constructor<>()
+        .StaticFunction("Parse", [](const std::string& text) { return platform::Hash128::Parse(text).value_or(platform::Hash128{}); })
+        .Property("isValid", &platform::Hash128::isValid)
+        .Function("ToString", &platform::Hash128::ToString)
+        .MetaMethod("__eq", [](const platform::Hash128& a, const platform::Hash128& b) { return a == b; })
+        .MetaMethod("__tostring", &platform::Hash128::ToString);
 }
 
 }  // namespace tavimoor::surface
