@@ -67,17 +67,10 @@ void RegisterScript(bind::Module& host) {
         .Property("Env", &LuaManager::Env)
         .Field("luaGetTextLanguage", &LuaManager::luaGetTextLanguage);
 
-    host.Enum<eInjectionType>("eInjectionType", {
-        {"Choose", eInjectionType::Choose}, {"ESceneObject", eInjectionType::ESceneObject}, {"ERectLayout", eInjectionType::ERectLayout},
-        {"EButton", eInjectionType::EButton}, {"ESlider", eInjectionType::ESlider}, {"EText", eInjectionType::EText},
-        {"ERichText", eInjectionType::ERichText}, {"EImage", eInjectionType::EImage}, {"ETextureImage", eInjectionType::ETextureImage},
-        {"EInputField", eInjectionType::EInputField}, {"ERichInputField", eInjectionType::ERichInputField},
-        {"EScrollView", eInjectionType::EScrollView}, {"ESprite", eInjectionType::ESprite}, {"EDropdown", eInjectionType::EDropdown},
-        {"EToggle", eInjectionType::EToggle}, {"EVideoPlayer", eInjectionType::EVideoPlayer}, {"ECanvas", eInjectionType::ECanvas},
-        {"EAlphaGroup", eInjectionType::EAlphaGroup}, {"ESkeletonGraphic", eInjectionType::ESkeletonGraphic},
-        {"EHorizontalLayout", eInjectionType::EHorizontalLayout}, {"EAnimation", eInjectionType::EAnimation},
-        {"ELight2D", eInjectionType::ELight2D}, {"ESkeletonAnimation", eInjectionType::ESkeletonAnimation},
-        {"ESkeletonAnimator", eInjectionType::ESkeletonAnimator}});
+    // The members come from the one list of injection kinds (script/LuaBehaviour.h).
+#define TAVIMOOR_INJECTION_ENUM_ENTRY(member, number, component) {#member, eInjectionType::member},
+    host.Enum<eInjectionType>("eInjectionType", {TAVIMOOR_INJECTION_TYPES(TAVIMOOR_INJECTION_ENUM_ENTRY)});
+#undef TAVIMOOR_INJECTION_ENUM_ENTRY
     host.Class<InjectionInfo>("InjectionInfo")
         .Constructor([](eInjectionType type, std::string name, std::shared_ptr<Object> obj) {
             return std::make_shared<InjectionInfo>(type, std::move(name), Ref<Object>(std::move(obj)));
