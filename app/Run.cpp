@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/Console.h"
+#include "app/ModuleSettings.h"
 #include "app/Play.h"
 #include "app/Scenes.h"
 #include "app/SourceWatch.h"
@@ -20,7 +21,8 @@
 #include "config/TextLanguage.h"
 #include "config/UIImageLanguage.h"
 #include "content/ResEncoder.h"
-#include "net/Protocol.h"
+#include "net/Connection_GS.h"
+#include "net/Connection_LS.h"
 #include "platform/Application.h"
 #include "platform/DataDirs.h"
 #include "platform/Log.h"
@@ -53,16 +55,6 @@ void checkContent(const fs::path& content) {
     std::error_code ec;
     if (!fs::is_directory(content / "resources", ec))
         throw UsageError("content directory " + content.string() + " has no resources/ folder (make one with tavimoor pack)");
-}
-
-// The robustness limits of build.json, handed to the modules that enforce them.
-void ConfigureLimits(const BuildSettings& settings) {
-    ProtocolLimits& net = ProtocolLimits::Defaults();
-    net.dispatchMaxMessages = settings.NetDispatchMaxMessagesPerFrame;
-    net.dispatchMaxTime = std::chrono::milliseconds(settings.NetDispatchMaxMillisecondsPerFrame);
-    net.queueMaxMessages = static_cast<std::size_t>(settings.NetReceiveQueueMaxMessages);
-    net.queueMaxBytes = static_cast<std::size_t>(settings.NetReceiveQueueMaxMB) << 20;
-    LuaEnv::SetMemoryLimit(static_cast<std::size_t>(settings.ScriptMemoryLimitMB) << 20);
 }
 
 // The data directory must be a folder this process can write, checked before the boot: an unusable
@@ -159,10 +151,11 @@ int Run(const RunOptions& options) {
     try {
         settings = BuildSettings::Load(content / "build.json");
         ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
-        ConfigureLimits(settings);
+        LuaEnv::SetMemoryLimit(static_cast<std::size_t>(settings.ScriptMemoryLimitMB) << 20);
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
+    const ModuleSettings modules = ModuleSettings::From(settings);
     const fs::path data = options.data.empty() ? defaultDataDir() : fs::path(options.data);
 
     // The console's port and the trace file are checked before the World touches the data folder.
@@ -205,6 +198,9 @@ int Run(const RunOptions& options) {
     if (options.hotUpdateUrl) settings.HotUpdateURL = *options.hotUpdateUrl;
     if (!options.project.empty()) platform::DataDirs::SetProjectPath(options.project);
 
+    // Before any script can reach them.
+    Connection_LS::Create(modules.net);
+    Connection_GS::Create(modules.net);
     LuaEnv::SetInitializer([](lua_State* L) {
         surface::RegisterAll(L);
         pb::OpenInto(L);

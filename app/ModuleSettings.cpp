@@ -1,0 +1,17 @@
+#include "app/ModuleSettings.h"
+
+#include <chrono>
+#include <cstddef>
+
+namespace tavimoor::app {
+
+ModuleSettings ModuleSettings::From(const BuildSettings& s) {
+    ModuleSettings m;
+    m.net.dispatchMaxMessages = s.NetDispatchMaxMessagesPerFrame;
+    m.net.dispatchMaxTime = std::chrono::milliseconds(s.NetDispatchMaxMillisecondsPerFrame);
+    m.net.queueMaxMessages = static_cast<std::size_t>(s.NetReceiveQueueMaxMessages);
+    m.net.queueMaxBytes = static_cast<std::size_t>(s.NetReceiveQueueMaxMB) << 20;
+    return m;
+}
+
+}  // namespace tavimoor::app
