@@ -11,6 +11,7 @@ ModuleSettings ModuleSettings::From(const BuildSettings& s) {
     m.net.dispatchMaxTime = std::chrono::milliseconds(s.NetDispatchMaxMillisecondsPerFrame);
     m.net.queueMaxMessages = static_cast<std::size_t>(s.NetReceiveQueueMaxMessages);
     m.net.queueMaxBytes = static_cast<std::size_t>(s.NetReceiveQueueMaxMB) << 20;
+    m.script.memoryLimit = static_cast<std::size_t>(s.ScriptMemoryLimitMB) << 20;
     return m;
 }
 

@@ -4,11 +4,13 @@
 // that knows which key goes to which module.
 #include "base/BuildSettings.h"
 #include "net/Protocol.h"
+#include "script/ScriptSettings.h"
 
 namespace tavimoor::app {
 
 struct ModuleSettings {
     ProtocolLimits net;
+    ScriptSettings script;
 
     static ModuleSettings From(const BuildSettings& settings);
 };

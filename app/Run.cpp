@@ -151,11 +151,9 @@ int Run(const RunOptions& options) {
     try {
         settings = BuildSettings::Load(content / "build.json");
         ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
-        LuaEnv::SetMemoryLimit(static_cast<std::size_t>(settings.ScriptMemoryLimitMB) << 20);
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
-    const ModuleSettings modules = ModuleSettings::From(settings);
     const fs::path data = options.data.empty() ? defaultDataDir() : fs::path(options.data);
 
     // The console's port and the trace file are checked before the World touches the data folder.
@@ -196,6 +194,7 @@ int Run(const RunOptions& options) {
     platform::Device::facts() = facts;
 
     if (options.hotUpdateUrl) settings.HotUpdateURL = *options.hotUpdateUrl;
+    const ModuleSettings modules = ModuleSettings::From(settings);
     if (!options.project.empty()) platform::DataDirs::SetProjectPath(options.project);
 
     // Before any script can reach them.
@@ -210,7 +209,7 @@ int Run(const RunOptions& options) {
     RegisterScriptComponents();
     RegisterUiComponents();
     RegisterTransitionComponents();
-    RegisterScenes(settings);
+    RegisterScenes(settings, modules);
 
     RunEnd end(options);
     struct KeepOff {

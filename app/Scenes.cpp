@@ -16,10 +16,10 @@
 
 namespace tavimoor::app {
 
-void RegisterScenes(const BuildSettings& settings) {
+void RegisterScenes(const BuildSettings& settings, const ModuleSettings& modules) {
     // The singletons GameMain needs exist before it starts: they are added to the same object
     // first, and GameMain's start steps run in the first frame after every component was created.
-    platform::SceneManager::RegisterBuiltinScene(kFirstScene, [settings] {
+    platform::SceneManager::RegisterBuiltinScene(kFirstScene, [settings, modules] {
         // The log capture comes first, so that it sees everything the boot writes.
         CreateServiceObjects(settings, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
         CreateUiRoot();  // windows, the transition curtain and the input dispatcher, for the whole run
@@ -35,7 +35,7 @@ void RegisterScenes(const BuildSettings& settings) {
         downloader->DeadlineSeconds = settings.HotUpdateDeadlineSeconds;
         downloader->MaxConnectionsPerHost = settings.HotUpdateMaxConnectionsPerHost;
         main->AddComponent<AtlasLoader>();
-        main->AddComponent<LuaManager>();
+        main->AddComponent<LuaManager>(modules.script);
         main->AddComponent<ConfigManager>();
         GameMain* game = main->AddComponent<GameMain>();
         game->SetHotUpdateURL(settings.HotUpdateURL);

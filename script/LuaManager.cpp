@@ -125,7 +125,7 @@ inline void LuaManager::FrameFunction::operator()() const {
     lua_pop(L, 1);
 }
 
-LuaManager::LuaManager() {
+LuaManager::LuaManager(ScriptSettings settings) : settings_(settings) {
     instance_ = this;
     SetWantsUpdate(true);
 }
@@ -207,7 +207,7 @@ void LuaManager::initAndRun() {
     retiredCallbacks.push_back(std::move(callbacks));
     callbacks = std::make_unique<Callbacks>();
     luaMain = luaCfgTextLanguage = LUA_NOREF;
-    luaEnv = std::make_shared<LuaEnv>();
+    luaEnv = std::make_shared<LuaEnv>(settings_.memoryLimit);
     luaEnv->AddLoader(&bind::Guarded<scriptSearcher>);
     bindState = bind::FindState(luaEnv->L());
 

@@ -43,7 +43,7 @@ protected:
             << (scrambled ? ResEncoder::EncodeTxt(source) : source);
     }
 
-    void start(platform::PlatformKind kind) {
+    void start(platform::PlatformKind kind, ScriptSettings settings = {}) {
         platform::WorldOptions options;
         options.fixedDeltaTime = 0.05;
         options.contentPath = root_;
@@ -51,7 +51,7 @@ protected:
         world_ = std::make_unique<platform::World>(options);
         platform::Device::SetPlatformKind(kind);
         auto object = platform::GameObject::Create("Lua");
-        manager_ = object->AddComponent<LuaManager>();
+        manager_ = object->AddComponent<LuaManager>(settings);
     }
 
     // seen[key] as text, or "nil".
@@ -95,6 +95,15 @@ TEST_F(LuaManagerTest, ForwardsFramesFixedStepsAndFocus) {
     world_->SetFocus(true);
     EXPECT_EQ(seen("focus"), "true");
     EXPECT_FALSE(manager_->Restart());
+}
+
+TEST_F(LuaManagerTest, EveryEnvironmentHasTheHeapLimitOfTheSettings) {
+    writeScript("LuaMain", "LuaMain = { InitAndRun = function() end }");
+    start(platform::PlatformKind::EditorMacOS, ScriptSettings{.memoryLimit = 8u << 20});
+    for (int run = 0; run < 2; ++run) {
+        manager_->InitAndRun();
+        EXPECT_EQ(manager_->Env()->MemoryLimitOfThis(), 8u << 20) << "run " << run;
+    }
 }
 
 TEST_F(LuaManagerTest, RestartCallsTheScriptsFunctionWhenThereIsOne) {
