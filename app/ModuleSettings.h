@@ -5,12 +5,14 @@
 #include "base/BuildSettings.h"
 #include "net/Protocol.h"
 #include "script/ScriptSettings.h"
+#include "services/ServiceProviders.h"
 
 namespace tavimoor::app {
 
 struct ModuleSettings {
     ProtocolLimits net;
     ScriptSettings script;
+    ServiceSettings services;
 
     static ModuleSettings From(const BuildSettings& settings);
 };

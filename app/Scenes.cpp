@@ -21,7 +21,7 @@ void RegisterScenes(const BuildSettings& settings, const ModuleSettings& modules
     // first, and GameMain's start steps run in the first frame after every component was created.
     platform::SceneManager::RegisterBuiltinScene(kFirstScene, [settings, modules] {
         // The log capture comes first, so that it sees everything the boot writes.
-        CreateServiceObjects(settings, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
+        CreateServiceObjects(modules.services, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
         CreateUiRoot();  // windows, the transition curtain and the input dispatcher, for the whole run
         auto main = platform::GameObject::Create("GameMain");
         main->AddComponent<GameVersion>(settings.Version);
