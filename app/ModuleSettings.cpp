@@ -7,6 +7,12 @@ namespace tavimoor::app {
 
 ModuleSettings ModuleSettings::From(const BuildSettings& s) {
     ModuleSettings m;
+    m.hotUpdate.location = {s.HotUpdateURL, s.bUseEditorHotUpdateTest, s.Version};
+    m.hotUpdate.manifest = {s.HotUpdatePublicKey, s.AllowUnsignedHotUpdate, s.Revision};
+    m.hotUpdate.download.minBytesPerSecond = s.HotUpdateMinBytesPerSecond;
+    m.hotUpdate.download.minRateSeconds = s.HotUpdateMinRateSeconds;
+    m.hotUpdate.download.deadlineSeconds = s.HotUpdateDeadlineSeconds;
+    m.hotUpdate.download.maxConnectionsPerHost = s.HotUpdateMaxConnectionsPerHost;
     m.net.dispatchMaxMessages = s.NetDispatchMaxMessagesPerFrame;
     m.net.dispatchMaxTime = std::chrono::milliseconds(s.NetDispatchMaxMillisecondsPerFrame);
     m.net.queueMaxMessages = static_cast<std::size_t>(s.NetReceiveQueueMaxMessages);

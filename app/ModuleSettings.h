@@ -3,6 +3,7 @@
 // and the run hands each struct to that module's objects as it makes them. This is the one place
 // that knows which key goes to which module.
 #include "base/BuildSettings.h"
+#include "content/HotUpdate.h"
 #include "net/Protocol.h"
 #include "script/ScriptSettings.h"
 #include "services/ServiceProviders.h"
@@ -10,6 +11,7 @@
 namespace tavimoor::app {
 
 struct ModuleSettings {
+    HotUpdateSettings hotUpdate;
     ProtocolLimits net;
     ScriptSettings script;
     ServiceSettings services;

@@ -209,7 +209,7 @@ int Run(const RunOptions& options) {
     RegisterScriptComponents();
     RegisterUiComponents();
     RegisterTransitionComponents();
-    RegisterScenes(settings, modules);
+    RegisterScenes(modules);
 
     RunEnd end(options);
     struct KeepOff {

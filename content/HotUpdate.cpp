@@ -22,12 +22,6 @@ using platform::PlatformKind;
 
 namespace {
 
-const std::string& hotUpdateUrl() { return RunSettings::HotUpdateURL; }
-
-bool editorHotUpdateTest() { return RunSettings::bUseEditorHotUpdateTest; }
-
-std::string versionText() { return std::to_string(RunSettings::ContentVersion); }
-
 // "file:///" followed by an absolute POSIX path would give four slashes; the path's own leading
 // slash is the third one.
 std::string fileUrl(std::string path) {
@@ -43,32 +37,32 @@ std::string ProjectDataFolder() {
     return (platform::DataDirs::contentPath() / "hotupdate" / "Assets").string();
 }
 
-std::string FolderAddress() {
-    const std::string version = versionText();
+std::string Location::FolderAddress() const {
+    const std::string version = std::to_string(contentVersion);
     switch (platform::Device::platformKind()) {
-        case PlatformKind::WindowsPlayer: return hotUpdateUrl() + "/AssetBundles/" + version + "/Windows/";
-        case PlatformKind::IOS: return hotUpdateUrl() + "/AssetBundles/" + version + "/IOS/";
-        case PlatformKind::Android: return hotUpdateUrl() + "/AssetBundles/" + version + "/Android/";
+        case PlatformKind::WindowsPlayer: return url + "/AssetBundles/" + version + "/Windows/";
+        case PlatformKind::IOS: return url + "/AssetBundles/" + version + "/IOS/";
+        case PlatformKind::Android: return url + "/AssetBundles/" + version + "/Android/";
         case PlatformKind::EditorWindows:
-            if (editorHotUpdateTest()) return hotUpdateUrl() + "/AssetBundles/" + version + "/Android/";
+            if (editorHotUpdateTest) return url + "/AssetBundles/" + version + "/Android/";
             return fileUrl(ProjectDataFolder() + "/../AssetBundles/" + version + "/Windows/");
         default: return "";
     }
 }
 
-std::string ManifestAddress() {
+std::string Location::ManifestAddress() const {
     const std::string folder = FolderAddress();
     return folder.empty() ? std::string() : folder + "versioninfo.ab";
 }
 
-std::string GameVersionAddress() {
+std::string Location::GameVersionAddress() const {
     switch (platform::Device::platformKind()) {
         case PlatformKind::EditorWindows:
-            if (!editorHotUpdateTest()) return fileUrl(ProjectDataFolder() + "/../AssetBundles/gameversioninfo.ab");
+            if (!editorHotUpdateTest) return fileUrl(ProjectDataFolder() + "/../AssetBundles/gameversioninfo.ab");
             [[fallthrough]];
         case PlatformKind::WindowsPlayer:
         case PlatformKind::IOS:
-        case PlatformKind::Android: return hotUpdateUrl() + "/AssetBundles/gameversioninfo.ab";
+        case PlatformKind::Android: return url + "/AssetBundles/gameversioninfo.ab";
         default: return "";
     }
 }

@@ -3,6 +3,7 @@
 // (scratch folders and servers are in Servers.h).
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/HotUpdate.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/World.h"
@@ -50,10 +52,13 @@ struct Source {
 
 // A World on a simulated clock with the boot objects (GameVersion, BundleVersion,
 // BundleDownloader, GameMain), started by one frame: the manifest and the loader are initialised.
+// They get the settings of the content's build.json, with the version, location and key given
+// here; `adjust` may change them further before the objects are made.
 class Booted {
 public:
     Booted(const fs::path& content, const fs::path& data, platform::PlatformKind kind, int version = 1,
-           const std::string& hotUpdateUrl = "", const std::string& publicKey = "");
+           const std::string& hotUpdateUrl = "", const std::string& publicKey = "",
+           const std::function<void(HotUpdateSettings&)>& adjust = {});
     ~Booted();
     void Frames(int n);
     // Runs frames until the upgrade ends (or 2000 frames); answers the frames run.
