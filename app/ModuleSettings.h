@@ -4,6 +4,7 @@
 // that knows which key goes to which module.
 #include "base/BuildSettings.h"
 #include "content/HotUpdate.h"
+#include "content/ResEncoder.h"
 #include "net/Protocol.h"
 #include "script/ScriptSettings.h"
 #include "services/ServiceProviders.h"
@@ -11,6 +12,7 @@
 namespace tavimoor::app {
 
 struct ModuleSettings {
+    ResEncoder::Settings content;
     HotUpdateSettings hotUpdate;
     ProtocolLimits net;
     ScriptSettings script;

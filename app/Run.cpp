@@ -20,7 +20,7 @@
 #include "base/BuildSettings.h"
 #include "config/TextLanguage.h"
 #include "config/UIImageLanguage.h"
-#include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
 #include "net/Connection_GS.h"
 #include "net/Connection_LS.h"
 #include "platform/Application.h"
@@ -150,10 +150,13 @@ int Run(const RunOptions& options) {
     BuildSettings settings;
     try {
         settings = BuildSettings::Load(content / "build.json");
-        ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
+    ModuleSettings modules = ModuleSettings::From(settings);
+    if (options.hotUpdateUrl) modules.hotUpdate.location.url = *options.hotUpdateUrl;
+    // Open before the World and closed after it: the objects' last callbacks may still read content.
+    const ResourceManager resources(modules.content);
     const fs::path data = options.data.empty() ? defaultDataDir() : fs::path(options.data);
 
     // The console's port and the trace file are checked before the World touches the data folder.
@@ -193,8 +196,6 @@ int Run(const RunOptions& options) {
     facts.safeArea = options.safeArea;
     platform::Device::facts() = facts;
 
-    if (options.hotUpdateUrl) settings.HotUpdateURL = *options.hotUpdateUrl;
-    const ModuleSettings modules = ModuleSettings::From(settings);
     if (!options.project.empty()) platform::DataDirs::SetProjectPath(options.project);
 
     // Before any script can reach them.
@@ -218,7 +219,7 @@ int Run(const RunOptions& options) {
     std::unique_ptr<SourceWatch> watch;
     if (!options.watch.empty()) {
         LuaManager::SetKeepRunningScriptsOnFailure(true);
-        watch = std::make_unique<SourceWatch>(options.watch, content, [&end] {
+        watch = std::make_unique<SourceWatch>(options.watch, content, resources.Encoder(), [&end] {
             end.ClearBootFailure();
             if (GameMain* game = GameMain::Instance()) game->ReStart();
         });

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "base/RunSettings.h"
-#include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
 #include "platform/DataDirs.h"
 #include "platform/Device.h"
 #include "platform/WebRequest.h"
@@ -69,8 +69,9 @@ std::string Location::GameVersionAddress() const {
 
 std::optional<uint64_t> BundleOffset() {
     const PlatformKind kind = platform::Device::platformKind();
-    if (platform::IsDevicePlatform(kind)) return ResEncoder::maingame;
-    if (kind == PlatformKind::EditorWindows) return RunSettings::UseEditorResDecodeTest() ? ResEncoder::maingame : 0;
+    const auto prefix = [] { return ResourceManager::Current().Encoder().BundlePrefixLength(); };
+    if (platform::IsDevicePlatform(kind)) return prefix();
+    if (kind == PlatformKind::EditorWindows) return RunSettings::UseEditorResDecodeTest() ? prefix() : 0;
     return std::nullopt;
 }
 

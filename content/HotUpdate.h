@@ -74,9 +74,9 @@ namespace tavimoor::hotupdate {
 // project, <content>/hotupdate/Assets so that the packed hot-update folder is the build output.
 std::string ProjectDataFolder();
 
-// The byte offset at which bundle files are opened on this platform (the scrambling prefix on
-// device platforms and while the editor reads the device form), or nothing where bundles are not
-// read at all (editor on macOS, other platforms).
+// The byte offset at which bundle files are opened on this platform (the open content's scrambling
+// prefix on device platforms and while the editor reads the device form), or nothing where bundles
+// are not read at all (editor on macOS, other platforms).
 std::optional<uint64_t> BundleOffset();
 
 // A bundle name is used as a file name in the data directories: it must be one plain name, not a

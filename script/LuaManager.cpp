@@ -4,7 +4,6 @@
 
 #include "base/RunSettings.h"
 #include "content/BundleLoader.h"
-#include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
 #include "platform/Log.h"
 #include "platform/Profiler.h"
@@ -146,7 +145,7 @@ std::string LuaManager::LoadLuaScript(const std::string& path) {
     const std::string assetPath = std::string(kScriptFolder) + path + kScriptSuffix;
     auto asset = std::dynamic_pointer_cast<platform::TextAsset>(ResourceManager::Load(platform::AssetKind::Text, assetPath));
     if (asset == nullptr) throw std::runtime_error("module '" + path + "' not found: no script asset " + assetPath);
-    if (RunSettings::ReadsScrambledContent()) return ResEncoder::DecodeTxt(asset->text());
+    if (RunSettings::ReadsScrambledContent()) return ResourceManager::Current().Encoder().DecodeTxt(asset->text());
     return asset->bytes();
 }
 

@@ -7,6 +7,7 @@
 #include "config/TextLanguage.h"
 #include "content/AtlasLoader.h"
 #include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
 #include "services/analytics/FaceBook.h"
 #include "services/capture/ExceptionCatcher.h"
 #include "script/surface/Registrations.h"
@@ -29,10 +30,12 @@ void RegisterReflected(bind::Module& host) {
         .StaticProperty("text_readLine", [] { return ConfigManager::text_readLine; })
         .StaticProperty("text_readIndex", [] { return ConfigManager::text_readIndex; });
 
+    // The scrambling of the run's content.
+    const auto encoder = []() -> const ResEncoder& { return ResourceManager::Current().Encoder(); };
     host.Reflect<ResEncoder>("ResEncoder")
-        .StaticProperty("maingame", [] { return static_cast<double>(ResEncoder::maingame); })
-        .StaticFunction("EncodeTxt", [](const std::string& s) { return ResEncoder::EncodeTxt(s); })
-        .StaticFunction("DecodeTxt", [](const std::string& s) { return ResEncoder::DecodeTxt(s); });
+        .StaticProperty("maingame", [encoder] { return static_cast<double>(encoder().BundlePrefixLength()); })
+        .StaticFunction("EncodeTxt", [encoder](const std::string& s) { return encoder().EncodeTxt(s); })
+        .StaticFunction("DecodeTxt", [encoder](const std::string& s) { return encoder().DecodeTxt(s); });
 
     host.Reflect<AtlasLoader>("AtlasLoader").Base<Behaviour>();
 

@@ -19,7 +19,7 @@
 #include "boot/GameVersion.h"
 #include "content/BundleDownloader.h"
 #include "content/BundleVersion.h"
-#include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
 #include "platform/GameObject.h"
 #include "tools/Pack.h"
 
@@ -119,7 +119,7 @@ Booted::Booted(const fs::path& content, const fs::path& data, platform::Platform
     options.writablePath = data;
     world = std::make_unique<platform::World>(options);
     const BuildSettings settings = BuildSettings::Load(content / "build.json");
-    ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
+    resources = std::make_unique<ResourceManager>(ResEncoder::Settings{settings.TextKey, settings.BundlePrefixLength});
     platform::Device::SetPlatformKind(kind);
     HotUpdateSettings hotUpdate;
     hotUpdate.location = {hotUpdateUrl, false, version};

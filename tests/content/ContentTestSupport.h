@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/HotUpdate.h"
+#include "content/ResourceManager.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/World.h"
@@ -50,8 +51,9 @@ struct Source {
     void Pack(const fs::path& src, const fs::path& out, const fs::path& signKey = {}) const;
 };
 
-// A World on a simulated clock with the boot objects (GameVersion, BundleVersion,
-// BundleDownloader, GameMain), started by one frame: the manifest and the loader are initialised.
+// A World on a simulated clock over the content, opened as its build.json says, with the boot
+// objects (GameVersion, BundleVersion, BundleDownloader, GameMain), started by one frame: the
+// manifest and the loader are initialised.
 // They get the settings of the content's build.json, with the version, location and key given
 // here; `adjust` may change them further before the objects are made.
 class Booted {
@@ -63,6 +65,7 @@ public:
     void Frames(int n);
     // Runs frames until the upgrade ends (or 2000 frames); answers the frames run.
     int UntilUpgradeEnds();
+    std::unique_ptr<ResourceManager> resources;
     std::unique_ptr<platform::World> world;
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
 #include "platform/Device.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -28,19 +28,20 @@ protected:
         root_ = fs::path(testing::TempDir()) / ("luamanager_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "resources" / "Assets" / "LuaScript");
-        ResEncoder::Configure("Qkey", 0);
+        resources_ = std::make_unique<ResourceManager>(ResEncoder::Settings{"Qkey", 0});
         platform::Log::SetConsoleEnabled(false);
     }
     void TearDown() override {
         manager_ = nullptr;
         world_.reset();
-        ResEncoder::Configure("", 0);
+        resources_.reset();
         platform::Log::SetConsoleEnabled(true);
     }
+    const ResEncoder& encoder() const { return resources_->Encoder(); }
 
     void writeScript(const std::string& module, const std::string& source, bool scrambled = false) {
         std::ofstream(root_ / "resources" / "Assets" / "LuaScript" / (module + ".lua.txt"), std::ios::binary)
-            << (scrambled ? ResEncoder::EncodeTxt(source) : source);
+            << (scrambled ? encoder().EncodeTxt(source) : source);
     }
 
     void start(platform::PlatformKind kind, ScriptSettings settings = {}) {
@@ -69,6 +70,7 @@ protected:
     }
 
     fs::path root_;
+    std::unique_ptr<ResourceManager> resources_;
     std::unique_ptr<platform::World> world_;
     LuaManager* manager_ = nullptr;
 };
@@ -138,7 +140,7 @@ TEST_F(LuaManagerTest, DevicePlatformsUnscrambleModulesTheEditorReadsThemAsStore
 
     world_.reset();
     start(platform::PlatformKind::EditorWindows);
-    EXPECT_EQ(LuaManager::LoadLuaScript("LuaMain"), ResEncoder::EncodeTxt(source));
+    EXPECT_EQ(LuaManager::LoadLuaScript("LuaMain"), encoder().EncodeTxt(source));
 }
 
 // A failing step raises, and nothing after it is bound: the frame callbacks are read before
