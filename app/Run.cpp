@@ -147,13 +147,12 @@ int Run(const RunOptions& options) {
         }
     }
     checkContent(content);
-    BuildSettings settings;
+    ModuleSettings modules;
     try {
-        settings = BuildSettings::Load(content / "build.json");
+        modules = ModuleSettings::From(BuildSettings::Load(content / "build.json"));
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
-    ModuleSettings modules = ModuleSettings::From(settings);
     if (options.hotUpdateUrl) modules.hotUpdate.location.url = *options.hotUpdateUrl;
     // Open before the World and closed after it: the objects' last callbacks may still read content.
     const ResourceManager resources(modules.content);
@@ -190,8 +189,7 @@ int Run(const RunOptions& options) {
     platform::DeviceFacts facts;
     facts.platformKind = options.platform;
     facts.language = deviceLanguage(options);
-    facts.applicationVersion = options.appVersion.value_or(
-        settings.ApplicationVersion.empty() ? std::string("1.0") : settings.ApplicationVersion);
+    facts.applicationVersion = options.appVersion.value_or(modules.applicationVersion);
     if (options.screen) facts.screenSize = *options.screen;
     facts.safeArea = options.safeArea;
     platform::Device::facts() = facts;
