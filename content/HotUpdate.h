@@ -54,22 +54,6 @@ struct DownloadLimits {
     long maxConnectionsPerHost = platform::WebRequest::kDefaultMaxConnectionsPerHost;
 };
 
-}  // namespace tavimoor::hotupdate
-
-namespace tavimoor {
-
-// What content delivery reads of build.json; the executable hands each part to the objects that
-// read it as it makes them.
-struct HotUpdateSettings {
-    hotupdate::Location location;
-    hotupdate::ManifestChecks manifest;
-    hotupdate::DownloadLimits download;
-};
-
-}  // namespace tavimoor
-
-namespace tavimoor::hotupdate {
-
 // The project's data folder in the authoring editor: <project>/Assets, or, for runs without a
 // project, <content>/hotupdate/Assets so that the packed hot-update folder is the build output.
 std::string ProjectDataFolder();
@@ -98,3 +82,15 @@ std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
 bool WaitForRequests(std::initializer_list<platform::WebRequest*> requests, float timeout);
 
 }  // namespace tavimoor::hotupdate
+
+namespace tavimoor {
+
+// What content delivery reads of build.json; the executable hands each part to the objects that
+// read it as it makes them.
+struct HotUpdateSettings {
+    hotupdate::Location location;
+    hotupdate::ManifestChecks manifest;
+    hotupdate::DownloadLimits download;
+};
+
+}  // namespace tavimoor
