@@ -14,7 +14,7 @@ ARM64_TESTS := platform base content config
 # `make test TEST_ARM64=0` leaves out the arm64 step (and its packages).
 TEST_ARM64 ?= 1
 
-.PHONY: all deps configure build run play test test-arm64 bench clean surface-doc serve-update run-update peer
+.PHONY: all deps configure build run play test test-arm64 bench clean surface-doc settings-doc serve-update run-update peer
 
 all: build
 
@@ -59,6 +59,11 @@ test-arm64:
 # docs/reference.md: the script surface as the executable registers it (checked by make test).
 surface-doc: build
 	$(BUILD)/bin/tavimoor surface > docs/reference.md
+
+# docs/content.md's build.json key table and example: the host's own key table (checked by make test).
+settings-doc: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target settings_doc
+	$(BUILD)/app/settings-doc docs/content.md
 
 bench: build
 	@bench/run $(BUILD)

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/Console.h"
+#include "app/ModuleSettings.h"
 #include "app/Play.h"
 #include "app/Scenes.h"
 #include "app/SourceWatch.h"
@@ -20,6 +21,9 @@
 #include "config/TextLanguage.h"
 #include "config/UIImageLanguage.h"
 #include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
+#include "net/Connection_GS.h"
+#include "net/Connection_LS.h"
 #include "net/Protocol.h"
 #include "platform/core/Log.h"
 #include "platform/core/Profiler.h"
@@ -54,16 +58,6 @@ void checkContent(const fs::path& content) {
     std::error_code ec;
     if (!fs::is_directory(content / "resources", ec))
         throw UsageError("content directory " + content.string() + " has no resources/ folder (make one with tavimoor pack)");
-}
-
-// The robustness limits of build.json, handed to the modules that enforce them.
-void ConfigureLimits(const BuildSettings& settings) {
-    ProtocolLimits& net = ProtocolLimits::Defaults();
-    net.dispatchMaxMessages = settings.NetDispatchMaxMessagesPerFrame;
-    net.dispatchMaxTime = std::chrono::milliseconds(settings.NetDispatchMaxMillisecondsPerFrame);
-    net.queueMaxMessages = static_cast<std::size_t>(settings.NetReceiveQueueMaxMessages);
-    net.queueMaxBytes = static_cast<std::size_t>(settings.NetReceiveQueueMaxMB) << 20;
-    LuaEnv::SetMemoryLimit(static_cast<std::size_t>(settings.ScriptMemoryLimitMB) << 20);
 }
 
 // The data directory must be a folder this process can write, checked before the boot: an unusable
@@ -156,14 +150,15 @@ int Run(const RunOptions& options) {
         }
     }
     checkContent(content);
-    BuildSettings settings;
+    ModuleSettings modules;
     try {
-        settings = BuildSettings::Load(content / "build.json");
-        ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
-        ConfigureLimits(settings);
+        modules = ModuleSettings::From(BuildSettings::Load(content / "build.json"));
     } catch (const std::runtime_error& e) {
         throw UsageError(e.what());
     }
+    if (options.hotUpdateUrl) modules.hotUpdate.location.url = *options.hotUpdateUrl;
+    // Open before the World and closed after it: the objects' last callbacks may still read content.
+    const ResourceManager resources(modules.content);
     const fs::path data = options.data.empty() ? defaultDataDir() : fs::path(options.data);
 
     // The console's port and the trace file are checked before the World touches the data folder.
@@ -197,15 +192,16 @@ int Run(const RunOptions& options) {
     platform::DeviceFacts facts;
     facts.platformKind = options.platform;
     facts.language = deviceLanguage(options);
-    facts.applicationVersion = options.appVersion.value_or(
-        settings.ApplicationVersion.empty() ? std::string("1.0") : settings.ApplicationVersion);
+    facts.applicationVersion = options.appVersion.value_or(modules.applicationVersion);
     if (options.screen) facts.screenSize = *options.screen;
     facts.safeArea = options.safeArea;
     platform::Device::facts() = facts;
 
-    if (options.hotUpdateUrl) settings.HotUpdateURL = *options.hotUpdateUrl;
     if (!options.project.empty()) platform::DataDirs::SetProjectPath(options.project);
 
+    // Before any script can reach them.
+    Connection_LS::Create(modules.net);
+    Connection_GS::Create(modules.net);
     LuaEnv::SetInitializer([](lua_State* L) {
         surface::RegisterAll(L);
         pb::OpenInto(L);
@@ -216,7 +212,7 @@ int Run(const RunOptions& options) {
     RegisterScriptComponents();
     RegisterUiComponents();
     RegisterTransitionComponents();
-    RegisterScenes(settings);
+    RegisterScenes(modules);
 
     RunEnd end(options);
     struct KeepOff {
@@ -225,7 +221,7 @@ int Run(const RunOptions& options) {
     std::unique_ptr<SourceWatch> watch;
     if (!options.watch.empty()) {
         LuaManager::SetKeepRunningScriptsOnFailure(true);
-        watch = std::make_unique<SourceWatch>(options.watch, content, [&end] {
+        watch = std::make_unique<SourceWatch>(options.watch, content, resources.Encoder(), [&end] {
             end.ClearBootFailure();
             if (GameMain* game = GameMain::Instance()) game->ReStart();
         });

@@ -1,5 +1,7 @@
 #include "app/Scenes.h"
 
+#include <memory>
+
 #include "boot/GameMain.h"
 #include "boot/GameVersion.h"
 #include "boot/InitData.h"
@@ -16,30 +18,24 @@
 
 namespace tavimoor::app {
 
-void RegisterScenes(const BuildSettings& settings) {
+void RegisterScenes(const ModuleSettings& modules) {
     // The singletons GameMain needs exist before it starts: they are added to the same object
     // first, and GameMain's start steps run in the first frame after every component was created.
-    platform::SceneManager::RegisterBuiltinScene(kFirstScene, [settings] {
+    platform::SceneManager::RegisterBuiltinScene(kFirstScene, [modules] {
         // The log capture comes first, so that it sees everything the boot writes.
-        CreateServiceObjects(settings, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
+        CreateServiceObjects(modules.services, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
         CreateUiRoot();  // windows, the transition curtain and the input dispatcher, for the whole run
+        // One location for the run: the scripts move it through GameMain and GameVersion, and the
+        // manifest and the downloader make their addresses from it.
+        const auto location = std::make_shared<hotupdate::Location>(modules.hotUpdate.location);
         auto main = platform::GameObject::Create("GameMain");
-        main->AddComponent<GameVersion>(settings.Version);
-        BundleVersion* version = main->AddComponent<BundleVersion>();
-        version->HotUpdatePublicKey = settings.HotUpdatePublicKey;
-        version->AllowUnsignedHotUpdate = settings.AllowUnsignedHotUpdate;
-        BundleVersion::PackagedRevision = settings.Revision;
-        BundleDownloader* downloader = main->AddComponent<BundleDownloader>();
-        downloader->MinBytesPerSecond = settings.HotUpdateMinBytesPerSecond;
-        downloader->MinRateSeconds = settings.HotUpdateMinRateSeconds;
-        downloader->DeadlineSeconds = settings.HotUpdateDeadlineSeconds;
-        downloader->MaxConnectionsPerHost = settings.HotUpdateMaxConnectionsPerHost;
+        main->AddComponent<GameVersion>(location);
+        main->AddComponent<BundleVersion>(location, modules.hotUpdate.manifest);
+        main->AddComponent<BundleDownloader>(location, modules.hotUpdate.download);
         main->AddComponent<AtlasLoader>();
-        main->AddComponent<LuaManager>();
+        main->AddComponent<LuaManager>(modules.script);
         main->AddComponent<ConfigManager>();
-        GameMain* game = main->AddComponent<GameMain>();
-        game->SetHotUpdateURL(settings.HotUpdateURL);
-        game->SetbUseEditorHotUpdateTest(settings.bUseEditorHotUpdateTest);
+        main->AddComponent<GameMain>(location);
     });
     // Content may bring its own InitData scene (with its first window); the component is named there.
     if (!platform::ComponentRegistry::IsRegistered("InitData"))

@@ -70,8 +70,8 @@ void SourceWatch::PackAll(const fs::path& src, const fs::path& content) {
     }
 }
 
-SourceWatch::SourceWatch(fs::path src, fs::path content, std::function<void()> restart)
-    : src_(std::move(src)), content_(std::move(content)), restart_(std::move(restart)) {
+SourceWatch::SourceWatch(fs::path src, fs::path content, ResEncoder encoder, std::function<void()> restart)
+    : src_(std::move(src)), content_(std::move(content)), encoder_(encoder), restart_(std::move(restart)) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error(std::string("--watch: inotify: ") + std::strerror(errno));
     addTree(src_);
@@ -103,7 +103,7 @@ void SourceWatch::writeResource(const std::string& projectPath) {
         return;
     }
     std::string bytes = readFile(src_ / projectPath);
-    if (tools::IsScrambledText(projectPath) && RunSettings::ReadsScrambledContent()) bytes = ResEncoder::EncodeTxt(bytes);
+    if (tools::IsScrambledText(projectPath) && RunSettings::ReadsScrambledContent()) bytes = encoder_.EncodeTxt(bytes);
     writeFileAtomically(target, bytes);
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "content/ResEncoder.h"
+
 namespace tavimoor::app {
 
 class SourceWatch {
@@ -22,8 +24,8 @@ public:
 
     // Starts watching SRC. Every asset of SRC is written as the editor platform kinds read it: a
     // packaged resource (they read no bundles), its text plain unless the run reads texts
-    // scrambled. `restart` runs after each re-pack.
-    SourceWatch(std::filesystem::path src, std::filesystem::path content, std::function<void()> restart);
+    // scrambled, then with `encoder`. `restart` runs after each re-pack.
+    SourceWatch(std::filesystem::path src, std::filesystem::path content, ResEncoder encoder, std::function<void()> restart);
     ~SourceWatch();
     SourceWatch(const SourceWatch&) = delete;
     SourceWatch& operator=(const SourceWatch&) = delete;
@@ -43,6 +45,7 @@ private:
     void writeResource(const std::string& projectPath);
 
     std::filesystem::path src_, content_;
+    const ResEncoder encoder_;
     std::function<void()> restart_;
     int fd_ = -1;
     std::map<int, std::filesystem::path> dirs_;  // watch descriptor -> folder

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <type_traits>
@@ -17,39 +18,88 @@ namespace tavimoor {
 namespace {
 
 using Member = std::variant<std::string BuildSettings::*, bool BuildSettings::*, int32_t BuildSettings::*,
-                            uint32_t BuildSettings::*, int64_t BuildSettings::*, double BuildSettings::*>;
+                            uint32_t BuildSettings::*>;
 
 struct Key {
     const char* name;
     Member member;
+    // Whole numbers: the smallest and the largest value accepted, where narrower than the member's type.
+    std::optional<int64_t> least = {};
+    std::optional<int64_t> most = {};
+    // The type as documented, where it says more than the member's type and bounds do.
+    const char* type = nullptr;
+    const char* meaning = "";
 };
 
-// Every build.json key, in the order ToJson writes them. A new setting is its member in
-// BuildSettings.h (with its default) and one line at the end of this table; checks of its value
-// go into Parse.
+using BS = BuildSettings;
+
+// Every build.json key. A new setting is its member in BuildSettings.h (with its default) and one
+// line at the end of this table; docs/content.md shows the table (`make settings-doc`).
 const Key kKeys[] = {
-    {"HotUpdateURL", &BuildSettings::HotUpdateURL},
-    {"bUseEditorHotUpdateTest", &BuildSettings::bUseEditorHotUpdateTest},
-    {"Version", &BuildSettings::Version},
-    {"TextKey", &BuildSettings::TextKey},
-    {"BundlePrefixLength", &BuildSettings::BundlePrefixLength},
-    {"ApplicationVersion", &BuildSettings::ApplicationVersion},
-    {"AdmobUnitId", &BuildSettings::AdmobUnitId},
-    {"AudienceNetworkPlacementId", &BuildSettings::AudienceNetworkPlacementId},
-    {"AppsFlyerDevKey", &BuildSettings::AppsFlyerDevKey},
-    {"HotUpdatePublicKey", &BuildSettings::HotUpdatePublicKey},
-    {"NetDispatchMaxMessagesPerFrame", &BuildSettings::NetDispatchMaxMessagesPerFrame},
-    {"NetDispatchMaxMillisecondsPerFrame", &BuildSettings::NetDispatchMaxMillisecondsPerFrame},
-    {"NetReceiveQueueMaxMessages", &BuildSettings::NetReceiveQueueMaxMessages},
-    {"NetReceiveQueueMaxMB", &BuildSettings::NetReceiveQueueMaxMB},
-    {"ScriptMemoryLimitMB", &BuildSettings::ScriptMemoryLimitMB},
-    {"LogFilesKept", &BuildSettings::LogFilesKept},
-    {"Revision", &BuildSettings::Revision},
-    {"AllowUnsignedHotUpdate", &BuildSettings::AllowUnsignedHotUpdate},
-    {"HotUpdateMinBytesPerSecond", &BuildSettings::HotUpdateMinBytesPerSecond},
-    {"HotUpdateMinRateSeconds", &BuildSettings::HotUpdateMinRateSeconds},
-    {"HotUpdateDeadlineSeconds", &BuildSettings::HotUpdateDeadlineSeconds},
-    {"HotUpdateMaxConnectionsPerHost", &BuildSettings::HotUpdateMaxConnectionsPerHost},
+    {.name = "HotUpdateURL", .member = &BS::HotUpdateURL,
+     .meaning = "the hot-update location: `<HotUpdateURL>/AssetBundles/…` holds what `pack` writes to "
+                "`OUT/hotupdate/AssetBundles/`. `run --hot-update URL` overrides it; scripts read and write it as "
+                "`GameMain.Instance.HotUpdateURL`. Empty: no upgrade is looked for."},
+    {.name = "bUseEditorHotUpdateTest", .member = &BS::bUseEditorHotUpdateTest,
+     .meaning = "on `editor-windows` only: fetch the hot-update manifest from `HotUpdateURL` (the Android folder) "
+                "instead of the project's local `AssetBundles/` folder."},
+    {.name = "Version", .member = &BS::Version,
+     .meaning = "the content version: the folder `AssetBundles/<Version>/` that `pack` fills and the host asks for, "
+                "and what `gameversioninfo.ab` holds."},
+    {.name = "TextKey", .member = &BS::TextKey,
+     .meaning = "the scrambling key of script modules and tables (`.txt` assets); only its first character is used, "
+                "and it must lie below U+0400 (a Latin letter or digit, for one). Empty: texts are stored as they are."},
+    // Written as a 32-bit signed byte count in front of every bundle.
+    {.name = "BundlePrefixLength", .member = &BS::BundlePrefixLength, .least = 0,
+     .most = std::numeric_limits<int32_t>::max(),
+     .meaning = "the number of bytes each bundle file starts with, a copy of its own first bytes, before the zip "
+                "archive; the host skips them when it opens a bundle on the device platforms."},
+    {.name = "ApplicationVersion", .member = &BS::ApplicationVersion,
+     .meaning = "the application version the run reports when `--app-version` is not given (empty: `1.0`); a change "
+                "of it drops the downloaded content at the next start."},
+    {.name = "AdmobUnitId", .member = &BS::AdmobUnitId,
+     .meaning = "the rewarded-ad unit of the first ad network (`AdmobScript`)."},
+    {.name = "AudienceNetworkPlacementId", .member = &BS::AudienceNetworkPlacementId,
+     .meaning = "the rewarded-video placement of the second ad network (`FacebookAudienceNetwork`)."},
+    {.name = "AppsFlyerDevKey", .member = &BS::AppsFlyerDevKey,
+     .meaning = "the key of the attribution service (`AppsFlyerObject`)."},
+    {.name = "HotUpdatePublicKey", .member = &BS::HotUpdatePublicKey, .type = "text: 64 hexadecimal digits, or `\"\"`",
+     .meaning = "the Ed25519 public key (32 raw bytes in hex) of the hot-update manifest. Set, the host accepts a "
+                "remote manifest only with a valid signature `versioninfo.ab.sig` by the matching private key "
+                "(`tavimoor pack --sign-key FILE`, a PEM key as `openssl genpkey -algorithm ed25519` writes it); `pack` "
+                "refuses a signing key that does not match. Empty: remote content is refused on the device platforms "
+                "unless `AllowUnsignedHotUpdate` is true, and accepted unsigned in the authoring editor (see "
+                "`docs/hot-update.md`)."},
+    {.name = "NetDispatchMaxMessagesPerFrame", .member = &BS::NetDispatchMaxMessagesPerFrame, .least = 1,
+     .meaning = "the received records one session's `Update` hands to the scripts at most; the rest wait for the "
+                "next `Update`."},
+    {.name = "NetDispatchMaxMillisecondsPerFrame", .member = &BS::NetDispatchMaxMillisecondsPerFrame, .least = 1,
+     .meaning = "the time one session's `Update` may spend handing records over before the rest wait."},
+    {.name = "NetReceiveQueueMaxMessages", .member = &BS::NetReceiveQueueMaxMessages, .least = 1,
+     .meaning = "a session stops reading its socket while this many received records wait for `Update`."},
+    {.name = "NetReceiveQueueMaxMB", .member = &BS::NetReceiveQueueMaxMB, .least = 1,
+     .meaning = "the same, counted in MiB of waiting record bodies."},
+    {.name = "ScriptMemoryLimitMB", .member = &BS::ScriptMemoryLimitMB, .least = 1,
+     .meaning = "the heap the scripts' Lua environment may use; beyond it allocations fail with \"not enough memory\"."},
+    {.name = "LogFilesKept", .member = &BS::LogFilesKept, .least = 1,
+     .meaning = "log capture files kept of each kind (`Logs-…`, `Log-TerminateEx-…`) in the data directory; older "
+                "ones are removed."},
+    // Signed with the hot-update manifest.
+    {.name = "Revision", .member = &BS::Revision, .least = 0,
+     .meaning = "the content revision of this release within one `Version`; each release raises it. A host refuses "
+                "remote content of a lower revision than the one it has installed."},
+    {.name = "AllowUnsignedHotUpdate", .member = &BS::AllowUnsignedHotUpdate,
+     .meaning = "accept unsigned remote content on the device platforms too."},
+    {.name = "HotUpdateMinBytesPerSecond", .member = &BS::HotUpdateMinBytesPerSecond, .least = 0,
+     .meaning = "a bundle download slower than this, averaged over `HotUpdateMinRateSeconds`, fails the upgrade; 0: "
+                "only a full stall does."},
+    {.name = "HotUpdateMinRateSeconds", .member = &BS::HotUpdateMinRateSeconds, .least = 1,
+     .meaning = "the window of that average, in seconds."},
+    {.name = "HotUpdateDeadlineSeconds", .member = &BS::HotUpdateDeadlineSeconds, .least = 1,
+     .meaning = "the longest a whole upgrade may take, from `CheckVersion` to its commit."},
+    {.name = "HotUpdateMaxConnectionsPerHost", .member = &BS::HotUpdateMaxConnectionsPerHost, .least = 1,
+     .meaning = "the connections to the hot-update server at once; every download of an upgrade still starts at "
+                "once, and those beyond the cap wait for a connection to come free."},
 };
 
 std::runtime_error problem(const char* key, const std::string& what) {
@@ -60,8 +110,7 @@ template <class T>
 const char* typeName() {
     if constexpr (std::is_same_v<T, bool>) return "true or false";
     else if constexpr (std::is_same_v<T, std::string>) return "text";
-    else if constexpr (std::is_integral_v<T>) return "a whole number";
-    else return "a number";
+    else return "a whole number";
 }
 
 template <class T>
@@ -77,7 +126,7 @@ void read(const nlohmann::json& value, const char* key, T& out) {
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!value.is_string()) throw wrongType();
         out = value.get<std::string>();
-    } else if constexpr (std::is_integral_v<T>) {
+    } else {
         // Whole numbers only, inside the setting's range: nothing is truncated or wrapped.
         if (!value.is_number_integer()) throw wrongType();
         if (std::is_unsigned_v<T> && value.is_number_integer() && !value.is_number_unsigned() && value.get<int64_t>() < 0)
@@ -88,9 +137,30 @@ void read(const nlohmann::json& value, const char* key, T& out) {
                                        value.get<int64_t>() <= static_cast<int64_t>(std::numeric_limits<T>::max());
         if (!inRange) throw problem(key, "is out of range");
         out = value.get<T>();
+    }
+}
+
+// The key's own bounds, narrower than its member's type.
+template <class T>
+void checkBounds(const Key& k, const T& value) {
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        if (k.least && static_cast<int64_t>(value) < *k.least)
+            throw problem(k.name, *k.least == 0 ? "must not be negative" : "must be at least " + std::to_string(*k.least));
+        if (k.most && static_cast<int64_t>(value) > *k.most) throw problem(k.name, "is out of range");
+    }
+}
+
+template <class T>
+std::string typeText(const Key& k) {
+    if (k.type != nullptr) return k.type;
+    if constexpr (std::is_same_v<T, bool>) {
+        return "boolean";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return "text";
     } else {
-        if (!value.is_number()) throw wrongType();
-        out = value.get<T>();
+        if (k.least && k.most) return "whole number, " + std::to_string(*k.least) + " to " + std::to_string(*k.most);
+        if (k.least) return "whole number ≥ " + std::to_string(*k.least);
+        return "whole number (" + std::to_string(8 * sizeof(T)) + "-bit)";
     }
 }
 
@@ -126,25 +196,9 @@ BuildSettings BuildSettings::Parse(const std::string& text, std::vector<std::str
             if (!known) warnings->push_back(unknownKeyWarning(key));
         }
     }
-    for (auto [key, value] : {std::pair<const char*, int32_t*>{"NetDispatchMaxMessagesPerFrame", &s.NetDispatchMaxMessagesPerFrame},
-                              {"NetDispatchMaxMillisecondsPerFrame", &s.NetDispatchMaxMillisecondsPerFrame},
-                              {"NetReceiveQueueMaxMessages", &s.NetReceiveQueueMaxMessages},
-                              {"NetReceiveQueueMaxMB", &s.NetReceiveQueueMaxMB},
-                              {"ScriptMemoryLimitMB", &s.ScriptMemoryLimitMB},
-                              {"LogFilesKept", &s.LogFilesKept}})
-        if (*value < 1) throw std::runtime_error(std::string("build.json: \"") + key + "\" must be at least 1");
-    if (s.Revision < 0) throw std::runtime_error("build.json: \"Revision\" must not be negative");
-    if (s.HotUpdateMinBytesPerSecond < 0)
-        throw std::runtime_error("build.json: \"HotUpdateMinBytesPerSecond\" must not be negative");
-    if (s.HotUpdateMinRateSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateMinRateSeconds\" must be positive");
-    if (s.HotUpdateDeadlineSeconds <= 0) throw std::runtime_error("build.json: \"HotUpdateDeadlineSeconds\" must be positive");
-    if (s.HotUpdateMaxConnectionsPerHost < 1)
-        throw std::runtime_error("build.json: \"HotUpdateMaxConnectionsPerHost\" must be at least 1");
+    for (const Key& k : kKeys) std::visit([&](auto member) { checkBounds(k, s.*member); }, k.member);
     if (!s.TextKey.empty() && static_cast<unsigned char>(s.TextKey[0]) >= 0xD0)
         throw std::runtime_error("build.json: \"TextKey\" must start with a character below U+0400");
-    // Written as a 32-bit signed byte count in front of every bundle.
-    if (s.BundlePrefixLength > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-        throw std::runtime_error("build.json: \"BundlePrefixLength\" is out of range");
     return s;
 }
 
@@ -154,6 +208,20 @@ BuildSettings BuildSettings::Load(const std::filesystem::path& file, std::vector
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file.string());
     return Parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), warnings);
+}
+
+std::vector<BuildSettings::KeyDescription> BuildSettings::Describe() {
+    const BuildSettings defaults;
+    std::vector<KeyDescription> keys;
+    for (const Key& k : kKeys) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(defaults.*member)>;
+                keys.push_back({k.name, typeText<T>(k), nlohmann::json(defaults.*member).dump(), k.meaning});
+            },
+            k.member);
+    }
+    return keys;
 }
 
 std::string BuildSettings::ToJson() const {

@@ -1,5 +1,7 @@
 #pragma once
 // Per-build settings, read from the content directory's build.json. Missing keys take the defaults.
+// Every key is one line of the key table in BuildSettings.cpp: its member, its bounds and what it
+// means; docs/content.md's table of the keys is made from it (Describe).
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -20,31 +22,17 @@ struct BuildSettings {
     std::string AudienceNetworkPlacementId;
     std::string AppsFlyerDevKey;
     std::string HotUpdatePublicKey;
-    // Robustness limits; each must be at least 1.
-    // Received messages one session's Update delivers at most, and the time it may spend on them.
     int32_t NetDispatchMaxMessagesPerFrame = 1000;
     int32_t NetDispatchMaxMillisecondsPerFrame = 4;
-    // A session stops reading its socket while this many messages, or this many MiB of bodies,
-    // wait for Update.
     int32_t NetReceiveQueueMaxMessages = 10000;
     int32_t NetReceiveQueueMaxMB = 16;
-    // Heap the scripts' Lua environment may use; beyond it allocations fail with "not enough memory".
     int32_t ScriptMemoryLimitMB = 1024;
-    // Log capture files kept of each kind ("Logs-", "Log-TerminateEx-"); older ones are removed.
     int32_t LogFilesKept = 20;
-    // Content revision of this release within one Version; each release raises it. Signed with the
-    // hot-update manifest: a host refuses remote content of a lower revision than it has installed.
     int32_t Revision = 0;
-    // Without HotUpdatePublicKey, remote content is refused on device platforms unless this is true.
     bool AllowUnsignedHotUpdate = false;
-    // A bundle download slower than this many bytes per second, averaged over
-    // HotUpdateMinRateSeconds, ends the upgrade as failed.
     int32_t HotUpdateMinBytesPerSecond = 1024;
     int32_t HotUpdateMinRateSeconds = 30;
-    // The longest a whole content upgrade may take, from its start to its commit.
     int32_t HotUpdateDeadlineSeconds = 1800;
-    // Connections to the hot-update server at once; every download of an upgrade still starts at
-    // once and waits for one of them. At least 1.
     int32_t HotUpdateMaxConnectionsPerHost = 16;
 
     // Throws std::runtime_error with one line naming the problem: unreadable file, malformed JSON,
@@ -53,6 +41,17 @@ struct BuildSettings {
     static BuildSettings Load(const std::filesystem::path& file, std::vector<std::string>* warnings = nullptr);
     static BuildSettings Parse(const std::string& json, std::vector<std::string>* warnings = nullptr);
     std::string ToJson() const;
+
+    // A key as the documentation shows it: the type with the values it accepts, the default as
+    // build.json writes it, and what it means.
+    struct KeyDescription {
+        std::string name;
+        std::string type;
+        std::string defaultValue;
+        std::string meaning;
+    };
+    // Every key, in the order of the key table.
+    static std::vector<KeyDescription> Describe();
 };
 
 }  // namespace tavimoor

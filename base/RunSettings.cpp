@@ -6,10 +6,6 @@
 
 namespace tavimoor {
 
-std::string RunSettings::HotUpdateURL;
-bool RunSettings::bUseEditorHotUpdateTest = false;
-int32_t RunSettings::ContentVersion = 1;
-
 RunSettings::eResLoadType RunSettings::ResLoadType() {
     if (!platform::IsEditor(platform::Device::platformKind())) resLoadType_ = eResLoadType::Auto;
     return resLoadType_;
@@ -34,9 +30,6 @@ void RunSettings::Reset() {
     language_ = 0;
     resLoadType_ = eResLoadType::Auto;
     useEditorResDecodeTest_ = false;
-    HotUpdateURL.clear();
-    bUseEditorHotUpdateTest = false;
-    ContentVersion = 1;
     localizedText_ = nullptr;
 }
 

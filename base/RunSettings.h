@@ -1,9 +1,10 @@
 #pragma once
-// The values of this run that the boot sequence owns and the modules below it read: the language,
-// where assets come from, whether content is read in its scrambled form, the hot-update address and
-// the content version, and where localized texts come from. GameMain and GameVersion present them to
-// scripts; content, script and config read them here, so none of them needs the boot sequence.
-// Main thread only. Reset() restores the values a process starts with (for tests).
+// The values of this run that the boot sequence owns, the scripts change, and the modules below it
+// read: the language, where assets come from, whether content is read in its scrambled form, and
+// where localized texts come from. GameMain presents them to scripts; content, script and config read
+// them here, so none of them needs the boot sequence. No build setting is among them: those reach
+// each module as its own settings. Main thread only. Reset() restores the values a process starts
+// with (for tests).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,11 +29,6 @@ public:
     // Whether scripts, texts and bundles are read in their scrambled device form on this platform:
     // on the device platforms always, in the editor on Windows when UseEditorResDecodeTest is on.
     static bool ReadsScrambledContent();
-
-    static std::string HotUpdateURL;
-    static bool bUseEditorHotUpdateTest;
-    // The content version the hot-update addresses are made for; the build's until GameVersion sets it.
-    static int32_t ContentVersion;
 
     // The text of a localized-text identifier, from whoever owns the texts (the boot sequence
     // installs the configuration module's rule). Throws std::runtime_error while none is installed.

@@ -47,7 +47,7 @@ void storeBool(const char* key, bool value) {
 
 }  // namespace
 
-GameMain::GameMain() {
+GameMain::GameMain(std::shared_ptr<hotupdate::Location> location) : location_(std::move(location)) {
     // Neither switch is restored: every run starts with both off.
     debugShow_ = false;
     RunSettings::SetUseEditorResDecodeTest(false);
@@ -58,10 +58,8 @@ GameMain::GameMain() {
 GameMain::~GameMain() {
     if (instance_ != this) return;
     instance_ = nullptr;
-    // Without a boot component the device rule applies again, and there is no hot-update address.
+    // Without a boot component the device rule applies again.
     RunSettings::SetResLoadType(eResLoadType::Auto);
-    RunSettings::HotUpdateURL.clear();
-    RunSettings::bUseEditorHotUpdateTest = false;
 }
 
 void GameMain::SetLanguage(ELanguage language) {

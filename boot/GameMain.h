@@ -2,13 +2,15 @@
 // The boot component: fixes the frame rate, restores or initialises the persisted settings, drops
 // cached content when the application or content version changed, initialises the manifest and the
 // bundle loader, and loads the scene "InitData". It then stays for the whole run as the holder of
-// the process-wide settings.
+// the process-wide settings the scripts change.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/IPConfig.h"
 #include "base/RunSettings.h"
+#include "content/HotUpdate.h"
 #include "platform/io/Device.h"
 #include "platform/world/Component.h"
 #include "proto/pb_game.pb.h"
@@ -22,7 +24,8 @@ public:
     using eResLoadType = RunSettings::eResLoadType;
     enum class eEditorMode : int32_t { Close = 1 };
 
-    GameMain();
+    // Scripts move the run's hot-update location through HotUpdateURL and bUseEditorHotUpdateTest.
+    explicit GameMain(std::shared_ptr<hotupdate::Location> location);
     ~GameMain() override;
     std::string_view typeName() const override { return "GameMain"; }
 
@@ -31,11 +34,10 @@ public:
     std::shared_ptr<IPConfig> IpCfg = std::make_shared<IPConfig>();
     int32_t IpIndex = 0;
     std::string LoginId;
-    // The hot-update address and switch live in RunSettings, where the content module reads them.
-    const std::string& HotUpdateURL() const { return RunSettings::HotUpdateURL; }
-    void SetHotUpdateURL(std::string url) { RunSettings::HotUpdateURL = std::move(url); }
-    bool bUseEditorHotUpdateTest() const { return RunSettings::bUseEditorHotUpdateTest; }
-    void SetbUseEditorHotUpdateTest(bool on) { RunSettings::bUseEditorHotUpdateTest = on; }
+    const std::string& HotUpdateURL() const { return location_->url; }
+    void SetHotUpdateURL(std::string url) { location_->url = std::move(url); }
+    bool bUseEditorHotUpdateTest() const { return location_->editorHotUpdateTest; }
+    void SetbUseEditorHotUpdateTest(bool on) { location_->editorHotUpdateTest = on; }
 
     static ELanguage Language() { return static_cast<ELanguage>(RunSettings::Language()); }
     static void SetLanguage(ELanguage language);
@@ -79,6 +81,7 @@ private:
     static inline GameMain* instance_ = nullptr;
     static inline bool debugShow_ = false;
 
+    const std::shared_ptr<hotupdate::Location> location_;
     eEditorMode editorMode_ = eEditorMode::Close;
     bool openBGM_ = true;
     bool openSE_ = true;

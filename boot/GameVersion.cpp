@@ -1,6 +1,7 @@
 #include "boot/GameVersion.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "base/Helper.h"
 #include "base/SettingsKeys.h"
@@ -12,24 +13,19 @@
 
 namespace tavimoor {
 
-GameVersion::GameVersion(int32_t buildVersion) {
-    instance_ = this;
-    RunSettings::ContentVersion = buildVersion;
-}
+GameVersion::GameVersion(std::shared_ptr<hotupdate::Location> location) : location_(std::move(location)) { instance_ = this; }
 
 GameVersion::~GameVersion() {
-    if (instance_ != this) return;
-    instance_ = nullptr;
-    RunSettings::ContentVersion = 1;
+    if (instance_ == this) instance_ = nullptr;
 }
 
 void GameVersion::SetVersion(int32_t version) {
-    RunSettings::ContentVersion = version;
+    location_->contentVersion = version;
     platform::SettingsStore::SetInt(keys::kGameVersion, version);
 }
 
 bool GameVersion::CheckNeedUpgrade() {
-    const std::string address = hotupdate::GameVersionAddress();
+    const std::string address = location_->GameVersionAddress();
     auto request = platform::WebRequest::Get(address);
     if (!hotupdate::WaitForRequests({request.get()}, TimeOut)) {
         platform::Log::Warning("CheckNeedUpgrade: no answer from " + address + " within " + std::to_string(TimeOut) + " s");

@@ -1,23 +1,24 @@
 #pragma once
 // The content version of this build, and whether the hot-update location has moved on.
 #include <cstdint>
+#include <memory>
 
 #include "base/RunSettings.h"
+#include "content/HotUpdate.h"
 #include "platform/world/Component.h"
 
 namespace tavimoor {
 
 class GameVersion : public platform::Component {
 public:
-    // The build's content version is the initial value; it is not written to the store here.
-    explicit GameVersion(int32_t buildVersion = 1);
+    // The version is the location's: the build's at the start. It is not written to the store here.
+    explicit GameVersion(std::shared_ptr<hotupdate::Location> location);
     ~GameVersion() override;
     std::string_view typeName() const override { return "GameVersion"; }
 
     static GameVersion* Instance() { return instance_; }
 
-    // The version lives in RunSettings, where the hot-update addresses read it.
-    int32_t Version() const { return RunSettings::ContentVersion; }
+    int32_t Version() const { return location_->contentVersion; }
     // Also writes "GameVersion" to the settings store; the caller saves.
     void SetVersion(int32_t version);
 
@@ -31,6 +32,8 @@ public:
     static constexpr const char* kVersionAsset = "Assets/GameVersionInfo.txt";
 
 private:
+    const std::shared_ptr<hotupdate::Location> location_;
+
     static inline GameVersion* instance_ = nullptr;
 };
 

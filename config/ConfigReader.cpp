@@ -92,7 +92,8 @@ bool ConfigReader::ReadConfig(const std::string& path) {
         Logger::LogWarning("配置表读取 内容为空：" + path);
         return false;
     }
-    storeRows({}, RunSettings::ReadsScrambledContent(), std::move(asset), std::move(blocks));
+    storeRows({}, RunSettings::ReadsScrambledContent() ? &ResourceManager::Current().Encoder() : nullptr, std::move(asset),
+              std::move(blocks));
     return true;
 }
 
@@ -104,11 +105,12 @@ bool ConfigReader::ReadConfig_Editor(const std::string& path) {
         Logger::LogWarning("配置表读取 内容为空：" + path);
         return false;
     }
-    storeRows(std::move(text), RunSettings::UseEditorResDecodeTest(), nullptr, std::move(blocks));
+    storeRows(std::move(text), RunSettings::UseEditorResDecodeTest() ? &ResourceManager::Current().Encoder() : nullptr, nullptr,
+              std::move(blocks));
     return true;
 }
 
-void ConfigReader::storeRows(std::string&& text, bool unscramble, std::shared_ptr<const platform::TextAsset> asset,
+void ConfigReader::storeRows(std::string&& text, const ResEncoder* unscramble, std::shared_ptr<const platform::TextAsset> asset,
                              Blocks&& blocks) {
     LineCells& t = lineCells;
     const std::string_view source = asset ? std::string_view(asset->text()) : std::string_view(text);

@@ -90,9 +90,10 @@ private:
 
     // Clear, with the blocks of the last read taken out for the next one.
     Blocks startRead(const std::string& path);
-    // Cuts the table's text into rows: the asset's text when given, else `text`; unscrambled first
-    // when `unscramble`. Logs the empty-line warnings.
-    void storeRows(std::string&& text, bool unscramble, std::shared_ptr<const platform::TextAsset> asset, Blocks&& blocks);
+    // Cuts the table's text into rows: the asset's text when given, else `text`; unscrambled with
+    // `unscramble` first, when there is one. Logs the empty-line warnings.
+    void storeRows(std::string&& text, const ResEncoder* unscramble, std::shared_ptr<const platform::TextAsset> asset,
+                   Blocks&& blocks);
     // Negative indices are misuse, raised before anything is looked up.
     static void checkNotNegative(int32_t index, const char* what);
 

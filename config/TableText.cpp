@@ -354,7 +354,7 @@ struct Exact {
         }
         size_t end = j + 1;
         while (end < s.size() && static_cast<unsigned char>(s[end]) >= 0x80) ++end;
-        const std::string piece = ResEncoder::DecodeTxt(s.substr(j, end - j));
+        const std::string piece = ResEncoder::Scramble(s.substr(j, end - j), key);
         o = makeRoom(o, sinks, 1, piece.size());
         std::memcpy(o.dst + o.w, piece.data(), piece.size());
         o.w += piece.size();
@@ -732,12 +732,12 @@ void checkSize(std::string_view text) {
         throw std::runtime_error("a table of " + std::to_string(text.size()) + " bytes is larger than 4 GiB");
 }
 
-void copyAndCut(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut, PassChoice how) {
+void copyAndCut(std::string_view stored, const ResEncoder* unscramble, Buffer<char>& text, Cut& cut, PassChoice how) {
     checkSize(stored);
-    const char16_t key = unscramble ? (ResEncoder::main.empty() ? u'\0' : ResEncoder::main[0]) : u'\0';
+    const char16_t key = unscramble ? unscramble->KeyCode() : u'\0';
     // A key outside ASCII changes the length of ASCII characters: the general unscrambler first.
     const bool decodeFirst = unscramble && key >= 0x80;
-    const std::string plain = decodeFirst ? ResEncoder::DecodeTxt(stored) : std::string();
+    const std::string plain = decodeFirst ? unscramble->DecodeTxt(stored) : std::string();
     const std::string_view source = decodeFirst ? std::string_view(plain) : stored;
     checkSize(source);
     text.clear();
@@ -764,13 +764,13 @@ bool cut(std::string_view text, Cut& cut, PassChoice how) {
 
 }  // namespace
 
-void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut) {
+void CopyAndCutText(std::string_view stored, const ResEncoder* unscramble, Buffer<char>& text, Cut& cut) {
     copyAndCut(stored, unscramble, text, cut, {widest(), partsFor(stored.size())});
 }
 
 bool CutText(std::string_view text, Cut& c) { return cut(text, c, {widest(), partsFor(text.size())}); }
 
-void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut, PassChoice how) {
+void CopyAndCutText(std::string_view stored, const ResEncoder* unscramble, Buffer<char>& text, Cut& cut, PassChoice how) {
     copyAndCut(stored, unscramble, text, cut, how);
 }
 

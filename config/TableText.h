@@ -19,6 +19,10 @@
 
 #include "platform/core/BlockScan.h"
 
+namespace tavimoor {
+class ResEncoder;
+}
+
 namespace tavimoor::table {
 
 // Storage for the big arrays of a table. Large blocks are asked for in huge pages: a table of tens
@@ -122,12 +126,12 @@ struct Cut {
     }
 };
 
-// Copies `stored` into `text` — with `unscramble`, unscrambled as ResEncoder::DecodeTxt does it — and
+// Copies `stored` into `text` — with `unscramble`, unscrambled as its DecodeTxt does it — and
 // cuts the copy as CutText does, every CR of the (unscrambled) text left out of the rows. The CRs
 // are taken out of `text` too, except when every one of them comes right before a line feed: then
 // they stay where they are, outside every cell. Throws std::runtime_error when the copy would be
 // 4 GiB or more.
-void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut);
+void CopyAndCutText(std::string_view stored, const ResEncoder* unscramble, Buffer<char>& text, Cut& cut);
 
 // Cuts a text into rows: lines at LF, cells at tab, empty lines left out. False, with `cut` left
 // empty, when the text holds a CR (it has to go through CopyAndCutText). Throws std::runtime_error
@@ -141,7 +145,7 @@ struct PassChoice {
     platform::blocks::Build build;  // one of platform::blocks::BuildsHere()
     size_t parts;                   // at most this many parts; 0 or 1: one pass
 };
-void CopyAndCutText(std::string_view stored, bool unscramble, Buffer<char>& text, Cut& cut, PassChoice how);
+void CopyAndCutText(std::string_view stored, const ResEncoder* unscramble, Buffer<char>& text, Cut& cut, PassChoice how);
 bool CutText(std::string_view text, Cut& cut, PassChoice how);
 
 }  // namespace tavimoor::table

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "content/HotUpdate.h"
@@ -83,7 +84,10 @@ private:
     bool stop_ = false;
 };
 
-BundleDownloader::BundleDownloader() { instance_ = this; }
+BundleDownloader::BundleDownloader(std::shared_ptr<const hotupdate::Location> location, hotupdate::DownloadLimits limits)
+    : location_(std::move(location)), limits_(limits) {
+    instance_ = this;
+}
 
 BundleDownloader::~BundleDownloader() {
     if (instance_ == this) instance_ = nullptr;
@@ -94,12 +98,12 @@ std::shared_ptr<platform::WebRequest> BundleDownloader::Download(const std::stri
 }
 
 std::shared_ptr<platform::WebRequest> BundleDownloader::start(const std::string& abName, int64_t size) {
-    const std::string folder = hotupdate::FolderAddress();
+    const std::string folder = location_->FolderAddress();
     platform::Log::Info("Download URL:" + folder + abName);
     platform::WebRequest::Limits limits;
     limits.maxBodyBytes = size > 0 ? static_cast<uint64_t>(size) : 0;
-    limits.minBytesPerSecond = MinBytesPerSecond;
-    limits.minRateSeconds = MinRateSeconds;
+    limits.minBytesPerSecond = limits_.minBytesPerSecond;
+    limits.minRateSeconds = limits_.minRateSeconds;
     return platform::WebRequest::Get(folder + abName, limits);
 }
 
@@ -125,7 +129,7 @@ void BundleDownloader::UpgradeVersion(const BundleVersion::VersionDic& server, c
     // What an earlier upgrade of this run left behind (it failed) is not part of this one.
     std::error_code ec;
     fs::remove_all(UpgradeCommit::StagingDirectory(), ec);
-    platform::WebRequest::SetMaxConnectionsPerHost(MaxConnectionsPerHost);
+    platform::WebRequest::SetMaxConnectionsPerHost(limits_.maxConnectionsPerHost);
     auto requests = std::make_shared<std::vector<Pending>>();
     for (const auto& [name, remote] : server) {
         const BundleVersion::sVersion* mine = local.find(name);
@@ -208,9 +212,9 @@ platform::Task BundleDownloader::completion(BundleVersion::VersionDic server,
         }
         if (!failed && unfinished > 0) {
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if (elapsed > DeadlineSeconds) {
+            if (elapsed > limits_.deadlineSeconds) {
                 platform::Log::Error("UpgradeVersion: the upgrade did not finish within " +
-                                     std::to_string(static_cast<long long>(DeadlineSeconds)) + " s");
+                                     std::to_string(static_cast<long long>(limits_.deadlineSeconds)) + " s");
                 failed = true;
             }
         }

@@ -4,8 +4,8 @@
 // remote manifest's size, CRC and hash and written, flushed to the disk, into the staging folder
 // (UpgradeCommit.h) on a few worker threads; BundleVersion::UpgradeVersionComplete then commits
 // them into the download directory (<writable>/AssetBundles) together with the manifest. A body
-// larger than the manifest says, a transfer slower than MinBytesPerSecond, an upgrade longer than
-// DeadlineSeconds, a mismatch, a failed download or a failed write ends the upgrade through
+// larger than the manifest says, a transfer slower than the limits' minimum rate, an upgrade longer
+// than their deadline, a mismatch, a failed download or a failed write ends the upgrade through
 // BundleVersion::UpgradeVersionError, and the running content stays as it was.
 #include <cstdint>
 #include <memory>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/BundleVersion.h"
+#include "content/HotUpdate.h"
 #include "platform/io/Bundle.h"
 #include "platform/io/WebRequest.h"
 #include "platform/world/Behaviour.h"
@@ -23,7 +24,8 @@ namespace tavimoor {
 
 class BundleDownloader : public platform::Behaviour {
 public:
-    BundleDownloader();
+    // Bundles come from `location`'s folder, within `limits`.
+    BundleDownloader(std::shared_ptr<const hotupdate::Location> location, hotupdate::DownloadLimits limits);
     ~BundleDownloader() override;
     std::string_view typeName() const override { return "BundleDownloader"; }
 
@@ -34,13 +36,7 @@ public:
     int64_t TotalSize = 0;
     int64_t DownloadSize = 0;
 
-    // From build.json (HotUpdateMinBytesPerSecond, HotUpdateMinRateSeconds, HotUpdateDeadlineSeconds).
-    long MinBytesPerSecond = 1024;
-    long MinRateSeconds = 30;
-    double DeadlineSeconds = 1800;
-    // From build.json (HotUpdateMaxConnectionsPerHost): every download starts at once, and at most
-    // this many of them have a connection to the server at a time.
-    long MaxConnectionsPerHost = platform::WebRequest::kDefaultMaxConnectionsPerHost;
+    const hotupdate::DownloadLimits& Limits() const { return limits_; }
 
     // Starts one download per bundle whose CRC differs from the local one, and the completion
     // routine, whose first pass runs before this returns.
@@ -61,6 +57,9 @@ private:
     std::shared_ptr<platform::WebRequest> start(const std::string& abName, int64_t size);
     // Empty when the bytes are the bundle the manifest describes, else why not.
     static std::string verify(std::string_view bytes, const BundleVersion::sVersion& expected, uint64_t offset);
+
+    const std::shared_ptr<const hotupdate::Location> location_;
+    const hotupdate::DownloadLimits limits_;
 
     static inline BundleDownloader* instance_ = nullptr;
 };

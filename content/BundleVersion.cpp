@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "base/FileHelper.h"
@@ -25,17 +26,21 @@ namespace tavimoor {
 
 namespace fs = std::filesystem;
 
-BundleVersion::BundleVersion() { instance_ = this; }
+BundleVersion::BundleVersion(std::shared_ptr<const hotupdate::Location> location, hotupdate::ManifestChecks checks)
+    : location_(std::move(location)), checks_(std::move(checks)) {
+    instance_ = this;
+}
 
 BundleVersion::~BundleVersion() {
     if (instance_ == this) instance_ = nullptr;
 }
 
 void BundleVersion::Init() {
+    if (instance_ == nullptr) throw std::logic_error("BundleVersion.Init: there is no BundleVersion, whose build knows the packaged revision");
     bundleVersionDic.clear();
     // An upgrade of this run that is still downloading owns its staging folder.
     if (!UpgradingVersion) UpgradeCommit::RecoverAtStart();
-    bundleVersionDic = loadAtStart();
+    bundleVersionDic = loadAtStart(instance_->checks_.packagedRevision);
 }
 
 uint32_t BundleVersion::GetBundleCRC(std::string_view abName) {
@@ -134,7 +139,7 @@ std::optional<int32_t> ParseRevision(std::string_view text) {
     return value;
 }
 
-BundleVersion::VersionDic BundleVersion::loadAtStart() {
+BundleVersion::VersionDic BundleVersion::loadAtStart(int32_t packagedRevision) {
     const fs::path local = FileHelper::FullPath(kFileName);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(local, ec))) {
@@ -155,7 +160,7 @@ BundleVersion::VersionDic BundleVersion::loadAtStart() {
             }
         }
         std::optional<int32_t> revision;
-        if (dic && !(revision = readRevision(PackagedRevision))) {
+        if (dic && !(revision = readRevision(packagedRevision))) {
             setAside(UpgradeCommit::kRevisionFile, "holds no revision number");
             setAside(kFileName, "belongs to that revision");
             dic.reset();
@@ -185,7 +190,7 @@ BundleVersion::VersionDic BundleVersion::loadAtStart() {
         }
     }
     FileHelper::DeleteFile(UpgradeCommit::kRevisionFile);
-    InstalledRevision = PackagedRevision;
+    InstalledRevision = packagedRevision;
     VersionDic dic;
     if (std::optional<std::string> text = readPackagedManifest()) {
         if (!IsWholeManifestText(*text)) {
@@ -247,15 +252,15 @@ uint32_t BundleVersion::GetMainCRC() {
 }
 
 std::optional<std::string> BundleVersion::fetchRemoteManifest() {
-    const std::string address = hotupdate::ManifestAddress();
+    const std::string address = location_->ManifestAddress();
     std::optional<std::string> key;
-    if (!HotUpdatePublicKey.empty()) {
-        key = platform::ParseHexKey32(HotUpdatePublicKey);
+    if (!checks_.publicKey.empty()) {
+        key = platform::ParseHexKey32(checks_.publicKey);
         if (!key) {
             platform::Log::Error("CheckVersion: HotUpdatePublicKey is not 64 hexadecimal digits; the remote manifest is refused");
             return std::nullopt;
         }
-    } else if (!platform::IsEditor(platform::Device::platformKind()) && !AllowUnsignedHotUpdate) {
+    } else if (!platform::IsEditor(platform::Device::platformKind()) && !checks_.allowUnsigned) {
         // Unsigned remote content is code from anyone on the path to the server.
         platform::Log::Error("CheckVersion: no HotUpdatePublicKey is set, so the remote content cannot be checked and is "
                              "refused (build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
@@ -303,7 +308,7 @@ bool BundleVersion::CheckVersion() {
 
     // Read from memory first: a manifest that is refused is not stored.
     std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromMemory(*bytes);
-    if (!bundle) throw std::runtime_error("CheckVersion: the remote manifest " + hotupdate::ManifestAddress() + " is not a bundle");
+    if (!bundle) throw std::runtime_error("CheckVersion: the remote manifest " + location_->ManifestAddress() + " is not a bundle");
     std::optional<std::string> text = bundle->ReadEntry(kManifestAsset);
     std::optional<std::string> revisionText = bundle->ReadEntry(kRevisionAsset);
     bundle->Unload(true);

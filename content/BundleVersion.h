@@ -6,11 +6,13 @@
 // bundle "AssetBundles" (the main CRC) with the remote one and starts the download of every
 // changed bundle.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "content/HotUpdate.h"
 #include "content/ManifestText.h"
 #include "platform/core/Hash128.h"
 #include "platform/world/Component.h"
@@ -28,22 +30,18 @@ public:
     using sVersion = BundleVersionEntry;
     using VersionDic = BundleVersionDic;
 
-    BundleVersion();
+    // Remote manifests come from `location` and are checked as `checks` says.
+    BundleVersion(std::shared_ptr<const hotupdate::Location> location, hotupdate::ManifestChecks checks);
     ~BundleVersion() override;
     std::string_view typeName() const override { return "BundleVersion"; }
 
     static BundleVersion* Instance() { return instance_; }
     float TimeOut = 1.0f;
-    // Ed25519 public key (64 hexadecimal digits) of the hot-update manifest. Empty: unsigned
-    // manifests are refused, except in the authoring editor and when AllowUnsignedHotUpdate is set
-    // (then accepted with a warning, once per process).
-    std::string HotUpdatePublicKey;
-    bool AllowUnsignedHotUpdate = false;
+    const hotupdate::ManifestChecks& Checks() const { return checks_; }
 
-    // The content revision of the packaged content (build.json "Revision"), and of the content in
-    // use: the packaged one, or the revision of the last committed upgrade. A remote manifest of a
-    // lower revision than the installed one is refused.
-    static inline int32_t PackagedRevision = 0;
+    // The content revision of the content in use: the packaged one (ManifestChecks), or the
+    // revision of the last committed upgrade. A remote manifest of a lower revision than the
+    // installed one is refused.
     static inline int32_t InstalledRevision = 0;
 
     static inline VersionDic bundleVersionDic;
@@ -53,6 +51,7 @@ public:
     // Also finishes or drops an interrupted upgrade first, and repairs damaged local state: a local
     // manifest that is not a whole manifest, not a file, or names a downloaded bundle that is
     // missing or of the wrong size is set aside (or dropped) and the packaged manifest is used.
+    // Reads the packaged revision of the run's BundleVersion: throws std::logic_error without one.
     static void Init();
     static bool HasBundleVersion() { return !bundleVersionDic.empty(); }
     static uint32_t GetBundleCRC(std::string_view abName);
@@ -96,7 +95,10 @@ private:
     // key) the signature is missing or wrong; the reason is logged.
     std::optional<std::string> fetchRemoteManifest();
 
-    static VersionDic loadAtStart();
+    static VersionDic loadAtStart(int32_t packagedRevision);
+
+    const std::shared_ptr<const hotupdate::Location> location_;
+    const hotupdate::ManifestChecks checks_;
 
     static inline BundleVersion* instance_ = nullptr;
     static inline int32_t pendingRevision_ = 0;  // of the upgrade CheckVersion started

@@ -11,6 +11,7 @@
 
 #include "base/RunSettings.h"
 #include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
 #include "platform/io/DataDirs.h"
 #include "platform/io/Device.h"
 #include "platform/io/WebRequest.h"
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 using platform::PlatformKind;
 
 namespace {
-
-const std::string& hotUpdateUrl() { return RunSettings::HotUpdateURL; }
-
-bool editorHotUpdateTest() { return RunSettings::bUseEditorHotUpdateTest; }
-
-std::string versionText() { return std::to_string(RunSettings::ContentVersion); }
 
 // "file:///" followed by an absolute POSIX path would give four slashes; the path's own leading
 // slash is the third one.
@@ -43,40 +38,41 @@ std::string ProjectDataFolder() {
     return (platform::DataDirs::contentPath() / "hotupdate" / "Assets").string();
 }
 
-std::string FolderAddress() {
-    const std::string version = versionText();
+std::string Location::FolderAddress() const {
+    const std::string version = std::to_string(contentVersion);
     switch (platform::Device::platformKind()) {
-        case PlatformKind::WindowsPlayer: return hotUpdateUrl() + "/AssetBundles/" + version + "/Windows/";
-        case PlatformKind::IOS: return hotUpdateUrl() + "/AssetBundles/" + version + "/IOS/";
-        case PlatformKind::Android: return hotUpdateUrl() + "/AssetBundles/" + version + "/Android/";
+        case PlatformKind::WindowsPlayer: return url + "/AssetBundles/" + version + "/Windows/";
+        case PlatformKind::IOS: return url + "/AssetBundles/" + version + "/IOS/";
+        case PlatformKind::Android: return url + "/AssetBundles/" + version + "/Android/";
         case PlatformKind::EditorWindows:
-            if (editorHotUpdateTest()) return hotUpdateUrl() + "/AssetBundles/" + version + "/Android/";
+            if (editorHotUpdateTest) return url + "/AssetBundles/" + version + "/Android/";
             return fileUrl(ProjectDataFolder() + "/../AssetBundles/" + version + "/Windows/");
         default: return "";
     }
 }
 
-std::string ManifestAddress() {
+std::string Location::ManifestAddress() const {
     const std::string folder = FolderAddress();
     return folder.empty() ? std::string() : folder + "versioninfo.ab";
 }
 
-std::string GameVersionAddress() {
+std::string Location::GameVersionAddress() const {
     switch (platform::Device::platformKind()) {
         case PlatformKind::EditorWindows:
-            if (!editorHotUpdateTest()) return fileUrl(ProjectDataFolder() + "/../AssetBundles/gameversioninfo.ab");
+            if (!editorHotUpdateTest) return fileUrl(ProjectDataFolder() + "/../AssetBundles/gameversioninfo.ab");
             [[fallthrough]];
         case PlatformKind::WindowsPlayer:
         case PlatformKind::IOS:
-        case PlatformKind::Android: return hotUpdateUrl() + "/AssetBundles/gameversioninfo.ab";
+        case PlatformKind::Android: return url + "/AssetBundles/gameversioninfo.ab";
         default: return "";
     }
 }
 
 std::optional<uint64_t> BundleOffset() {
     const PlatformKind kind = platform::Device::platformKind();
-    if (platform::IsDevicePlatform(kind)) return ResEncoder::maingame;
-    if (kind == PlatformKind::EditorWindows) return RunSettings::UseEditorResDecodeTest() ? ResEncoder::maingame : 0;
+    const auto prefix = [] { return ResourceManager::Current().Encoder().BundlePrefixLength(); };
+    if (platform::IsDevicePlatform(kind)) return prefix();
+    if (kind == PlatformKind::EditorWindows) return RunSettings::UseEditorResDecodeTest() ? prefix() : 0;
     return std::nullopt;
 }
 

@@ -1,34 +1,66 @@
 #pragma once
 // Where the hot-update location is and how bundle files are read on this platform kind: the rules
-// that the manifest, the downloader, the bundle loader and GameVersion share.
+// that the manifest, the downloader, the bundle loader and GameVersion share; and the build
+// settings of content delivery.
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace platform {
-class WebRequest;
-}
+#include "platform/io/WebRequest.h"
 
 namespace tavimoor::hotupdate {
 
-// The folder of the current content version and platform, ending in "/"; "" on other platforms.
-// In the authoring editor on Windows without the hot-update test it is a file:// address of the
-// local build output next to the project's data folder.
-std::string FolderAddress();
-// FolderAddress() + "versioninfo.ab", or "" where there is no folder.
-std::string ManifestAddress();
-// The content version bundle next to the version folders, or "".
-std::string GameVersionAddress();
+// Where this run's remote content is. It starts as the build has it (HotUpdateURL, or run
+// --hot-update; bUseEditorHotUpdateTest; Version); scripts may move the address
+// (GameMain.HotUpdateURL) and the version check the version (GameVersion.Version). One per run,
+// shared by the boot objects that change it and the content objects that make addresses from it.
+struct Location {
+    std::string url;
+    bool editorHotUpdateTest = false;
+    int32_t contentVersion = 1;
+
+    // The folder of the current content version and platform, ending in "/"; "" on other
+    // platforms. In the authoring editor on Windows without the hot-update test it is a file://
+    // address of the local build output next to the project's data folder.
+    std::string FolderAddress() const;
+    // FolderAddress() + "versioninfo.ab", or "" where there is no folder.
+    std::string ManifestAddress() const;
+    // The content version bundle next to the version folders, or "".
+    std::string GameVersionAddress() const;
+};
+
+// What the manifest checks remote content against (HotUpdatePublicKey, AllowUnsignedHotUpdate,
+// Revision).
+struct ManifestChecks {
+    // Ed25519 public key (64 hexadecimal digits) of the hot-update manifest. Empty: unsigned
+    // manifests are refused, except in the authoring editor and with allowUnsigned (then accepted
+    // with a warning, once per process).
+    std::string publicKey;
+    bool allowUnsigned = false;
+    // The content revision of the packaged content.
+    int32_t packagedRevision = 0;
+};
+
+// How slow and how long an upgrade's downloads may be, and how many connections they share
+// (HotUpdateMinBytesPerSecond, HotUpdateMinRateSeconds, HotUpdateDeadlineSeconds,
+// HotUpdateMaxConnectionsPerHost).
+struct DownloadLimits {
+    long minBytesPerSecond = 1024;
+    long minRateSeconds = 30;
+    double deadlineSeconds = 1800;
+    // Every download starts at once, and at most this many of them have a connection at a time.
+    long maxConnectionsPerHost = platform::WebRequest::kDefaultMaxConnectionsPerHost;
+};
 
 // The project's data folder in the authoring editor: <project>/Assets, or, for runs without a
 // project, <content>/hotupdate/Assets so that the packed hot-update folder is the build output.
 std::string ProjectDataFolder();
 
-// The byte offset at which bundle files are opened on this platform (the scrambling prefix on
-// device platforms and while the editor reads the device form), or nothing where bundles are not
-// read at all (editor on macOS, other platforms).
+// The byte offset at which bundle files are opened on this platform (the open content's scrambling
+// prefix on device platforms and while the editor reads the device form), or nothing where bundles
+// are not read at all (editor on macOS, other platforms).
 std::optional<uint64_t> BundleOffset();
 
 // A bundle name is used as a file name in the data directories: it must be one plain name, not a
@@ -50,3 +82,15 @@ std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
 bool WaitForRequests(std::initializer_list<platform::WebRequest*> requests, float timeout);
 
 }  // namespace tavimoor::hotupdate
+
+namespace tavimoor {
+
+// What content delivery reads of build.json; the executable hands each part to the objects that
+// read it as it makes them.
+struct HotUpdateSettings {
+    hotupdate::Location location;
+    hotupdate::ManifestChecks manifest;
+    hotupdate::DownloadLimits download;
+};
+
+}  // namespace tavimoor

@@ -10,9 +10,6 @@
 
 namespace tavimoor {
 
-std::u16string ResEncoder::main;
-uint64_t ResEncoder::maingame = 0;
-
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -84,16 +81,11 @@ std::u16string utf8ToUtf16(std::string_view s) {
 
 }  // namespace
 
-void ResEncoder::Configure(std::string_view textKeyUtf8, uint64_t bundlePrefixLength) {
-    std::u16string key = utf8ToUtf16(textKeyUtf8);
-    if (!key.empty() && key[0] >= 0x400)
-        throw std::runtime_error("text key must start with a character below U+0400");
-    main = std::move(key);
-    maingame = bundlePrefixLength;
+ResEncoder::ResEncoder(const Settings& settings) : prefix_(settings.bundlePrefixLength) {
+    const std::u16string key = utf8ToUtf16(settings.textKey);
+    if (!key.empty() && key[0] >= 0x400) throw std::runtime_error("text key must start with a character below U+0400");
+    key_ = key.empty() ? u'\0' : key[0];
 }
-
-// No key configured scrambles with the code 0, which leaves every text as it is.
-char16_t ResEncoder::keyCode() { return main.empty() ? u'\0' : main[0]; }
 
 namespace {
 
@@ -201,19 +193,28 @@ std::string scrambleBlocks(std::string_view s, char16_t key, platform::blocks::B
 
 }  // namespace
 
-std::string ResEncoder::EncodeTxt(std::string_view s) {
-    static const platform::blocks::Build widest = platform::blocks::Widest();
-    return EncodeTxt(s, widest);
-}
+namespace {
 
-std::string ResEncoder::EncodeTxt(std::string_view s, platform::blocks::Build build) {
-    const char16_t key = keyCode();
+std::string scramble(std::string_view s, char16_t key, platform::blocks::Build build) {
     // A key outside ASCII changes the length of ASCII characters: only the exact way takes it.
     if (key >= 0x80) return scrambleExact(s, key);
     return scrambleBlocks(s, key, build);
 }
 
-void ResEncoder::EncodeBundle(const std::filesystem::path& directory) {
+platform::blocks::Build widest() {
+    static const platform::blocks::Build build = platform::blocks::Widest();
+    return build;
+}
+
+}  // namespace
+
+std::string ResEncoder::EncodeTxt(std::string_view s) const { return scramble(s, key_, widest()); }
+
+std::string ResEncoder::EncodeTxt(std::string_view s, platform::blocks::Build build) const { return scramble(s, key_, build); }
+
+std::string ResEncoder::Scramble(std::string_view s, char16_t keyCode) { return scramble(s, keyCode, widest()); }
+
+void ResEncoder::EncodeBundle(const std::filesystem::path& directory) const {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(directory)) {
@@ -226,11 +227,11 @@ void ResEncoder::EncodeBundle(const std::filesystem::path& directory) {
         std::ifstream in(file, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) throw std::runtime_error("cannot read " + file.string());
-        if (bytes.size() < maingame)
+        if (bytes.size() < prefix_)
             throw std::runtime_error(file.string() + " is shorter than the bundle prefix of " +
-                                     std::to_string(maingame) + " bytes");
+                                     std::to_string(prefix_) + " bytes");
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(maingame));
+        out.write(bytes.data(), static_cast<std::streamsize>(prefix_));
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) throw std::runtime_error("cannot write " + file.string());
     }

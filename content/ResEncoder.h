@@ -12,30 +12,43 @@ namespace tavimoor {
 
 class ResEncoder {
 public:
-    // The text key; only its first character is used, as a UTF-16 code. It must lie below U+0400 so
-    // that a scrambled surrogate stays a surrogate of the same kind and scrambled text stays valid.
-    static std::u16string main;
-    // Bundle prefix length in bytes: copied in front of every bundle and skipped when opening one.
-    static uint64_t maingame;
+    // How a build scrambles (build.json TextKey, BundlePrefixLength).
+    struct Settings {
+        // Only the first character is used, as a UTF-16 code. It must lie below U+0400 so that a
+        // scrambled surrogate stays a surrogate of the same kind and scrambled text stays valid.
+        // Empty: the key code 0, which leaves every text as it is.
+        std::string textKey;
+        // Bytes copied in front of every bundle and skipped when opening one.
+        uint64_t bundlePrefixLength = 0;
+    };
 
-    // Both are per-build settings; the host sets them once at start from the build settings.
-    static void Configure(std::string_view textKeyUtf8, uint64_t bundlePrefixLength);
+    // No key and no prefix: the identity.
+    ResEncoder() = default;
+    // Throws std::runtime_error when the key starts at or above U+0400.
+    explicit ResEncoder(const Settings& settings);
+
+    char16_t KeyCode() const { return key_; }
+    uint64_t BundlePrefixLength() const { return prefix_; }
 
     // Scrambles and unscrambles (the same operation). Input and output are UTF-8; malformed input
     // sequences read as U+FFFD, as a platform text decoder reads them. Under a key below 0x80 the
     // text goes 64 bytes at a time (content/Unscramble.h) wherever it is well-formed.
-    static std::string EncodeTxt(std::string_view s);
-    static std::string DecodeTxt(std::string_view s) { return EncodeTxt(s); }
+    std::string EncodeTxt(std::string_view s) const;
+    std::string DecodeTxt(std::string_view s) const { return EncodeTxt(s); }
     // The same in a chosen build of the block scan, one of platform::blocks::BuildsHere(), so that
     // every build can be checked on one machine.
-    static std::string EncodeTxt(std::string_view s, platform::blocks::Build build);
+    std::string EncodeTxt(std::string_view s, platform::blocks::Build build) const;
+    // The same under a bare key code below U+0400, for a pass that carries only the code along.
+    static std::string Scramble(std::string_view s, char16_t keyCode);
 
     // Prefixes every "*.ab" file directly inside `directory`, then the file "AssetBundles", with its
-    // own first `maingame` bytes. Throws on a file shorter than the prefix; files before it stay changed.
-    static void EncodeBundle(const std::filesystem::path& directory);
+    // own first BundlePrefixLength() bytes. Throws on a file shorter than the prefix; files before
+    // it stay changed.
+    void EncodeBundle(const std::filesystem::path& directory) const;
 
 private:
-    static char16_t keyCode();
+    char16_t key_ = 0;
+    uint64_t prefix_ = 0;
 };
 
 }  // namespace tavimoor

@@ -23,6 +23,20 @@ std::shared_ptr<T> loadAs(platform::AssetKind kind, std::string_view path) {
 
 }  // namespace
 
+ResourceManager::ResourceManager(const ResEncoder::Settings& storage) : encoder_(storage) {
+    if (current_ != nullptr) throw std::logic_error("ResourceManager: the content of this run is open already");
+    current_ = this;
+}
+
+ResourceManager::~ResourceManager() {
+    if (current_ == this) current_ = nullptr;
+}
+
+const ResourceManager& ResourceManager::Current() {
+    if (current_ == nullptr) throw std::logic_error("ResourceManager: no content is open, so stored content cannot be read");
+    return *current_;
+}
+
 std::shared_ptr<platform::Asset> ResourceManager::LoadFromBundle(platform::AssetKind kind, std::string_view path) {
     return alive(BundleLoader::Load(kind, path, ""));
 }
@@ -51,7 +65,7 @@ std::shared_ptr<platform::TextAsset> ResourceManager::LoadText(std::string_view 
     if (!RunSettings::ReadsScrambledContent()) return asset;
     if (asset == nullptr)
         throw std::runtime_error("ResourceManager.LoadText: no text asset at " + std::string(path));
-    return std::make_shared<platform::TextAsset>(ResEncoder::DecodeTxt(asset->text()), asset->name(), asset->path());
+    return std::make_shared<platform::TextAsset>(Current().Encoder().DecodeTxt(asset->text()), asset->name(), asset->path());
 }
 
 std::shared_ptr<platform::Sprite> ResourceManager::LoadSprite(std::string_view path) {

@@ -1,6 +1,7 @@
 #include "net/Connection_GS.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "base/Logger.h"
 
@@ -8,12 +9,13 @@ namespace tavimoor {
 
 Connection_GS* Connection_GS::instance = nullptr;
 
-Connection_GS& Connection_GS::Instance() {
+Connection_GS& Connection_GS::Instance() { return instance ? *instance : Create({}); }
+
+Connection_GS& Connection_GS::Create(const ProtocolLimits& limits) {
+    if (instance) throw std::logic_error("Connection_GS exists already; its limits are given where it is made");
     // Never destroyed: a session may still be connected while statics are torn down at exit.
-    if (!instance) {
-        auto* owner = new std::shared_ptr<Connection_GS>(new Connection_GS());
-        instance = owner->get();
-    }
+    auto* owner = new std::shared_ptr<Connection_GS>(new Connection_GS(limits));
+    instance = owner->get();
     return *instance;
 }
 

@@ -1,6 +1,7 @@
 #include "net/Connection_LS.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "base/Logger.h"
@@ -9,12 +10,13 @@ namespace tavimoor {
 
 Connection_LS* Connection_LS::instance = nullptr;
 
-Connection_LS& Connection_LS::Instance() {
+Connection_LS& Connection_LS::Instance() { return instance ? *instance : Create({}); }
+
+Connection_LS& Connection_LS::Create(const ProtocolLimits& limits) {
+    if (instance) throw std::logic_error("Connection_LS exists already; its limits are given where it is made");
     // Never destroyed: a session may still be connected while statics are torn down at exit.
-    if (!instance) {
-        auto* owner = new std::shared_ptr<Connection_LS>(new Connection_LS());
-        instance = owner->get();
-    }
+    auto* owner = new std::shared_ptr<Connection_LS>(new Connection_LS(limits));
+    instance = owner->get();
     return *instance;
 }
 

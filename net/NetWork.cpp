@@ -25,7 +25,7 @@ void NetWork::StartNetWork(const std::string& ip, int32_t port) {
     m_nPort = port;
     {
         std::lock_guard l(m_ProtocolLock);
-        m_Protocol = std::make_shared<Protocol>();
+        m_Protocol = std::make_shared<Protocol>(m_Limits);
     }
     InitialProtocol();
     m_Connector = std::make_unique<Connector>(

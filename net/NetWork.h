@@ -19,7 +19,8 @@ namespace tavimoor {
 // owned that way (and never released).
 class NetWork : public std::enable_shared_from_this<NetWork> {
 public:
-    NetWork() = default;
+    // Every protocol the session starts holds and delivers within `limits`.
+    explicit NetWork(ProtocolLimits limits = {}) : m_Limits(limits) {}
     virtual ~NetWork();
 
     NetWork(const NetWork&) = delete;
@@ -59,6 +60,7 @@ public:
 
     // The current protocol (nullptr when idle); for tests and diagnostics.
     std::shared_ptr<Protocol> CurrentProtocol() const;
+    const ProtocolLimits& Limits() const { return m_Limits; }
 
 protected:
     // Only from within InitialProtocol.
@@ -78,7 +80,7 @@ protected:
     virtual bool OnReceiveData(std::span<const uint8_t> data);
 
 private:
-
+    const ProtocolLimits m_Limits;
     std::unique_ptr<Connector> m_Connector;
     // Read by OnReceiveData on I/O threads while the main thread may replace it.
     std::shared_ptr<Protocol> m_Protocol;

@@ -8,11 +8,6 @@
 
 namespace tavimoor {
 
-ProtocolLimits& ProtocolLimits::Defaults() {
-    static ProtocolLimits limits;
-    return limits;
-}
-
 void Protocol::RegisterMsg(std::string msgType, ProtocolHandler h) {
     mProtocolHandlers.insert_or_assign(std::move(msgType), std::move(h));
 }

@@ -23,7 +23,8 @@ struct ProtocolMsg {
     std::unique_ptr<google::protobuf::Message> msg;  // the decoded record
 };
 
-// How much one connection may hold and deliver. A server that sends faster than the game consumes
+// How much one connection may hold and deliver: net's build settings (build.json's Net* keys), which
+// the executable hands to each session it makes. A server that sends faster than the game consumes
 // is slowed down instead of freezing the frame or filling memory: each ProcessMsg call stops after
 // its budget and leaves the rest queued in order, and a full queue makes the connector stop reading
 // the socket until ProcessMsg has made room, so TCP's own flow control holds the sender back.
@@ -36,14 +37,11 @@ struct ProtocolLimits {
     // The message that fills it is still queued, so a single body larger than the byte limit passes.
     std::size_t queueMaxMessages = 10000;
     std::size_t queueMaxBytes = std::size_t(16) << 20;
-
-    // What every new Protocol starts with; the executable sets it from build.json at start.
-    static ProtocolLimits& Defaults();
 };
 
 class Protocol {
 public:
-    explicit Protocol(ProtocolLimits limits = ProtocolLimits::Defaults()) : m_Limits(limits) {}
+    explicit Protocol(ProtocolLimits limits = {}) : m_Limits(limits) {}
 
     // Replaces an earlier handler of the same name. Only while the owning session sets up, before
     // its connection starts: the map is read unlocked by the I/O thread.

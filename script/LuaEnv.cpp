@@ -1,7 +1,6 @@
 #include "script/LuaEnv.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -20,8 +19,6 @@ LuaEnv::Initializer& initializer() {
 void LuaEnv::SetInitializer(Initializer init) { initializer() = std::move(init); }
 
 namespace {
-std::atomic<std::size_t> memoryLimit{LuaEnv::kDefaultMemoryLimit};
-
 int panic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
     std::fprintf(stderr, "unprotected error in a Lua call: %s\n", message ? message : "(error object is not a string)");
@@ -29,13 +26,6 @@ int panic(lua_State* L) {
     return 0;  // Lua aborts
 }
 }  // namespace
-
-void LuaEnv::SetMemoryLimit(std::size_t bytes) {
-    if (bytes == 0) throw std::invalid_argument("the script memory limit must be at least 1 byte");
-    memoryLimit = bytes;
-}
-
-std::size_t LuaEnv::MemoryLimit() { return memoryLimit; }
 
 // Lua's allocator contract: free when newSize is 0, and a shrink never fails. Only growth is
 // checked against the limit; Lua answers a refusal with a full collection and one more try.
@@ -58,7 +48,14 @@ void* LuaEnv::allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t new
     return block;
 }
 
-LuaEnv::LuaEnv() : heap_{0, memoryLimit}, L_(lua_newstate(&LuaEnv::allocate, &heap_)) {
+namespace {
+std::size_t checkedLimit(std::size_t bytes) {
+    if (bytes == 0) throw std::invalid_argument("the script memory limit must be at least 1 byte");
+    return bytes;
+}
+}  // namespace
+
+LuaEnv::LuaEnv(std::size_t memoryLimit) : heap_{0, checkedLimit(memoryLimit)}, L_(lua_newstate(&LuaEnv::allocate, &heap_)) {
     if (L_ == nullptr) throw std::runtime_error("cannot create a Lua state");
     lua_atpanic(L_, &panic);
     luaL_openlibs(L_);

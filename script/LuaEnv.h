@@ -2,7 +2,7 @@
 // One Lua environment: a state with the standard libraries, custom module loaders and builtin
 // modules. Closing it is the destructor's job.
 //
-// Its heap is bounded (SetMemoryLimit): an allocation that would pass the limit fails, after Lua's
+// Its heap is bounded (the limit it is made with): an allocation that would pass the limit fails, after Lua's
 // own emergency collection, so a runaway script gets Lua's "not enough memory" error, which pcall
 // catches like any other, and the host goes on instead of being killed by the system.
 #include <cstddef>
@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include <lua.hpp>
+
+#include "script/ScriptSettings.h"
 
 namespace tavimoor {
 
@@ -21,13 +23,10 @@ public:
     using Initializer = std::function<void(lua_State*)>;
     static void SetInitializer(Initializer init);
 
-    // Bytes of heap every environment made from now on may use; the executable sets it from
-    // build.json (ScriptMemoryLimitMB).
-    static constexpr std::size_t kDefaultMemoryLimit = std::size_t(1024) << 20;
-    static void SetMemoryLimit(std::size_t bytes);
-    static std::size_t MemoryLimit();
+    static constexpr std::size_t kDefaultMemoryLimit = ScriptSettings{}.memoryLimit;
 
-    LuaEnv();
+    // Throws std::invalid_argument for a limit of 0 bytes.
+    explicit LuaEnv(std::size_t memoryLimit = kDefaultMemoryLimit);
     ~LuaEnv();
     LuaEnv(const LuaEnv&) = delete;
     LuaEnv& operator=(const LuaEnv&) = delete;

@@ -4,7 +4,6 @@
 
 #include "base/RunSettings.h"
 #include "content/BundleLoader.h"
-#include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Profiler.h"
@@ -125,7 +124,7 @@ inline void LuaManager::FrameFunction::operator()() const {
     lua_pop(L, 1);
 }
 
-LuaManager::LuaManager() {
+LuaManager::LuaManager(ScriptSettings settings) : settings_(settings) {
     instance_ = this;
     SetWantsUpdate(true);
 }
@@ -146,7 +145,7 @@ std::string LuaManager::LoadLuaScript(const std::string& path) {
     const std::string assetPath = std::string(kScriptFolder) + path + kScriptSuffix;
     auto asset = std::dynamic_pointer_cast<platform::TextAsset>(ResourceManager::Load(platform::AssetKind::Text, assetPath));
     if (asset == nullptr) throw std::runtime_error("module '" + path + "' not found: no script asset " + assetPath);
-    if (RunSettings::ReadsScrambledContent()) return ResEncoder::DecodeTxt(asset->text());
+    if (RunSettings::ReadsScrambledContent()) return ResourceManager::Current().Encoder().DecodeTxt(asset->text());
     return asset->bytes();
 }
 
@@ -207,7 +206,7 @@ void LuaManager::initAndRun() {
     retiredCallbacks.push_back(std::move(callbacks));
     callbacks = std::make_unique<Callbacks>();
     luaMain = luaCfgTextLanguage = LUA_NOREF;
-    luaEnv = std::make_shared<LuaEnv>();
+    luaEnv = std::make_shared<LuaEnv>(settings_.memoryLimit);
     luaEnv->AddLoader(&bind::Guarded<scriptSearcher>);
     bindState = bind::FindState(luaEnv->L());
 

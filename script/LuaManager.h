@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/world/Component.h"
+#include "script/ScriptSettings.h"
 
 struct lua_State;
 
@@ -26,7 +27,8 @@ public:
     // Takes a localized-text identifier and returns the text in the current language.
     using SAction = std::function<std::string(const std::string&)>;
 
-    LuaManager();
+    // Every environment the manager makes has the settings' heap limit.
+    explicit LuaManager(ScriptSettings settings = {});
     ~LuaManager() override;
     std::string_view typeName() const override { return "LuaManager"; }
 
@@ -104,6 +106,7 @@ private:
         std::function<void()> luaRestart;
     };
 
+    const ScriptSettings settings_;
     std::shared_ptr<LuaEnv> luaEnv;
     bind::BindState* bindState = nullptr;  // the binding library's data of luaEnv, if the surface is there
     std::unique_ptr<Callbacks> callbacks = std::make_unique<Callbacks>();

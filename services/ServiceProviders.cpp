@@ -38,13 +38,13 @@ T* keptObject(const char* name, A&&... args) {
 
 }  // namespace
 
-void CreateServiceObjects(const BuildSettings& settings, const ServiceProviders& providers) {
-    keptObject<ExceptionCatcher>("ExceptionCatcher", static_cast<size_t>(settings.LogFilesKept));
+void CreateServiceObjects(const ServiceSettings& settings, const ServiceProviders& providers) {
+    keptObject<ExceptionCatcher>("ExceptionCatcher", settings.logFilesKept);
     keptObject<FaceBook>("FaceBook", providers.facebook);
     keptObject<Pallino>("Pallino", providers.javaBridge);
-    keptObject<AppsFlyerObject>("AppsFlyerObject", settings.AppsFlyerDevKey, providers.appsFlyer);
-    keptObject<AdmobScript>("AdmobScript", settings.AdmobUnitId, providers.admob);
-    keptObject<FacebookAudienceNetwork>("FacebookAudienceNetwork", settings.AudienceNetworkPlacementId,
+    keptObject<AppsFlyerObject>("AppsFlyerObject", settings.appsFlyerDevKey, providers.appsFlyer);
+    keptObject<AdmobScript>("AdmobScript", settings.admobUnitId, providers.admob);
+    keptObject<FacebookAudienceNetwork>("FacebookAudienceNetwork", settings.audienceNetworkPlacementId,
                                         providers.audienceNetwork);
     MobileNotification* notification = keptObject<MobileNotification>("MobileNotification", providers.notifications);
     if (providers.simulatedNotifications)

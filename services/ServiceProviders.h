@@ -2,17 +2,29 @@
 // The platform providers behind the service components, chosen once per run. On machines without
 // the real services every provider is a simulated one; a real provider replaces its member here
 // and nothing else changes.
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "services/ads/AdNetwork.h"
 #include "services/ads/SimulatedAdNetwork.h"
 #include "services/analytics/AnalyticsProviders.h"
+#include "services/capture/ExceptionCatcher.h"
 #include "services/notifications/NotificationService.h"
 
 namespace tavimoor {
 
 class SimulatedNotificationService;
-struct BuildSettings;
+
+// What the service objects read of build.json: the ad and analytics identifiers (AdmobUnitId,
+// AudienceNetworkPlacementId, AppsFlyerDevKey), handed to the providers as they are, and the log
+// capture files kept of each kind (LogFilesKept).
+struct ServiceSettings {
+    std::string admobUnitId;
+    std::string audienceNetworkPlacementId;
+    std::string appsFlyerDevKey;
+    std::size_t logFilesKept = ExceptionCatcher::kDefaultFilesKept;
+};
 
 struct ServiceProviders {
     std::shared_ptr<AdmobClient> admob;
@@ -30,8 +42,7 @@ struct ServiceProviders {
 
 // Builds the service objects of a run as roots of the active scene, each kept across scene loads:
 // "ExceptionCatcher" (first, so it sees everything that follows), "FaceBook", "Pallino",
-// "AppsFlyerObject", "AdmobScript", "FacebookAudienceNetwork", "MobileNotification". The ad and
-// analytics identifiers come from the build settings.
-void CreateServiceObjects(const BuildSettings& settings, const ServiceProviders& providers);
+// "AppsFlyerObject", "AdmobScript", "FacebookAudienceNetwork", "MobileNotification".
+void CreateServiceObjects(const ServiceSettings& settings, const ServiceProviders& providers);
 
 }  // namespace tavimoor

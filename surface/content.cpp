@@ -90,10 +90,12 @@ void RegisterContent(bind::Module& host) {
         .StaticProperty("AtlasDic", &atlasTable);
 
     // Reached reflectively: the text scrambler and the atlas loader.
+    // The scrambling of the run's content.
+    const auto encoder = []() -> const ResEncoder& { return ResourceManager::Current().Encoder(); };
     host.Reflect<ResEncoder>("ResEncoder")
-        .StaticProperty("maingame", [] { return static_cast<double>(ResEncoder::maingame); })
-        .StaticFunction("EncodeTxt", [](const std::string& s) { return ResEncoder::EncodeTxt(s); })
-        .StaticFunction("DecodeTxt", [](const std::string& s) { return ResEncoder::DecodeTxt(s); });
+        .StaticProperty("maingame", [encoder] { return static_cast<double>(encoder().BundlePrefixLength()); })
+        .StaticFunction("EncodeTxt", [encoder](const std::string& s) { return encoder().EncodeTxt(s); })
+        .StaticFunction("DecodeTxt", [encoder](const std::string& s) { return encoder().DecodeTxt(s); });
     host.Reflect<AtlasLoader>("AtlasLoader").Base<platform::Behaviour>();
 }
 

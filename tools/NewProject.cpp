@@ -135,18 +135,21 @@ void writeFile(const fs::path& file, const std::string& bytes) {
 
 }  // namespace
 
+BuildSettings NewBuildSettings(std::string textKey) {
+    BuildSettings settings;
+    settings.TextKey = std::move(textKey);
+    settings.BundlePrefixLength = 16;
+    settings.ApplicationVersion = "1.0.0";
+    return settings;
+}
+
 void NewProject(const fs::path& dir) {
     std::error_code ec;
     if (fs::exists(dir, ec)) {
         if (!fs::is_directory(dir, ec)) throw std::runtime_error("new: " + dir.string() + " exists and is not a folder");
         if (!fs::is_empty(dir, ec)) throw std::runtime_error("new: " + dir.string() + " is not empty");
     }
-    // Every key the host reads, with its default unless the template needs a value.
-    BuildSettings settings;
-    settings.TextKey = randomTextKey();
-    settings.BundlePrefixLength = 16;
-    settings.ApplicationVersion = "1.0.0";
-
+    const BuildSettings settings = NewBuildSettings(randomTextKey());
     const std::vector<std::pair<const char*, std::string>> files = {
         {"build.json", settings.ToJson()},
         {"bundles.json", kBundles},

@@ -3,8 +3,15 @@
 // play as it is: the entry module and two more script modules, build.json with every build
 // setting, a table, the text table, and bundles.json with one bundle.
 #include <filesystem>
+#include <string>
+
+#include "base/BuildSettings.h"
 
 namespace tavimoor::tools {
+
+// The build settings `new` writes: every key with its default, except the ones the tree needs
+// (a text key, a bundle prefix, an application version). `new` draws a fresh random key.
+BuildSettings NewBuildSettings(std::string textKey);
 
 // DIR must not exist or be an empty folder. Throws std::runtime_error with a one-line reason;
 // nothing is written then.

@@ -93,14 +93,14 @@ void checkAssetName(const std::string& path, const std::string& where) {
 
 // An asset's bytes as stored: texts scrambled, after making sure they are UTF-8, since scrambling
 // reads them as text and would turn any other bytes into U+FFFD for good.
-std::string assetBytes(const fs::path& src, const std::string& projectPath) {
+std::string assetBytes(const fs::path& src, const std::string& projectPath, const ResEncoder& encoder) {
     std::string bytes = readAll(src / projectPath);
     if (!IsScrambledText(projectPath)) return bytes;
     const size_t bad = FirstInvalidUtf8(bytes);
     if (bad != std::string::npos)
         throw std::runtime_error("pack: " + Printable(projectPath) + " is not UTF-8 text (byte " + std::to_string(bad) +
                                  "); .txt assets are stored as scrambled text, so name a binary asset .bytes");
-    return ResEncoder::EncodeTxt(bytes);
+    return encoder.EncodeTxt(bytes);
 }
 
 // Every regular file below SRC/Assets, as project paths, sorted so that a re-pack writes the same
@@ -273,8 +273,8 @@ struct BuiltBundle {
     Hash128 hash;
 };
 
-BuiltBundle build(const std::string& name, std::string plain) {
-    const uint64_t prefix = ResEncoder::maingame;
+BuiltBundle build(const std::string& name, std::string plain, const ResEncoder& encoder) {
+    const uint64_t prefix = encoder.BundlePrefixLength();
     if (plain.size() < prefix)
         throw std::runtime_error("pack: the bundle " + name + " (" + std::to_string(plain.size()) +
                                  " bytes) is shorter than the bundle prefix of " + std::to_string(prefix) + " bytes");
@@ -298,17 +298,18 @@ std::string manifestBundle(const std::vector<BuiltBundle>& bundles, bool package
 }
 
 void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, const BuildSettings& settings,
-                  const ManifestSigner* signer) {
+                  const ResEncoder& encoder, const ManifestSigner* signer) {
     const auto deps = dependencies(src, plan);
     std::vector<BuiltBundle> bundles;
-    bundles.push_back(build("abnameinfo.ab", BuildZip({{"Assets/ABNameInfo.txt",
-                                                         tableText("AssetPath\tBundleName", plan.bundleOf)}})));
-    bundles.push_back(build("spriteatlasinfo.ab", BuildZip({{"Assets/SpriteAtlasInfo.txt",
-                                                              tableText("SpritePath\tAtlasPath", plan.atlasTable)}})));
+    bundles.push_back(build("abnameinfo.ab",
+                            BuildZip({{"Assets/ABNameInfo.txt", tableText("AssetPath\tBundleName", plan.bundleOf)}}), encoder));
+    bundles.push_back(build("spriteatlasinfo.ab",
+                            BuildZip({{"Assets/SpriteAtlasInfo.txt", tableText("SpritePath\tAtlasPath", plan.atlasTable)}}),
+                            encoder));
     for (const auto& [bundle, assets] : plan.bundles) {
         std::vector<ZipEntry> entries;
-        for (const std::string& asset : assets) entries.push_back({asset, assetBytes(src, asset)});
-        bundles.push_back(build(bundle, BuildZip(entries)));
+        for (const std::string& asset : assets) entries.push_back({asset, assetBytes(src, asset, encoder)});
+        bundles.push_back(build(bundle, BuildZip(entries), encoder));
     }
     // The bundle manifest lists every bundle with its hash, so it changes whenever one does.
     std::vector<platform::BundleManifest::Entry> manifest;
@@ -318,7 +319,7 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
     }
     const std::string manifestJson = platform::BundleManifest(manifest).ToJson();
     bundles.insert(bundles.begin(), build(BundleVersion::kMainBundle,
-                                          BuildZip({{std::string(platform::Bundle::kManifestAssetName), manifestJson}})));
+                                          BuildZip({{std::string(platform::Bundle::kManifestAssetName), manifestJson}}), encoder));
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     const fs::path remoteRoot = out / "hotupdate" / "AssetBundles";
@@ -361,7 +362,7 @@ void Pack(const PackRequest& request) {
     std::vector<std::string> warnings;
     const BuildSettings settings = BuildSettings::Load(src / "build.json", &warnings);
     for (const std::string& w : warnings) Logger::LogWarning("pack: " + w);
-    ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
+    const ResEncoder encoder({settings.TextKey, settings.BundlePrefixLength});
     const std::vector<std::string> files = projectFiles(src);
     if (!std::binary_search(files.begin(), files.end(), std::string(kEntryModule)))
         throw std::runtime_error("pack: " + src.string() + " has no entry module " + kEntryModule +
@@ -388,9 +389,9 @@ void Pack(const PackRequest& request) {
 
     for (const std::string& projectPath : files) {
         if (plan.bundleOf.contains(projectPath)) continue;
-        writeAll(next / "resources" / projectPath, assetBytes(src, projectPath));
+        writeAll(next / "resources" / projectPath, assetBytes(src, projectPath, encoder));
     }
-    if (bundled) buildBundles(src, next, plan, settings, signer.get());
+    if (bundled) buildBundles(src, next, plan, settings, encoder, signer.get());
     writeAll(next / "build.json", settings.ToJson());
     stage.Commit();
 }

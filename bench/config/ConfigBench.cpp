@@ -23,6 +23,7 @@
 #include "config/ConfigManager.h"
 #include "config/ConfigReader.h"
 #include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
 #include "platform/core/Log.h"
 #include "platform/io/Device.h"
 #include "platform/io/Resources.h"
@@ -70,6 +71,7 @@ std::string MakeTable(int rows) {
 struct Setup {
     tavimoor::bench::TempFolder folder{"tavimoor-bench-config"};
     fs::path root = folder.path();
+    tavimoor::ResourceManager resources{tavimoor::ResEncoder::Settings{"k", 0}};
     std::unique_ptr<platform::World> world;
     std::string plain;
     std::string stored;
@@ -83,13 +85,12 @@ struct Setup {
         options.writablePath = root / "data";
         world = std::make_unique<platform::World>(options);
         platform::Device::SetPlatformKind(platform::PlatformKind::Android);
-        tavimoor::ResEncoder::Configure("k", 0);
         plain = MakeTable(kRows);
-        stored = tavimoor::ResEncoder::EncodeTxt(plain);
+        stored = resources.Encoder().EncodeTxt(plain);
         std::ofstream(root / "content" / "resources" / kPath, std::ios::binary) << stored;
         smallPlain = MakeTable(kSmallRows);
         std::ofstream(root / "content" / "resources" / kSmallPath, std::ios::binary)
-            << tavimoor::ResEncoder::EncodeTxt(smallPlain);
+            << resources.Encoder().EncodeTxt(smallPlain);
     }
     ~Setup() {
         world.reset();

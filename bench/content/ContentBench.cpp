@@ -237,10 +237,7 @@ const std::string& scrambledScript() {
         for (int i = 0; plain.size() < (1 << 20); ++i)
             plain += "local cat" + std::to_string(i) + " = { name = \"猫咪公园 " + std::to_string(i) +
                      "\", speed = 1.5, toys = { \"ball\", \"yarn\" } }\r\n";
-        ResEncoder::Configure("k", 0);
-        std::string stored = ResEncoder::EncodeTxt(plain);
-        ResEncoder::Configure("", 0);
-        return stored;
+        return ResEncoder({"k", 0}).EncodeTxt(plain);
     }();
     return text;
 }
@@ -255,12 +252,11 @@ void UnscrambleCopy(benchmark::State& state) {
 
 void UnscrambleHost(benchmark::State& state) {
     const std::string& stored = scrambledScript();
-    ResEncoder::Configure("k", 0);
+    const ResEncoder encoder({"k", 0});
     for (auto _ : state) {
-        std::string plain = ResEncoder::DecodeTxt(stored);
+        std::string plain = encoder.DecodeTxt(stored);
         benchmark::DoNotOptimize(plain.data());
     }
-    ResEncoder::Configure("", 0);
 }
 
 BENCHMARK(ManifestSplit)->Name("manifest_parse/baseline")->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "base/BuildSettings.h"
 #include "base/IPConfig.h"
@@ -83,6 +87,9 @@ TEST(BuildSettings, MissingKeysTakeDefaultsAndBadValuesAreNamed) {
              {R"({"bUseEditorHotUpdateTest": 1})", R"(build.json: "bUseEditorHotUpdateTest" must be true or false, not number 1)"},
              {R"({"HotUpdateURL": ["a"]})", R"(build.json: "HotUpdateURL" must be text, not array ["a"])"},
              {R"({"BundlePrefixLength": -1})", R"(build.json: "BundlePrefixLength" must not be negative)"},
+             {R"({"BundlePrefixLength": 2147483648})", R"(build.json: "BundlePrefixLength" is out of range)"},
+             {R"({"Revision": -1})", R"(build.json: "Revision" must not be negative)"},
+             {R"({"HotUpdateMinRateSeconds": 0})", R"(build.json: "HotUpdateMinRateSeconds" must be at least 1)"},
              {R"({"Version": 4294967296})", R"(build.json: "Version" is out of range)"}})
         EXPECT_EQ(message(json), text);
 }
@@ -128,6 +135,36 @@ TEST(BuildSettings, UnknownKeysAreWarnedAboutWithTheNearestKnownKey) {
     all.BundlePrefixLength = 9;
     EXPECT_EQ(BuildSettings::Parse(all.ToJson(), &warnings).ToJson(), all.ToJson());
     EXPECT_TRUE(warnings.empty());
+}
+
+TEST(BuildSettings, EveryKeyIsDescribedWithItsTypeAndADefaultItsOwnBoundsAccept) {
+    const std::vector<BuildSettings::KeyDescription> keys = BuildSettings::Describe();
+    std::set<std::string> described;
+    for (const BuildSettings::KeyDescription& k : keys) {
+        EXPECT_TRUE(described.insert(k.name).second) << k.name << " twice";
+        EXPECT_FALSE(k.meaning.empty()) << k.name;
+        EXPECT_EQ(BuildSettings::Parse("{\"" + k.name + "\": " + k.defaultValue + "}").ToJson(), BuildSettings().ToJson())
+            << k.name << " = " << k.defaultValue;
+    }
+    const nlohmann::json written = nlohmann::json::parse(BuildSettings().ToJson());
+    for (const auto& item : written.items())
+        EXPECT_TRUE(described.contains(item.key())) << item.key() << " is written but not described";
+
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* defaultValue;
+    };
+    for (const Case& c : {Case{"HotUpdateURL", "text", R"("")"}, Case{"bUseEditorHotUpdateTest", "boolean", "false"},
+                          Case{"Version", "whole number (32-bit)", "1"},
+                          Case{"BundlePrefixLength", "whole number, 0 to 2147483647", "0"},
+                          Case{"Revision", "whole number ≥ 0", "0"}, Case{"LogFilesKept", "whole number ≥ 1", "20"},
+                          Case{"HotUpdateMaxConnectionsPerHost", "whole number ≥ 1", "16"}}) {
+        const auto k = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.name == c.name; });
+        ASSERT_NE(k, keys.end()) << c.name;
+        EXPECT_EQ(k->type, c.type) << c.name;
+        EXPECT_EQ(k->defaultValue, c.defaultValue) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// A World of its own for every test: a content directory with packaged resources, a writable data
-// directory and a project folder under a fresh temporary directory, and the log lines of the test.
+// A World of its own for every test: a content directory with packaged resources, opened with the
+// text key "k", a writable data directory and a project folder under a fresh temporary directory,
+// and the log lines of the test.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "base/RunSettings.h"
 #include "config/ConfigManager.h"
 #include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
 #include "platform/core/Log.h"
 #include "platform/io/DataDirs.h"
 #include "platform/io/Device.h"
@@ -34,10 +36,10 @@ protected:
         platform::WorldOptions options;
         options.contentPath = root / "content";
         options.writablePath = root / "data";
+        resources = std::make_unique<ResourceManager>(ResEncoder::Settings{"k", 0});
         world = std::make_unique<platform::World>(options);
         platform::Device::SetPlatformKind(platform::PlatformKind::Other);
         platform::DataDirs::SetProjectPath(root / "project");
-        ResEncoder::Configure("k", 0);
         RunSettings::Reset();
         ConfigManager::textLanguageCfgDic.clear();
         platform::Log::SetConsoleEnabled(false);
@@ -49,8 +51,8 @@ protected:
     void TearDown() override {
         platform::Log::RemoveListener(token);
         ConfigManager::textLanguageCfgDic.clear();
-        ResEncoder::Configure("", 0);
         world.reset();
+        resources.reset();
         fs::remove_all(root);
     }
 
@@ -61,8 +63,9 @@ protected:
     // A packaged resource, stored scrambled when the platform reads scrambled texts.
     void WriteResource(const std::string& projectPath, const std::string& text) const {
         WriteFile(root / "content" / "resources" / projectPath,
-                  RunSettings::ReadsScrambledContent() ? ResEncoder::EncodeTxt(text) : text);
+                  RunSettings::ReadsScrambledContent() ? Encoder().EncodeTxt(text) : text);
     }
+    const ResEncoder& Encoder() const { return resources->Encoder(); }
     void WriteProjectFile(const std::string& projectPath, const std::string& bytes) const {
         WriteFile(root / "project" / projectPath, bytes);
     }
@@ -78,6 +81,7 @@ protected:
     std::vector<std::string> Errors() const { return Logged(platform::LogType::Error); }
 
     fs::path root;
+    std::unique_ptr<ResourceManager> resources;
     std::unique_ptr<platform::World> world;
     std::vector<std::pair<platform::LogType, std::string>> log;
     int token = 0;

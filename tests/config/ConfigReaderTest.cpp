@@ -228,7 +228,7 @@ TEST_F(ConfigReaderTest, EditorReadsTheProjectFolder) {
 
     // The development switch reads the scrambled form devices read.
     RunSettings::SetUseEditorResDecodeTest(true);
-    WriteProjectFile("Assets/Scrambled.txt", ResEncoder::EncodeTxt("s\tt\n"));
+    WriteProjectFile("Assets/Scrambled.txt", Encoder().EncodeTxt("s\tt\n"));
     ASSERT_TRUE(reader.ReadConfig_Editor("Assets/Scrambled.txt"));
     EXPECT_EQ(rowsOf(reader), (Rows{{"s", "t"}}));
     RunSettings::SetUseEditorResDecodeTest(false);

@@ -83,8 +83,8 @@ TEST(TableText, CopyAndCutFollowTheRules) {
     std::mt19937 rng(7);
     for (const Choice& build : choices()) {
         for (const char* key : {"k", "", "\x7F", "\t", "é"}) {
-            ResEncoder::Configure(key, 0);
-            const char16_t keyCode = ResEncoder::main.empty() ? u'\0' : ResEncoder::main[0];
+            const ResEncoder encoder({key, 0});
+            const char16_t keyCode = encoder.KeyCode();
             // Kept from round to round, as a reader keeps them from read to read.
             table::Buffer<char> text;
             table::Cut cut;
@@ -92,11 +92,11 @@ TEST(TableText, CopyAndCutFollowTheRules) {
                 const std::string stored = randomText(rng, 1 + round % 120, round % 2 == 0 ? 3 : 40, round % 3 != 0);
                 SCOPED_TRACE(testing::Message() << build.name << " key " << key << " round " << round);
                 const std::string plain = withoutCr(test::ScrambleByRule(stored, keyCode));
-                table::CopyAndCutText(stored, true, text, cut, build.how);
+                table::CopyAndCutText(stored, &encoder, text, cut, build.how);
                 const std::string decoded(text.data(), text.size());
                 ASSERT_EQ(withoutCr(decoded), plain);
                 expectCut(decoded, cut, plain);
-                table::CopyAndCutText(stored, false, text, cut, build.how);
+                table::CopyAndCutText(stored, nullptr, text, cut, build.how);
                 const std::string copied(text.data(), text.size());
                 ASSERT_EQ(withoutCr(copied), withoutCr(stored));
                 expectCut(copied, cut, withoutCr(stored));
@@ -108,7 +108,6 @@ TEST(TableText, CopyAndCutFollowTheRules) {
             }
         }
     }
-    ResEncoder::Configure("", 0);
 }
 
 // Everything a pass leaves, to compare one way of passing a text with another: the text, where
@@ -133,7 +132,7 @@ Passed passed(std::string_view text, const table::Cut& cut) {
     return p;
 }
 
-Passed copiedInParts(std::string_view stored, bool unscramble, table::PassChoice how) {
+Passed copiedInParts(std::string_view stored, const ResEncoder* unscramble, table::PassChoice how) {
     table::Buffer<char> text;
     table::Cut cut;
     table::CopyAndCutText(stored, unscramble, text, cut, how);
@@ -146,24 +145,24 @@ Passed copiedInParts(std::string_view stored, bool unscramble, table::PassChoice
 // passed again whole.
 TEST(TableText, PartsGiveWhatOnePassGives) {
     std::mt19937 rng(5);
-    ResEncoder::Configure("k", 0);
+    const ResEncoder encoder({"k", 0});
     for (int round = 0; round < 60; ++round) {
         std::string plain = randomText(rng, 20 + static_cast<size_t>(round) * 97, 1000000, false);
         if (round % 4 == 1) plain += "\n\n";
         if (round % 4 == 2) plain += "tail\r\n\n\r\n";
         if (round % 5 == 3) plain += round % 2 == 0 ? "\rlone" : "\xF0\x9F\x98\xBA stray";
-        const std::string stored = ResEncoder::EncodeTxt(plain);
+        const std::string stored = encoder.EncodeTxt(plain);
         const std::string withoutCrs = withoutCr(plain);
         for (const platform::blocks::Build build : platform::blocks::BuildsHere()) {
-            const Passed decoded = copiedInParts(stored, true, {build, 1});
-            const Passed copied = copiedInParts(plain, false, {build, 1});
+            const Passed decoded = copiedInParts(stored, &encoder, {build, 1});
+            const Passed copied = copiedInParts(plain, nullptr, {build, 1});
             table::Cut whole;
             ASSERT_TRUE(table::CutText(withoutCrs, whole, {build, 1}));
             const Passed cutWhole = passed(withoutCrs, whole);
             for (size_t parts = 2; parts <= 8; ++parts) {
                 SCOPED_TRACE(testing::Message() << "round " << round << " " << platform::blocks::NameOf(build) << " " << parts << " parts");
-                EXPECT_EQ(copiedInParts(stored, true, {build, parts}), decoded);
-                EXPECT_EQ(copiedInParts(plain, false, {build, parts}), copied);
+                EXPECT_EQ(copiedInParts(stored, &encoder, {build, parts}), decoded);
+                EXPECT_EQ(copiedInParts(plain, nullptr, {build, parts}), copied);
                 table::Cut cut;
                 ASSERT_TRUE(table::CutText(withoutCrs, cut, {build, parts}));
                 EXPECT_EQ(passed(withoutCrs, cut), cutWhole);
@@ -171,26 +170,24 @@ TEST(TableText, PartsGiveWhatOnePassGives) {
             }
         }
     }
-    ResEncoder::Configure("", 0);
 }
 
 // A first read sizes the text's block from the stored text once; it does not grow it near the end
 // (which copied the whole text a second time).
 TEST(TableText, AFirstCopyFitsTheTextsBlock) {
     std::mt19937 rng(11);
-    ResEncoder::Configure("k", 0);
+    const ResEncoder encoder({"k", 0});
     for (const Choice& build : choices()) {
         for (size_t pieces : {1, 40, 700, 3000, 60000}) {
-            const std::string stored = ResEncoder::EncodeTxt(randomText(rng, pieces, 1000000, false));
+            const std::string stored = encoder.EncodeTxt(randomText(rng, pieces, 1000000, false));
             SCOPED_TRACE(testing::Message() << build.name << ", " << stored.size() << " bytes");
             table::Buffer<char> text;
             table::Cut cut;
-            table::CopyAndCutText(stored, true, text, cut, build.how);
+            table::CopyAndCutText(stored, &encoder, text, cut, build.how);
             EXPECT_EQ(text.size(), stored.size());
             EXPECT_LT(text.capacity(), stored.size() + 1024);
         }
     }
-    ResEncoder::Configure("", 0);
 }
 
 }  // namespace

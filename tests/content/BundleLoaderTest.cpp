@@ -75,6 +75,21 @@ TEST_F(Loader, LoadsByPathWithDependenciesOpenedOnce) {
     EXPECT_FALSE(BundleLoader::loadedBundleDic.contains("ui.ab"));
 }
 
+TEST_F(Loader, StoredTextsAreReadWithTheScramblingOfTheOpenContent) {
+    Boot();
+    const char* const script = "Assets/LuaScript/LuaMain.lua.txt";
+    EXPECT_THROW(ResourceManager({"K", 24}), std::logic_error) << "one content per run";
+    boot->resources.reset();
+    EXPECT_THROW(ResourceManager::Current(), std::logic_error);
+    EXPECT_THROW(ResourceManager::LoadText(script), std::logic_error) << "no key to read it with";
+    {
+        const ResourceManager other({"X", 24});
+        EXPECT_NE(ResourceManager::LoadText(script)->text(), "return {}\n");
+    }
+    boot->resources = std::make_unique<ResourceManager>(ResEncoder::Settings{"K", 24});
+    EXPECT_EQ(ResourceManager::LoadText(script)->text(), "return {}\n");
+}
+
 TEST_F(Loader, UnlistedPathsOpenNothing) {
     Boot();
     const size_t open = BundleLoader::loadedBundleDic.size();

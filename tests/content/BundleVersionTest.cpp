@@ -8,6 +8,7 @@
 #include "platform/io/BundleCache.h"
 #include "platform/io/Checksums.h"
 #include "platform/io/DataDirs.h"
+#include "platform/world/GameObject.h"
 #include "tools/ZipWriter.h"
 
 namespace tavimoor {
@@ -70,6 +71,10 @@ TEST(ManifestText, WriterRoundTripsOnEveryLineBreak) {
     }
 }
 
+TEST(ManifestStart, NeedsTheBundleVersionOfTheRunWhoseBuildKnowsThePackagedRevision) {
+    EXPECT_THROW(BundleVersion::Init(), std::logic_error);
+}
+
 class LocalManifest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,6 +84,8 @@ protected:
         o.writablePath = data.path;
         world = std::make_unique<platform::World>(o);
         fs::create_directories(content.path / "data");
+        platform::GameObject::Create("BundleVersion")
+            ->AddComponent<BundleVersion>(std::make_shared<hotupdate::Location>(), hotupdate::ManifestChecks{});
         BundleVersion::bundleVersionDic.clear();
     }
     void TearDown() override { BundleVersion::bundleVersionDic.clear(); }

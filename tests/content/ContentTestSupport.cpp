@@ -20,6 +20,7 @@
 #include "content/BundleDownloader.h"
 #include "content/BundleVersion.h"
 #include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
 #include "platform/world/GameObject.h"
 #include "tools/Pack.h"
 
@@ -111,27 +112,28 @@ void Source::Pack(const fs::path& src, const fs::path& out, const fs::path& sign
 }
 
 Booted::Booted(const fs::path& content, const fs::path& data, platform::PlatformKind kind, int version,
-               const std::string& hotUpdateUrl, const std::string& publicKey) {
+               const std::string& hotUpdateUrl, const std::string& publicKey,
+               const std::function<void(HotUpdateSettings&)>& adjust) {
     platform::WorldOptions options;
     options.fixedDeltaTime = 0.02;
     options.contentPath = content;
     options.writablePath = data;
     world = std::make_unique<platform::World>(options);
     const BuildSettings settings = BuildSettings::Load(content / "build.json");
-    ResEncoder::Configure(settings.TextKey, settings.BundlePrefixLength);
+    resources = std::make_unique<ResourceManager>(ResEncoder::Settings{settings.TextKey, settings.BundlePrefixLength});
     platform::Device::SetPlatformKind(kind);
+    HotUpdateSettings hotUpdate;
+    hotUpdate.location = {hotUpdateUrl, false, version};
+    hotUpdate.manifest = {publicKey, settings.AllowUnsignedHotUpdate, settings.Revision};
+    hotUpdate.download = {settings.HotUpdateMinBytesPerSecond, settings.HotUpdateMinRateSeconds,
+                          static_cast<double>(settings.HotUpdateDeadlineSeconds), settings.HotUpdateMaxConnectionsPerHost};
+    if (adjust) adjust(hotUpdate);
+    const auto location = std::make_shared<hotupdate::Location>(hotUpdate.location);
     auto main = platform::GameObject::Create("GameMain");
-    main->AddComponent<GameVersion>(version);
-    BundleVersion* bundleVersion = main->AddComponent<BundleVersion>();
-    bundleVersion->HotUpdatePublicKey = publicKey;
-    bundleVersion->AllowUnsignedHotUpdate = settings.AllowUnsignedHotUpdate;
-    BundleVersion::PackagedRevision = settings.Revision;
-    BundleDownloader* downloader = main->AddComponent<BundleDownloader>();
-    downloader->MinBytesPerSecond = settings.HotUpdateMinBytesPerSecond;
-    downloader->MinRateSeconds = settings.HotUpdateMinRateSeconds;
-    downloader->DeadlineSeconds = settings.HotUpdateDeadlineSeconds;
-    GameMain* game = main->AddComponent<GameMain>();
-    game->SetHotUpdateURL(hotUpdateUrl);
+    main->AddComponent<GameVersion>(location);
+    main->AddComponent<BundleVersion>(location, hotUpdate.manifest);
+    main->AddComponent<BundleDownloader>(location, hotUpdate.download);
+    main->AddComponent<GameMain>(location);
     BundleVersion::UpgradingVersion = false;
     BundleVersion::IsUpgradeVersionError = false;
     world->RunFrame();

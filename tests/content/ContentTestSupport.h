@@ -3,6 +3,7 @@
 // (scratch folders and servers are in Servers.h).
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,8 +12,13 @@
 #include <vector>
 
 #include "Servers.h"
+#include "content/HotUpdate.h"
+#include "content/ResourceManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/Log.h"
 #include "platform/io/Device.h"
+#include "platform/io/Device.h"
+#include "platform/world/World.h"
 #include "platform/world/World.h"
 
 namespace tavimoor::testing {
@@ -48,16 +54,21 @@ struct Source {
     void Pack(const fs::path& src, const fs::path& out, const fs::path& signKey = {}) const;
 };
 
-// A World on a simulated clock with the boot objects (GameVersion, BundleVersion,
-// BundleDownloader, GameMain), started by one frame: the manifest and the loader are initialised.
+// A World on a simulated clock over the content, opened as its build.json says, with the boot
+// objects (GameVersion, BundleVersion, BundleDownloader, GameMain), started by one frame: the
+// manifest and the loader are initialised.
+// They get the settings of the content's build.json, with the version, location and key given
+// here; `adjust` may change them further before the objects are made.
 class Booted {
 public:
     Booted(const fs::path& content, const fs::path& data, platform::PlatformKind kind, int version = 1,
-           const std::string& hotUpdateUrl = "", const std::string& publicKey = "");
+           const std::string& hotUpdateUrl = "", const std::string& publicKey = "",
+           const std::function<void(HotUpdateSettings&)>& adjust = {});
     ~Booted();
     void Frames(int n);
     // Runs frames until the upgrade ends (or 2000 frames); answers the frames run.
     int UntilUpgradeEnds();
+    std::unique_ptr<ResourceManager> resources;
     std::unique_ptr<platform::World> world;
 };
 

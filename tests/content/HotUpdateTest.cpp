@@ -3,6 +3,7 @@
 // later loads come from them. Every fault ends the upgrade in a known state.
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -56,9 +57,10 @@ public:
     fs::path remote(const std::string& name) const { return served() / "AssetBundles/1/Android" / name; }
     fs::path data() const { return dir.path / "data"; }
 
-    void Boot(const std::string& url, PlatformKind kind = PlatformKind::Android, const std::string& publicKey = "") {
+    void Boot(const std::string& url, PlatformKind kind = PlatformKind::Android, const std::string& publicKey = "",
+              const std::function<void(HotUpdateSettings&)>& adjust = {}) {
         boot.reset();
-        boot = std::make_unique<Booted>(v1(), data(), kind, 1, url, publicKey);
+        boot = std::make_unique<Booted>(v1(), data(), kind, 1, url, publicKey, adjust);
     }
     std::string Label() {
         auto text = ResourceManager::LoadText("Assets/UI/Label.txt");
@@ -139,8 +141,7 @@ int ConnectionsTo(int port) {
 
 TEST_F(HotUpdate, TheConnectionCapHoldsWhileEveryDownloadIsUnderWay) {
     Nginx nginx(served());
-    Boot(nginx.Url());
-    BundleDownloader::Instance()->MaxConnectionsPerHost = 1;
+    Boot(nginx.Url(), PlatformKind::Android, "", [](HotUpdateSettings& s) { s.download.maxConnectionsPerHost = 1; });
     struct Restore {
         ~Restore() { platform::WebRequest::SetMaxConnectionsPerHost(platform::WebRequest::kDefaultMaxConnectionsPerHost); }
     } restore;
@@ -434,11 +435,11 @@ TEST_F(HotUpdate, ATrickleOrAnUpgradePastItsDeadlineEndsAsAnError) {
         TrickleServer trickle("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bundle.size()) + "\r\n\r\n", "x",
                               std::chrono::milliseconds(50), bundle.size());
         Nginx nginx(served(), proxyUiBundle(trickle.port()));
-        Boot(nginx.Url());
-        BundleDownloader* downloader = BundleDownloader::Instance();
-        downloader->MinBytesPerSecond = c.minBytesPerSecond;
-        downloader->MinRateSeconds = 1;
-        downloader->DeadlineSeconds = c.deadlineSeconds;
+        Boot(nginx.Url(), PlatformKind::Android, "", [&](HotUpdateSettings& s) {
+            s.download.minBytesPerSecond = c.minBytesPerSecond;
+            s.download.minRateSeconds = 1;
+            s.download.deadlineSeconds = c.deadlineSeconds;
+        });
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
         while (BundleVersion::UpgradingVersion &&
@@ -485,12 +486,10 @@ TEST_F(HotUpdate, AnOlderRevisionIsRefusedEvenWhenSignedWithTheSameKey) {
 
     // A packaged build of a higher revision refuses it too, before any upgrade.
     fs::remove_all(data());
-    Boot(old.Url(), PlatformKind::Android, signer.PublicKeyHex());
-    BundleVersion::PackagedRevision = 3;
-    BundleVersion::Init();
+    Boot(old.Url(), PlatformKind::Android, signer.PublicKeyHex(), [](HotUpdateSettings& s) { s.manifest.packagedRevision = 3; });
+    EXPECT_EQ(BundleVersion::InstalledRevision, 3);
     EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
     EXPECT_TRUE(log.Contains(platform::LogType::Error, "older than the installed revision 3"));
-    BundleVersion::PackagedRevision = 0;
 }
 
 TEST_F(HotUpdate, UnsignedRemoteContentIsRefusedOnDevicesUnlessTheBuildAllowsIt) {
@@ -499,12 +498,12 @@ TEST_F(HotUpdate, UnsignedRemoteContentIsRefusedOnDevicesUnlessTheBuildAllowsIt)
     one.Pack(dir.path / "src1", v1());
     Nginx nginx(served());
     Boot(nginx.Url());
-    EXPECT_FALSE(BundleVersion::Instance()->AllowUnsignedHotUpdate) << "off by default";
+    EXPECT_FALSE(BundleVersion::Instance()->Checks().allowUnsigned) << "off by default";
     EXPECT_FALSE(BundleVersion::Instance()->CheckVersion());
     EXPECT_TRUE(log.Contains(platform::LogType::Error, "no HotUpdatePublicKey is set, so the remote content cannot be checked"));
     EXPECT_FALSE(fs::exists(data() / "AssetBundles"));
 
-    BundleVersion::Instance()->AllowUnsignedHotUpdate = true;
+    Boot(nginx.Url(), PlatformKind::Android, "", [](HotUpdateSettings& s) { s.manifest.allowUnsigned = true; });
     EXPECT_TRUE(BundleVersion::Instance()->CheckVersion());
     boot->UntilUpgradeEnds();
     EXPECT_FALSE(BundleVersion::IsUpgradeVersionError);

@@ -89,8 +89,7 @@ TEST_F(PackStep, TablesAndDependenciesFollowTheSources) {
     EXPECT_EQ(manifest->GetAllDependencies("ui.ab"), std::vector<std::string>{"common.ab"});
     EXPECT_TRUE(manifest->GetAllDependencies("common.ab").empty());
     // Texts in bundles are stored scrambled like packaged ones.
-    ResEncoder::Configure("K", 24);
-    EXPECT_EQ(ResEncoder::DecodeTxt(*open("ui.ab")->ReadEntry("Assets/UI/Label.txt")), "one");
+    EXPECT_EQ(ResEncoder({"K", 24}).DecodeTxt(*open("ui.ab")->ReadEntry("Assets/UI/Label.txt")), "one");
 }
 
 TEST_F(PackStep, IndirectDependenciesAreListedInOrder) {
@@ -229,8 +228,7 @@ TEST_F(PackStep, RefusesNamesTheTablesCannotHoldAndTextsThatAreNotText) {
     auto ui = platform::Bundle::LoadFromFile(dir.path / "out/data/ui.ab", 0, 24);
     ASSERT_TRUE(ui);
     EXPECT_EQ(*ui->ReadEntry("Assets/UI/bin.bytes"), binary);
-    ResEncoder::Configure("K", 24);
-    EXPECT_EQ(ResEncoder::DecodeTxt(*ui->ReadEntry("Assets/UI/猫 café.txt")), "ünïcode");
+    EXPECT_EQ(ResEncoder({"K", 24}).DecodeTxt(*ui->ReadEntry("Assets/UI/猫 café.txt")), "ünïcode");
     EXPECT_EQ(ReadFile(dir.path / "out/resources/Assets/Data/bin.bytes"), binary);
 }
 

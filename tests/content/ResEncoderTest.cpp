@@ -15,34 +15,34 @@ namespace fs = std::filesystem;
 
 class ResEncoderTest : public testing::Test {
 protected:
-    void SetUp() override { ResEncoder::Configure("Qp7Vd2Lm9Xa4Rt6Zk1Nc8Hs3Bw5Ye0", 24); }
-    void TearDown() override { ResEncoder::Configure("", 0); }
+    const ResEncoder encoder{{"Qp7Vd2Lm9Xa4Rt6Zk1Nc8Hs3Bw5Ye0", 24}};
 };
 
 TEST_F(ResEncoderTest, ScramblingTwiceGivesTheTextBack) {
     for (std::string text : {std::string(), std::string("local x = 1\n"), std::string("喵 猫咪公园 😺 Ünïcødé"),
                              std::string("Q"), std::string(300, 'Q')}) {
-        const std::string once = ResEncoder::EncodeTxt(text);
-        EXPECT_EQ(ResEncoder::DecodeTxt(once), text);
+        const std::string once = encoder.EncodeTxt(text);
+        EXPECT_EQ(encoder.DecodeTxt(once), text);
         if (!text.empty()) {
             EXPECT_NE(once, text);
         }
     }
-    EXPECT_EQ(ResEncoder::EncodeTxt(""), "");
+    EXPECT_EQ(encoder.EncodeTxt(""), "");
+    EXPECT_EQ(ResEncoder().EncodeTxt("no key"), "no key") << "without a key the scrambling is the identity";
 }
 
 TEST_F(ResEncoderTest, KeyCharacterBecomesCodeUnitZero) {
-    const std::string scrambled = ResEncoder::EncodeTxt("aQb");
+    const std::string scrambled = encoder.EncodeTxt("aQb");
     ASSERT_EQ(scrambled.size(), 3u);
     EXPECT_EQ(scrambled[1], '\0');
-    EXPECT_EQ(ResEncoder::DecodeTxt(scrambled), "aQb");
+    EXPECT_EQ(encoder.DecodeTxt(scrambled), "aQb");
 }
 
 TEST_F(ResEncoderTest, SurrogatesStaySurrogatesUnderAKeyAbove0x7F) {
-    ResEncoder::Configure("Ͽkey", 0);  // U+03FF, the highest allowed key
+    const ResEncoder highest({"Ͽkey", 0});  // U+03FF, the highest allowed key
     const std::string text = "😺𝄞 ok é";
-    const std::string once = ResEncoder::EncodeTxt(text);
-    EXPECT_EQ(ResEncoder::DecodeTxt(once), text);
+    const std::string once = highest.EncodeTxt(text);
+    EXPECT_EQ(highest.DecodeTxt(once), text);
     // Characters outside the Basic Multilingual Plane stay four-byte sequences.
     EXPECT_EQ(once.size(), text.size() + 4);  // "ok" and spaces move from 1 to 2 bytes; é stays 2
 }
@@ -76,11 +76,11 @@ TEST_F(ResEncoderTest, EveryBuildFollowsTheCodePointRule) {
         texts.push_back(text);
     }
     for (const char* key : {"Q", "\x7F", "\t", "Ͽ", "é", ""}) {
-        ResEncoder::Configure(key, 0);
-        const char16_t code = ResEncoder::main.empty() ? u'\0' : ResEncoder::main[0];
+        const ResEncoder keyed({key, 0});
+        const char16_t code = keyed.KeyCode();
         for (const platform::blocks::Build build : platform::blocks::BuildsHere()) {
             for (const std::string& text : texts) {
-                ASSERT_EQ(ResEncoder::EncodeTxt(text, build), test::ScrambleByRule(text, code))
+                ASSERT_EQ(keyed.EncodeTxt(text, build), test::ScrambleByRule(text, code))
                     << platform::blocks::NameOf(build) << " key " << key << " text " << testing::PrintToString(text);
             }
         }
@@ -88,7 +88,7 @@ TEST_F(ResEncoderTest, EveryBuildFollowsTheCodePointRule) {
 }
 
 TEST_F(ResEncoderTest, KeyAtOrAbove0x400IsRefused) {
-    EXPECT_THROW(ResEncoder::Configure("Ѐ", 4), std::runtime_error);
+    EXPECT_THROW(ResEncoder({"Ѐ", 4}), std::runtime_error);
 }
 
 TEST_F(ResEncoderTest, EncodeBundlePrefixesBundlesAndTheManifestBundleOnly) {
@@ -104,13 +104,13 @@ TEST_F(ResEncoderTest, EncodeBundlePrefixesBundlesAndTheManifestBundleOnly) {
     write("ui.ab", bundle);
     write("AssetBundles", manifest);
     write("notes.txt", text);
-    ResEncoder::EncodeBundle(dir);
+    encoder.EncodeBundle(dir);
     EXPECT_EQ(read("ui.ab"), bundle.substr(0, 24) + bundle);
     EXPECT_EQ(read("AssetBundles"), manifest.substr(0, 24) + manifest);
     EXPECT_EQ(read("notes.txt"), text);
 
     write("short.ab", "tiny");
-    EXPECT_THROW(ResEncoder::EncodeBundle(dir), std::runtime_error);
+    EXPECT_THROW(encoder.EncodeBundle(dir), std::runtime_error);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ Bytes FloodChunk() {
 
 class AccountSession : public NetWork {
 public:
+    explicit AccountSession(const ProtocolLimits& limits = {}) : NetWork(limits) {}
     ~AccountSession() override { ReleaseConnector(); }
     uint64_t delivered = 0;
     std::function<void()> onAccount;  // the handler's work, on the main thread
@@ -50,18 +51,6 @@ protected:
             if (onAccount) onAccount();
         });
     }
-};
-
-// The limits new protocols start with, for one test.
-class ScopedLimits {
-public:
-    explicit ScopedLimits(const ProtocolLimits& limits) : m_Saved(ProtocolLimits::Defaults()) {
-        ProtocolLimits::Defaults() = limits;
-    }
-    ~ScopedLimits() { ProtocolLimits::Defaults() = m_Saved; }
-
-private:
-    ProtocolLimits m_Saved;
 };
 
 class FloodTest : public ::testing::Test {
@@ -104,8 +93,7 @@ TEST_F(FloodTest, EachUpdateDeliversOnlyItsBudgetWhileTheServerFloods) {
         ProtocolLimits limits;
         limits.dispatchMaxMessages = c.maxMessages;
         limits.dispatchMaxTime = c.maxTime;
-        ScopedLimits scoped(limits);
-        AccountSession s;
+        AccountSession s(limits);
         uint64_t thisUpdate = 0;
         s.onAccount = [&] {
             // Without a budget Update would never return; this ends it with a clear failure instead.
@@ -136,8 +124,7 @@ TEST_F(FloodTest, AFloodThatIsNeverUpdatedFillsTheQueueOnlyToItsLimitsAndHoldsTh
     limits.queueMaxMessages = 1000;
     limits.queueMaxBytes = 1 << 20;
     limits.dispatchMaxMessages = 1000;
-    ScopedLimits scoped(limits);
-    AccountSession s;
+    AccountSession s(limits);
     Connect(s);
     const std::size_t body = AccountFrame().size() - NetDefine::HEAD_LENGTH;
     server.StartFlood(FloodChunk());
@@ -182,10 +169,9 @@ TEST_F(FloodTest, IdleTimeOutEndsAConnectionThatReceivesNoWholeFrame) {
     };
     ProtocolLimits limits;
     limits.queueMaxMessages = 100;
-    ScopedLimits scoped(limits);
     for (const Case& c : cases) {
         log.Clear();
-        AccountSession s;
+        AccountSession s(limits);
         EXPECT_EQ(s.IdleTimeOut(), 0.0f);
         if (c.timeOut > 0) s.SetIdleTimeOut(c.timeOut);
         Connect(s);

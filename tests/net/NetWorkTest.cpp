@@ -42,6 +42,7 @@ pb_game::Task Task(int32_t id) {
 // A session kind whose InitialProtocol registers a Task handler that records the ids.
 class TaskSession : public NetWork {
 public:
+    explicit TaskSession(const ProtocolLimits& limits = {}) : NetWork(limits) {}
     ~TaskSession() override { ReleaseConnector(); }
     std::vector<int32_t> ids;
     int initialCalls = 0;
@@ -136,6 +137,21 @@ TEST_F(NetWorkTest, StartWhileConnectedClosesTheOldConnectionFirst) {
     EXPECT_FALSE(gs.IsWorking());
     EXPECT_TRUE(log.Has(LogType::Warning, kPrefix + "网络无法工作, 自动断开连接 x"));
     EXPECT_EQ(gs.LastNetError(), eNetError::NE_OutOfWorking);
+}
+
+TEST(NetSessions, TheLimitsOfASessionInstanceComeWithItOnlyWhereItIsMade) {
+    ProtocolLimits limits;
+    limits.queueMaxMessages = 7;
+    TaskSession own(limits);
+    own.StartNetWork("127.0.0.1", 1);
+    EXPECT_EQ(own.CurrentProtocol()->Limits().queueMaxMessages, 7u) << "every protocol the session starts";
+    own.StopNetWork(eNetError::NE_None, "");
+
+    // Once made (here by Instance), an instance keeps the limits it was made with.
+    Connection_GS::Instance();
+    EXPECT_THROW(Connection_GS::Create(limits), std::logic_error);
+    Connection_LS::Instance();
+    EXPECT_THROW(Connection_LS::Create(limits), std::logic_error);
 }
 
 TEST_F(NetWorkTest, LoginSessionLogsItsStatesAndWarnsOfUnhandledMethods) {

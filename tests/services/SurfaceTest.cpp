@@ -5,12 +5,11 @@
 #include <fstream>
 #include <lua.hpp>
 
-#include "base/BuildSettings.h"
+#include "ServicesTestSupport.h"
 #include "script/bind/Module.h"
 #include "services/ServiceProviders.h"
 #include "services/analytics/SimulatedAnalytics.h"
 #include "services/notifications/SimulatedNotificationService.h"
-#include "ServicesTestSupport.h"
 #include "tests/support/LuaChunks.h"
 
 namespace tavimoor::surface {
@@ -29,9 +28,9 @@ protected:
         luaL_openlibs(L);
         bind::Module host(L);
         surface::RegisterServices(host);
-        BuildSettings settings;
-        settings.AdmobUnitId = "ca-app-pub-0000000000000000/0000000000";
-        settings.AudienceNetworkPlacementId = "000000000000000_000000000000000";
+        ServiceSettings settings;
+        settings.admobUnitId = "ca-app-pub-0000000000000000/0000000000";
+        settings.audienceNetworkPlacementId = "000000000000000_000000000000000";
         CreateServiceObjects(settings, providers);
         sim.Frames(1);
     }

@@ -11,21 +11,10 @@
 namespace tavimoor {
 namespace {
 
-class ScopedMemoryLimit {
-public:
-    explicit ScopedMemoryLimit(std::size_t bytes) : m_Saved(LuaEnv::MemoryLimit()) { LuaEnv::SetMemoryLimit(bytes); }
-    ~ScopedMemoryLimit() { LuaEnv::SetMemoryLimit(m_Saved); }
-
-private:
-    std::size_t m_Saved;
-};
-
 using testing::RunAndRead;
 
 TEST(LuaEnvMemoryLimit, ARunawayScriptGetsNotEnoughMemoryAndTheHostGoesOn) {
-    EXPECT_EQ(LuaEnv::MemoryLimit(), LuaEnv::kDefaultMemoryLimit);
-    ScopedMemoryLimit limit(32u << 20);
-    LuaEnv env;
+    LuaEnv env(32u << 20);
     EXPECT_EQ(env.MemoryLimitOfThis(), 32u << 20);
     const std::size_t idle = env.MemoryInUse();
     EXPECT_GT(idle, 0u);
@@ -52,17 +41,14 @@ TEST(LuaEnvMemoryLimit, ARunawayScriptGetsNotEnoughMemoryAndTheHostGoesOn) {
     EXPECT_EQ(RunAndRead(env, "result = 1 + 1"), "2");
 }
 
-TEST(LuaEnvMemoryLimit, TheLimitAppliesToEnvironmentsMadeAfterItIsSet) {
-    LuaEnv before;
-    {
-        ScopedMemoryLimit limit(8u << 20);
-        LuaEnv after;
-        EXPECT_EQ(after.MemoryLimitOfThis(), 8u << 20);
-        EXPECT_THROW(after.DoString("local s = string.rep('y', 16 * 1024 * 1024)", "test"), std::runtime_error);
-    }
-    EXPECT_EQ(before.MemoryLimitOfThis(), LuaEnv::kDefaultMemoryLimit);
-    EXPECT_NO_THROW(before.DoString("local s = string.rep('y', 16 * 1024 * 1024)", "test"));
-    EXPECT_THROW(LuaEnv::SetMemoryLimit(0), std::invalid_argument);
+TEST(LuaEnvMemoryLimit, EachEnvironmentHasTheLimitItIsMadeWith) {
+    LuaEnv plain;
+    LuaEnv limited(8u << 20);
+    EXPECT_EQ(limited.MemoryLimitOfThis(), 8u << 20);
+    EXPECT_THROW(limited.DoString("local s = string.rep('y', 16 * 1024 * 1024)", "test"), std::runtime_error);
+    EXPECT_EQ(plain.MemoryLimitOfThis(), LuaEnv::kDefaultMemoryLimit);
+    EXPECT_NO_THROW(plain.DoString("local s = string.rep('y', 16 * 1024 * 1024)", "test"));
+    EXPECT_THROW(LuaEnv(0), std::invalid_argument);
 }
 
 }  // namespace

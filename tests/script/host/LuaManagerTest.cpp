@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/ResEncoder.h"
+#include "content/ResourceManager.h"
 #include "platform/core/Log.h"
 #include "platform/io/Device.h"
 #include "platform/io/Resources.h"
@@ -28,22 +29,23 @@ protected:
         root_ = fs::path(testing::TempDir()) / ("luamanager_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "resources" / "Assets" / "LuaScript");
-        ResEncoder::Configure("Qkey", 0);
+        resources_ = std::make_unique<ResourceManager>(ResEncoder::Settings{"Qkey", 0});
         platform::Log::SetConsoleEnabled(false);
     }
     void TearDown() override {
         manager_ = nullptr;
         world_.reset();
-        ResEncoder::Configure("", 0);
+        resources_.reset();
         platform::Log::SetConsoleEnabled(true);
     }
+    const ResEncoder& encoder() const { return resources_->Encoder(); }
 
     void writeScript(const std::string& module, const std::string& source, bool scrambled = false) {
         std::ofstream(root_ / "resources" / "Assets" / "LuaScript" / (module + ".lua.txt"), std::ios::binary)
-            << (scrambled ? ResEncoder::EncodeTxt(source) : source);
+            << (scrambled ? encoder().EncodeTxt(source) : source);
     }
 
-    void start(platform::PlatformKind kind) {
+    void start(platform::PlatformKind kind, ScriptSettings settings = {}) {
         platform::WorldOptions options;
         options.fixedDeltaTime = 0.05;
         options.contentPath = root_;
@@ -51,7 +53,7 @@ protected:
         world_ = std::make_unique<platform::World>(options);
         platform::Device::SetPlatformKind(kind);
         auto object = platform::GameObject::Create("Lua");
-        manager_ = object->AddComponent<LuaManager>();
+        manager_ = object->AddComponent<LuaManager>(settings);
     }
 
     // seen[key] as text, or "nil".
@@ -69,6 +71,7 @@ protected:
     }
 
     fs::path root_;
+    std::unique_ptr<ResourceManager> resources_;
     std::unique_ptr<platform::World> world_;
     LuaManager* manager_ = nullptr;
 };
@@ -95,6 +98,15 @@ TEST_F(LuaManagerTest, ForwardsFramesFixedStepsAndFocus) {
     world_->SetFocus(true);
     EXPECT_EQ(seen("focus"), "true");
     EXPECT_FALSE(manager_->Restart());
+}
+
+TEST_F(LuaManagerTest, EveryEnvironmentHasTheHeapLimitOfTheSettings) {
+    writeScript("LuaMain", "LuaMain = { InitAndRun = function() end }");
+    start(platform::PlatformKind::EditorMacOS, ScriptSettings{.memoryLimit = 8u << 20});
+    for (int run = 0; run < 2; ++run) {
+        manager_->InitAndRun();
+        EXPECT_EQ(manager_->Env()->MemoryLimitOfThis(), 8u << 20) << "run " << run;
+    }
 }
 
 TEST_F(LuaManagerTest, RestartCallsTheScriptsFunctionWhenThereIsOne) {
@@ -129,7 +141,7 @@ TEST_F(LuaManagerTest, DevicePlatformsUnscrambleModulesTheEditorReadsThemAsStore
 
     world_.reset();
     start(platform::PlatformKind::EditorWindows);
-    EXPECT_EQ(LuaManager::LoadLuaScript("LuaMain"), ResEncoder::EncodeTxt(source));
+    EXPECT_EQ(LuaManager::LoadLuaScript("LuaMain"), encoder().EncodeTxt(source));
 }
 
 // A failing step raises, and nothing after it is bound: the frame callbacks are read before
