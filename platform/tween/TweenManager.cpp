@@ -28,12 +28,6 @@ TweenManager::~TweenManager() {
 
 TweenManager& TweenManager::Instance() { return *RunContext::Get().Slot<TweenManagerSlot>().manager; }
 
-TweenManager* TweenManager::IfAny() {
-    RunContext* run = RunContext::Current();
-    const TweenManagerSlot* slot = run != nullptr ? run->Find<TweenManagerSlot>() : nullptr;
-    return slot != nullptr ? slot->manager.get() : nullptr;
-}
-
 void TweenManager::DozeInRun() {
     if (RunContext* run = RunContext::Current()) {
         dozing_ = true;

@@ -29,8 +29,6 @@ public:
 
     // The current World's manager (made on first use); throws std::logic_error when there is no World.
     static TweenManager& Instance();
-    // The current World's manager if it was made; nullptr otherwise.
-    static TweenManager* IfAny();
 
     // Advances every running tween: game-time tweens by deltaTime, the others by
     // unscaledDeltaTime (each times its own time scale). Then lets the finished ones go.

@@ -9,7 +9,6 @@
 // stage. Not while a frame runs.
 #include <cstddef>
 #include <limits>
-#include <vector>
 
 namespace platform {
 
@@ -33,12 +32,13 @@ struct FrameStage {
 
     static constexpr std::size_t kAlways = std::numeric_limits<std::size_t>::max();
 
-    const char* name = "";  // the profiler's name for it; also its identity
+    const char* name = "";  // the profiler's name for it, and its identity; a literal (it is kept)
     int order = 0;
     void (*run)(World& world) = nullptr;
     // The subsystem's state (RunContext::SlotIdOf<TheirState>()): until the run made that slot, and
     // while it dozes (RunContext::Doze), the stage is skipped at no cost to the frame, as an idle
-    // subsystem should be.
+    // subsystem should be. A subsystem first used or woken during a frame joins at the World's next
+    // phase.
     std::size_t needs = kAlways;
     // When set and false, the stage is skipped this time, without a profiler scope.
     bool (*due)(World& world) = nullptr;
@@ -50,9 +50,6 @@ class FrameStages {
 public:
     static void Register(FrameStage stage);
     static void Unregister(const char* name);
-    // In the order they run.
-    static const std::vector<FrameStage>& Frame();
-    static const std::vector<FrameStage>& FixedStep();
 };
 
 }  // namespace platform

@@ -496,8 +496,6 @@ void FrameStages::Unregister(const char* name) {
         std::erase_if(*list, [name](const FrameStage& s) { return std::string_view(s.name) == name; });
 }
 
-const std::vector<FrameStage>& FrameStages::Frame() { return registeredStages.frame; }
-const std::vector<FrameStage>& FrameStages::FixedStep() { return registeredStages.fixedStep; }
 
 // ---- the frame ----------------------------------------------------------------------------------
 
