@@ -152,7 +152,7 @@ void LogListenerException(std::exception_ptr error) {
     }
 }
 
-void TickUiInput() {
+void TickUiInput(World&) {
     RunContext* run = RunContext::Current();
     UiState* found = run != nullptr ? run->Find<UiState>() : nullptr;
     if (found == nullptr) return;

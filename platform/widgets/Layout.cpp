@@ -13,7 +13,7 @@ UiState* UiIfAny() {
 
 UiState& Ui() { return RunContext::Get().Slot<UiState>(); }
 
-void TickUiLayout() {
+void TickUiLayout(World&) {
     RunContext* run = RunContext::Current();
     if (run == nullptr) return;
     if (UiState* ui = run->Find<UiState>()) UpdateRootCanvases(*ui);

@@ -14,6 +14,7 @@ class RectTransform;
 class Canvas;
 class Camera;
 class EventSystem;
+class World;
 }  // namespace platform
 
 namespace platform::detail {
@@ -44,8 +45,8 @@ UiState* UiIfAny();
 UiState& Ui();
 
 // The input stage: the queued input events go to the event system and the gesture kit.
-void TickUiInput();
+void TickUiInput(World& world);
 // The layout stage: root canvases follow the screen, then the layout of what changed.
-void TickUiLayout();
+void TickUiLayout(World& world);
 
 }  // namespace platform::detail

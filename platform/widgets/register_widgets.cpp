@@ -19,13 +19,13 @@ void RegisterWidgetKinds() {
     FrameStages::Register({
         .name = "Input",
         .order = 100,
-        .run = [](World&) { detail::TickUiInput(); },
+        .run = &detail::TickUiInput,
         .needs = RunContext::SlotIdOf<detail::UiState>(),
     });
     FrameStages::Register({
         .name = "Layout",
         .order = 900,
-        .run = [](World&) { detail::TickUiLayout(); },
+        .run = &detail::TickUiLayout,
         .needs = RectLayout::StateSlot(),
     });
 }

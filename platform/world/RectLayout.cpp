@@ -48,7 +48,10 @@ void LayoutPass::Run(RectLayoutState& state) {
 namespace platform {
 
 void RectLayout::Run() {
-    if (detail::RectLayoutState* state = detail::RectLayoutIfAny()) detail::LayoutPass::Run(*state);
+    // Nothing was ever marked in this run when there is no state yet.
+    RunContext* run = RunContext::Current();
+    if (detail::RectLayoutState* state = run != nullptr ? run->Find<detail::RectLayoutState>() : nullptr)
+        if (!state->dirty.empty()) detail::LayoutPass::Run(*state);
 }
 
 LayoutStats RectLayout::stats() {
