@@ -42,7 +42,7 @@ public:
     // The run's T, or nullptr when nothing made it yet.
     template <class T>
     T* Find() const {
-        const std::size_t id = SlotId<T>();
+        const std::size_t id = SlotIdOf<T>();
         return id < slots_.size() ? static_cast<T*>(slots_[id].get()) : nullptr;
     }
     // Makes the run's T from these arguments; throws std::logic_error when it exists already.
@@ -51,7 +51,7 @@ public:
         if (Find<T>() != nullptr) refuseSecond();
         auto made = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *made;
-        adopt(SlotId<T>(), Holder(made.release(), [](void* p) { delete static_cast<T*>(p); }));
+        adopt(SlotIdOf<T>(), Holder(made.release(), [](void* p) { delete static_cast<T*>(p); }));
         return ref;
     }
     // Destroys every slot now, newest first (the World does this once its objects are gone).
@@ -84,10 +84,6 @@ private:
     // frame's stages look their state up every frame).
     template <class T>
     static inline const std::size_t kSlotId = NextSlotId();
-    template <class T>
-    static std::size_t SlotId() {
-        return kSlotId<T>;
-    }
     void adopt(std::size_t id, Holder holder);
     void setDozing(std::size_t id, bool dozing);
     [[noreturn]] static void refuseSecond();

@@ -496,7 +496,6 @@ void FrameStages::Unregister(const char* name) {
         std::erase_if(*list, [name](const FrameStage& s) { return std::string_view(s.name) == name; });
 }
 
-
 // ---- the frame ----------------------------------------------------------------------------------
 
 void World::RunFrame() {
