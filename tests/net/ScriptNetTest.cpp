@@ -10,13 +10,10 @@
 #include "proto/pb_game.pb.h"
 #include "script/bind/Module.h"
 #include "script/pb/pb.h"
+#include "surface/Registrations.h"
 #include "tests/net/LogCapture.h"
 #include "tests/net/TestServer.h"
 #include "tests/support/LuaChunks.h"
-
-namespace tavimoor::surface {
-void RegisterNet(bind::Module& host);
-}
 
 namespace tavimoor {
 namespace {

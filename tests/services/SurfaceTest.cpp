@@ -10,11 +10,8 @@
 #include "services/ServiceProviders.h"
 #include "services/analytics/SimulatedAnalytics.h"
 #include "services/notifications/SimulatedNotificationService.h"
+#include "surface/Registrations.h"
 #include "tests/support/LuaChunks.h"
-
-namespace tavimoor::surface {
-void RegisterServices(bind::Module& host);
-}
 
 namespace tavimoor {
 namespace {
