@@ -96,15 +96,18 @@ void SceneTransition::enableTouch(bool on) {
     }
 }
 
-void SceneTransition::dropCurtain() {
+void SceneTransition::dropCurtain(bool now) {
     if (!current_) return;
-    if (platform::GameObject* curtain = current_->transitionGo.get()) platform::World::Destroy(curtain);
+    if (platform::GameObject* curtain = current_->transitionGo.get()) {
+        if (now) platform::World::DestroyImmediate(curtain);
+        else platform::World::Destroy(curtain);
+    }
     current_->transitionGo = {};
 }
 
 void SceneTransition::Abort() {
     if (!running_) return;
-    dropCurtain();
+    dropCurtain(true);  // whatever runs next sees no curtain
     task_.Stop();
     finished();
 }

@@ -88,7 +88,7 @@ private:
     platform::Task run(std::string sceneName, std::shared_ptr<TransitionBase> trans, Handler onClear,
                        LoadHandler onLoad, Handler onComplete, bool recycle);
     void enableTouch(bool on);
-    void dropCurtain();
+    void dropCurtain(bool now = false);
     void finished();
 
     friend platform::GameObject* CreateBuiltInSceneTransition();
