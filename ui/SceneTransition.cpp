@@ -41,7 +41,8 @@ void SceneTransition::Awake() {
 }
 
 SceneTransition::~SceneTransition() {
-    if (instance_ == this) instance_ = nullptr;
+    // One that never went live (a template that failed to load) hands the built-in one back.
+    if (instance_ == this) instance_ = replaces_.get();
 }
 
 std::shared_ptr<platform::Component> SceneTransition::Clone() const {

@@ -287,6 +287,8 @@ TEST(SceneTransition, TheBuiltInOneFadesOutOfTheBoxUntilContentBringsItsOwn) {
     EXPECT_EQ(CreateBuiltInSceneTransition(), nullptr) << "one is enough";
     SceneTransition* st = SceneTransition::Instance();
     ASSERT_TRUE(st != nullptr && st->isBuiltIn());
+    std::make_shared<SceneTransition>();  // made for a template that then failed: never live
+    EXPECT_EQ(SceneTransition::Instance(), st);
     SceneManager::LoadScene("B");
     ui.Frames();
     ASSERT_EQ(SceneTransition::Instance(), st) << "kept across loads";
