@@ -28,7 +28,7 @@ using Inactive = std::optional<bool>;
 
 // The component lookups by type name, the same on objects and on components (their object's).
 template <class T>
-void componentLookups(bind::ClassBuilder<T>& type, GameObject& (*object)(const T&)) {
+void componentLookups(bind::ClassBuilder<T>& type, const GameObject& (*object)(const T&)) {
     type.Function("GetComponent", [object](const T& t, const std::string& name) { return object(t).GetComponent(name); })
         .Function("GetComponents", [object](const T& t, const std::string& name) { return object(t).GetComponents(name); })
         .Function("GetComponentInChildren", [object](const T& t, const std::string& name, Inactive all) {
@@ -42,9 +42,9 @@ void componentLookups(bind::ClassBuilder<T>& type, GameObject& (*object)(const T
         });
 }
 
-GameObject& itself(const GameObject& g) { return const_cast<GameObject&>(g); }
+const GameObject& itself(const GameObject& g) { return g; }
 
-GameObject& ownerOf(const Component& c) {
+const GameObject& ownerOf(const Component& c) {
     GameObject* g = c.gameObject();
     if (g == nullptr) throw std::runtime_error("the component has no object any more");
     return *g;
