@@ -26,7 +26,7 @@ struct BuildSettings {
     int32_t NetDispatchMaxMillisecondsPerFrame = 4;
     int32_t NetReceiveQueueMaxMessages = 10000;
     int32_t NetReceiveQueueMaxMB = 16;
-    int32_t ScriptMemoryLimitMB = 1024;
+    int32_t ScriptMemoryLimitMB = 256;
     int32_t LogFilesKept = 20;
     int32_t Revision = 0;
     bool AllowUnsignedHotUpdate = false;

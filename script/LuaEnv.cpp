@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "script/LuaSocket.h"
 
@@ -29,6 +30,9 @@ int panic(lua_State* L) {
 
 // Lua's allocator contract: free when newSize is 0, and a shrink never fails. Only growth is
 // checked against the limit; Lua answers a refusal with a full collection and one more try.
+// That second try is granted only when the collection left a margin below the limit: a heap that
+// hovers at the limit would otherwise pay a full collection of everything live for nearly every
+// allocation (seconds per frame at a large limit) before the script finally hears of it.
 void* LuaEnv::allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize) {
     Heap& heap = *static_cast<Heap*>(ud);
     // Without a block, oldSize is the kind of object wanted, not a size.
@@ -38,7 +42,15 @@ void* LuaEnv::allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t new
         heap.used -= before;
         return nullptr;
     }
-    if (newSize > before && newSize - before > heap.limit - std::min(heap.used, heap.limit)) return nullptr;
+    if (newSize > before) {
+        const bool retry = std::exchange(heap.retrying, false);
+        const std::size_t room = retry ? heap.limit - heap.limit / kRetryMarginDivisor : heap.limit;
+        if (newSize - before > room - std::min(heap.used, room)) {
+            heap.retrying = !retry;
+            heap.refusals += heap.retrying;
+            return nullptr;
+        }
+    }
     void* block = std::realloc(ptr, newSize);
     if (block == nullptr) {
         if (newSize > before) return nullptr;

@@ -6,7 +6,7 @@ namespace tavimoor {
 
 struct ScriptSettings {
     // Bytes of heap the scripts' Lua environment may use (ScriptMemoryLimitMB); at least 1.
-    std::size_t memoryLimit = std::size_t(1024) << 20;
+    std::size_t memoryLimit = std::size_t(256) << 20;
 };
 
 }  // namespace tavimoor

@@ -100,7 +100,7 @@ TEST(BuildSettings, RobustnessLimitsHaveDefaultsAndMustBePositive) {
     EXPECT_EQ(d.NetDispatchMaxMillisecondsPerFrame, 4);
     EXPECT_EQ(d.NetReceiveQueueMaxMessages, 10000);
     EXPECT_EQ(d.NetReceiveQueueMaxMB, 16);
-    EXPECT_EQ(d.ScriptMemoryLimitMB, 1024);
+    EXPECT_EQ(d.ScriptMemoryLimitMB, 256);
     EXPECT_EQ(d.LogFilesKept, 20);
     const BuildSettings s = BuildSettings::Parse(R"({"ScriptMemoryLimitMB": 64, "LogFilesKept": 3})");
     EXPECT_EQ(s.ScriptMemoryLimitMB, 64);
