@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include "platform/core/Log.h"
+#include "script/bind/Watchdog.h"
 
 namespace tavimoor::app {
 
@@ -31,6 +32,7 @@ bool incomplete(lua_State* L, int status) {
 
 int traceback(lua_State* L) {
     const char* message = lua_tostring(L, 1);
+    if (bind::CarriesTraceback(message)) return 1;
     if (message == nullptr) {
         if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return 1;
         message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
@@ -75,7 +77,7 @@ Console::Console(std::optional<uint16_t> port) {
     address.sin_port = htons(*port);
     // Loopback only: whoever reaches the console runs code in the game.
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
         const std::string reason = std::strerror(errno);
         close(listener_);
         throw std::runtime_error("--console: cannot listen on 127.0.0.1:" + std::to_string(*port) + ": " + reason);
@@ -163,6 +165,7 @@ void Console::evaluate(Peer& peer, lua_State* L, const std::string& line) {
     peer.chunk.clear();
     std::string out;
     if (status == LUA_OK) {
+        const bind::ScriptCall watched(L, "console");
         lua_pushcfunction(L, traceback);
         lua_insert(L, -2);
         status = lua_pcall(L, 0, LUA_MULTRET, top + 1);

@@ -37,6 +37,7 @@
 #include "script/LuaEnv.h"
 #include "script/LuaManager.h"
 #include "script/LuaSampler.h"
+#include "script/bind/Watchdog.h"
 #include "script/pb/pb.h"
 #include "surface/Surface.h"
 #include "ui/LogViewer.h"
@@ -103,7 +104,11 @@ public:
         errorSeen.store(false);
         caughtSignal.store(0);
         struct sigaction action {};
-        action.sa_handler = [](int signal) { caughtSignal.store(signal); };
+        // The running script call is interrupted too, so that a frame stuck in a script ends.
+        action.sa_handler = [](int signal) {
+            caughtSignal.store(signal);
+            bind::Watchdog::RequestStop(signal);
+        };
         sigemptyset(&action.sa_mask);
         for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
     }
@@ -182,6 +187,12 @@ int Run(const RunOptions& options) {
         }
     }
     checkDataDirectory(data);
+
+    // Watches every script call until the World and its scripts are gone.
+    struct WatchdogEnd {
+        ~WatchdogEnd() { bind::Watchdog::End(); }
+    } watchdogEnd;
+    bind::Watchdog::Start(modules.script.callTimeout);
 
     platform::WorldOptions worldOptions;
     worldOptions.fixedDeltaTime = options.dt;

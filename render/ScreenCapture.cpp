@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/core/Log.h"
 #include "platform/io/DataDirs.h"
 #include "platform/io/Resources.h"
 #include "platform/widgets/Screen.h"
@@ -45,10 +46,16 @@ std::vector<std::filesystem::path> ScreenCapture::TakeRequests() {
 
 size_t ScreenCapture::pendingCount() { return pending().size(); }
 
-bool ScreenCapture::Drain(FrameRenderer& renderer) {
+bool ScreenCapture::Drain(FrameRenderer& renderer, const std::function<bool()>& stop) {
     if (pending().empty()) return true;
     bool ok = true;
-    for (const auto& file : TakeRequests()) {
+    const std::vector<std::filesystem::path> requests = TakeRequests();
+    for (const auto& file : requests) {
+        if (stop && stop()) {
+            const size_t left = requests.size() - static_cast<size_t>(&file - requests.data());
+            platform::Log::Warning("Screen.Capture: the run is ending; " + std::to_string(left) + " pictures not taken");
+            return false;
+        }
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
         ok = renderer.WritePng(file, platform::Screen::width(), platform::Screen::height()) && ok;

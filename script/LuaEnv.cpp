@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "script/LuaSocket.h"
+#include "script/bind/Watchdog.h"
 
 namespace tavimoor {
 
@@ -20,6 +21,15 @@ LuaEnv::Initializer& initializer() {
 void LuaEnv::SetInitializer(Initializer init) { initializer() = std::move(init); }
 
 namespace {
+// debug.traceback as a message handler, except that a message that has its traceback already
+// (an interruption by the watchdog) keeps the one it has.
+int addTraceback(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    if ((message == nullptr && !lua_isnoneornil(L, 1)) || bind::CarriesTraceback(message)) return 1;
+    luaL_traceback(L, L, message, 1);
+    return 1;
+}
+
 int panic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
     std::fprintf(stderr, "unprotected error in a Lua call: %s\n", message ? message : "(error object is not a string)");
@@ -80,15 +90,8 @@ LuaEnv::LuaEnv(std::size_t memoryLimit) : heap_{0, checkedLimit(memoryLimit)}, L
         lua_rawseti(L_, -2, i);
     }
     lua_pop(L_, 2);
-    // Kept aside: scripts may replace the global debug table.
-    lua_getglobal(L_, "debug");
-    lua_getfield(L_, -1, "traceback");
-    traceback_ = lua_tocfunction(L_, -1);
-    lua_pop(L_, 2);
-    if (traceback_ == nullptr) {
-        lua_close(L_);
-        throw std::runtime_error("cannot create a Lua state: debug.traceback is not the library's");
-    }
+    traceback_ = &addTraceback;
+    bind::Watchdog::WatchCoroutines(L_);
     OpenLuaSocket(L_);
     if (initializer()) runInitializer();
 }
@@ -144,7 +147,10 @@ void LuaEnv::DoString(std::string_view chunk, const char* chunkName) {
     const int top = lua_gettop(L_);
     const int handler = PushTraceback();
     int rc = luaL_loadbuffer(L_, chunk.data(), chunk.size(), chunkName);
-    if (rc == LUA_OK) rc = lua_pcall(L_, 0, 0, handler);
+    if (rc == LUA_OK) {
+        const bind::ScriptCall call(L_, chunkName);
+        rc = lua_pcall(L_, 0, 0, handler);
+    }
     if (rc != LUA_OK) {
         std::string message = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "(error object is not a string)";
         lua_settop(L_, top);

@@ -46,9 +46,9 @@ public:
     void AddBuildin(const char* name, lua_CFunction open);
     // Runs a chunk in the global environment; throws std::runtime_error with the message and traceback.
     void DoString(std::string_view chunk, const char* chunkName);
-    // Pushes debug.traceback, as it was when the environment was made, as a message handler for
-    // lua_pcall and returns its stack index. It is a C function, kept as such: pushing it costs no
-    // table lookup, which matters to the calls made every frame.
+    // Pushes a message handler for lua_pcall that adds the traceback to the message, as
+    // debug.traceback does (scripts may replace that one), and returns its stack index. It is a C
+    // function: pushing it costs no table lookup, which matters to the calls made every frame.
     int PushTraceback() const {
         lua_pushcfunction(L_, traceback_);
         return lua_gettop(L_);
