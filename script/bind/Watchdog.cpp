@@ -28,11 +28,12 @@ constexpr char kTracebackMark[] = "\nstack traceback:";
 
 // Written by the main thread, read by the watcher and by the signal handlers.
 struct Shared {
-    std::atomic<uint64_t> activeCall{0};  // the running outermost call, 0 between calls
+    // What every call writes, on one cache line of its own.
+    alignas(64) std::atomic<uint64_t> activeCall{0};  // the running outermost call, 0 between calls
     std::atomic<lua_State*> callState{nullptr};
     std::atomic<const char*> callWhat{nullptr};
-    std::atomic<lua_State*> threads[kMaxThreads]{};  // coroutines the call is running, outermost first
     std::atomic<int> threadCount{0};
+    alignas(64) std::atomic<lua_State*> threads[kMaxThreads]{};  // coroutines the call is running, outermost first
     std::atomic<uint64_t> interruptedCall{0};  // the call the hook stops
     std::atomic<int> interruptReason{0};       // 0: it ran too long; else the stop's signal
     std::atomic<bool> hooked{false};           // the handler set hooks that the call's end clears
