@@ -27,14 +27,15 @@ std::filesystem::path ScreenCapture::Request(const std::string& relativePath) {
         throw std::runtime_error("Screen.Capture: \"" + relativePath + "\" must name a .png file");
     const std::filesystem::path data = platform::DataDirs::writablePath();
     std::filesystem::path file = data / relativePath;
-    // A symbolic link inside the data directory could still lead out of it.
+    // A symbolic link inside the data directory could still lead out of it. Answered here, so the
+    // script hears of it; the write itself follows no link, whatever is there by then.
     std::error_code ec;
     const auto parent = std::filesystem::weakly_canonical(file.parent_path(), ec);
     const auto root = std::filesystem::weakly_canonical(data, ec);
     auto rel = parent.lexically_relative(root);
     if (ec || rel.empty() || *rel.begin() == "..")
         throw std::runtime_error("Screen.Capture: \"" + relativePath + "\" leaves the data directory");
-    pending().push_back(file);
+    pending().push_back(relativePath);
     return file;
 }
 
@@ -56,9 +57,9 @@ bool ScreenCapture::Drain(FrameRenderer& renderer, const std::function<bool()>& 
             platform::Log::Warning("Screen.Capture: the run is ending; " + std::to_string(left) + " pictures not taken");
             return false;
         }
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        ok = renderer.WritePng(file, platform::Screen::width(), platform::Screen::height()) && ok;
+        ok = renderer.WritePngBeneath(platform::DataDirs::writablePath(), file.string(), platform::Screen::width(),
+                                      platform::Screen::height()) &&
+             ok;
     }
     return ok;
 }

@@ -18,6 +18,7 @@ public:
     // inside the directory ('/'-separated, no "..", "." or empty segments) and end in ".png";
     // anything else throws std::runtime_error. Returns the file that will be written.
     static std::filesystem::path Request(const std::string& relativePath);
+    // The pending requests, as paths relative to the data directory.
     static std::vector<std::filesystem::path> TakeRequests();
     static size_t pendingCount();
     // Takes every pending capture with renderer at the screen's size; false when one failed. When
