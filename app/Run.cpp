@@ -170,7 +170,7 @@ int Run(const RunOptions& options) {
     std::unique_ptr<Console> console;
     if (options.console) {
         try {
-            console = std::make_unique<Console>(options.consolePort);
+            console = std::make_unique<Console>(options.consolePort, AccessToken::ForRun());
         } catch (const std::runtime_error& e) {
             throw UsageError(e.what());
         }
