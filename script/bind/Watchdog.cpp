@@ -53,7 +53,7 @@ Shared& shared() {
 
 uint64_t lastCall = 0;  // main thread only
 std::thread watcher;
-bool ending = false;  // written before the watcher is woken for the last time
+std::atomic<bool> ending{false};
 struct sigaction previousAction {};
 
 static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<lua_State*>::is_always_lock_free,
@@ -258,7 +258,7 @@ void Watchdog::Start(std::chrono::milliseconds limit) {
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGPROF);  // the profile sampler sets hooks from its handler too
     sigaction(s.interruptSignal, &action, &previousAction);
-    ending = false;
+    ending.store(false);
     watcher = std::thread(watch);
     s.started.store(true);
 }
@@ -266,7 +266,7 @@ void Watchdog::Start(std::chrono::milliseconds limit) {
 void Watchdog::End() {
     Shared& s = shared();
     if (!s.started.exchange(false)) return;
-    ending = true;
+    ending.store(true);
     wakeWatcher();
     watcher.join();
     sigaction(s.interruptSignal, &previousAction, nullptr);

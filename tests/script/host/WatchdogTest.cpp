@@ -77,6 +77,7 @@ TEST(Watchdog, ACallPastItsLimitIsStoppedWithAnErrorNamingItAndItsTraceback) {
         SCOPED_TRACE(c.name);
         const test::ChildEnd end = runWatched(c.chunk, 200ms, "result = 6 * 7");
         ASSERT_TRUE(end.finished) << "the call was not stopped";
+        EXPECT_EQ(end.status, 0);
         EXPECT_EQ(end.output.rfind(c.where, 0), 0u) << end.output;
         expectHas(end.output, "script call test ran longer than 200 ms (ScriptCallTimeoutSeconds) and was stopped");
         EXPECT_EQ(count(end.output, "stack traceback:"), 1u) << end.output;
@@ -98,6 +99,7 @@ TEST(Watchdog, ACallbackWithoutANameIsNamedAfterItsFunction) {
         return 0;
     });
     ASSERT_TRUE(end.finished);
+    EXPECT_EQ(end.status, 0);
     expectHas(end.output, "script call the function at [string \"cats.lua\"]:1 ran longer than 100 ms");
     expectHas(end.output, "stack traceback:");
 }
@@ -117,6 +119,7 @@ TEST(Watchdog, CallsThatReturnInTimeAreLeftAlone) {
         return 0;
     });
     ASSERT_TRUE(end.finished);
+    EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.output, "done");
 }
 
@@ -138,6 +141,7 @@ TEST(Watchdog, AStopInterruptsTheRunningCallAndEndsAProcessStuckElsewhere) {
         return 0;
     });
     ASSERT_TRUE(stopped.finished);
+    EXPECT_EQ(stopped.status, 0);
     expectHas(stopped.output, "script call update was stopped: the run is ending (SIGTERM)");
     expectHas(stopped.output, "\nquick: ran");
     expectHas(stopped.output, "script call shutdown was stopped: the run is ending (SIGTERM)");
