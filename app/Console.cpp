@@ -61,7 +61,7 @@ int formatResults(lua_State* L) {
 
 }  // namespace
 
-Console::Console(std::optional<uint16_t> port, const AccessToken& token) : token_(token) {
+Console::Console(std::optional<uint16_t> port, const AccessToken* token) : token_(token) {
     if (!port) {
         Peer in;
         in.in = 0;
@@ -71,6 +71,7 @@ Console::Console(std::optional<uint16_t> port, const AccessToken& token) : token
         if (in.prompt) send(peers_.back(), "> ");
         return;
     }
+    if (token_ == nullptr) throw std::logic_error("--console: a port needs an access token");
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error(std::string("--console: socket: ") + std::strerror(errno));
     const int on = 1;
@@ -90,7 +91,7 @@ Console::Console(std::optional<uint16_t> port, const AccessToken& token) : token
     port_ = ntohs(address.sin_port);
     const std::string where = "127.0.0.1:" + std::to_string(port_);
     platform::Log::Info("console: listening on " + where);
-    token_.Announce("console", where);
+    token_->Announce("console", where);
 }
 
 Console::~Console() {
@@ -135,7 +136,7 @@ void Console::admit(Peer& peer) {
     } else {
         std::string_view line(peer.received.data(), nl);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        refused = !token_.Matches(line);
+        refused = !token_->Matches(line);
         peer.received.erase(0, nl + 1);
         if (!refused) {
             peer.admitted = true;

@@ -20,9 +20,10 @@ namespace tavimoor::app {
 
 class Console {
 public:
-    // Throws std::runtime_error when the port cannot be bound. Port 0 takes a free one; the
-    // port listened on is logged, and `token` announced. Without a port the token is not used.
-    Console(std::optional<uint16_t> port, const AccessToken& token);
+    // Throws std::runtime_error when the port cannot be bound, or a port comes without a token.
+    // Port 0 takes a free one; the port listened on is logged, and `token` (which must outlive
+    // the console) announced. Standard input needs no token.
+    Console(std::optional<uint16_t> port, const AccessToken* token);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -49,7 +50,7 @@ private:
     void evaluate(Peer& peer, lua_State* L, const std::string& line);
     void send(Peer& peer, const std::string& text);
 
-    AccessToken token_;
+    const AccessToken* token_;
     int listener_ = -1;
     uint16_t port_ = 0;
     std::vector<Peer> peers_;

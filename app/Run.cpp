@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/Console.h"
 #include "app/ModuleSettings.h"
@@ -168,10 +169,13 @@ int Run(const RunOptions& options) {
     const fs::path data = options.data.empty() ? defaultDataDir() : fs::path(options.data);
 
     // The console's port and the trace file are checked before the World touches the data folder.
+    // One access token serves every development server of the run that listens on a port.
+    std::optional<AccessToken> token;
     std::unique_ptr<Console> console;
     if (options.console) {
         try {
-            console = std::make_unique<Console>(options.consolePort, AccessToken::ForRun());
+            if (options.consolePort) token = AccessToken::ForRun();
+            console = std::make_unique<Console>(options.consolePort, token ? &*token : nullptr);
         } catch (const std::runtime_error& e) {
             throw UsageError(e.what());
         }
