@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/Console.h"
 #include "app/ModuleSettings.h"
@@ -37,6 +38,7 @@
 #include "script/LuaEnv.h"
 #include "script/LuaManager.h"
 #include "script/LuaSampler.h"
+#include "script/bind/Watchdog.h"
 #include "script/pb/pb.h"
 #include "surface/Surface.h"
 #include "ui/LogViewer.h"
@@ -104,7 +106,11 @@ public:
         errorSeen.store(false);
         caughtSignal.store(0);
         struct sigaction action {};
-        action.sa_handler = [](int signal) { caughtSignal.store(signal); };
+        // The running script call is interrupted too, so that a frame stuck in a script ends.
+        action.sa_handler = [](int signal) {
+            caughtSignal.store(signal);
+            bind::Watchdog::RequestStop(signal);
+        };
         sigemptyset(&action.sa_mask);
         for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
     }
@@ -163,10 +169,13 @@ int Run(const RunOptions& options) {
     const fs::path data = options.data.empty() ? defaultDataDir() : fs::path(options.data);
 
     // The console's port and the trace file are checked before the World touches the data folder.
+    // One access token serves every development server of the run that listens on a port.
+    std::optional<AccessToken> token;
     std::unique_ptr<Console> console;
     if (options.console) {
         try {
-            console = std::make_unique<Console>(options.consolePort);
+            if (options.consolePort) token = AccessToken::ForRun();
+            console = std::make_unique<Console>(options.consolePort, token ? &*token : nullptr);
         } catch (const std::runtime_error& e) {
             throw UsageError(e.what());
         }
@@ -183,6 +192,12 @@ int Run(const RunOptions& options) {
         }
     }
     checkDataDirectory(data);
+
+    // Watches every script call until the World and its scripts are gone.
+    struct WatchdogEnd {
+        ~WatchdogEnd() { bind::Watchdog::End(); }
+    } watchdogEnd;
+    bind::Watchdog::Start(modules.script.callTimeout);
 
     platform::WorldOptions worldOptions;
     worldOptions.fixedDeltaTime = options.dt;

@@ -101,6 +101,10 @@ const Key kKeys[] = {
     {.name = "HotUpdateMaxConnectionsPerHost", .member = &BS::HotUpdateMaxConnectionsPerHost, .least = 1,
      .meaning = "the connections to the hot-update server at once; every download of an upgrade still starts at "
                 "once, and those beyond the cap wait for a connection to come free."},
+    {.name = "ScriptCallTimeoutSeconds", .member = &BS::ScriptCallTimeoutSeconds, .least = 0,
+     .meaning = "the longest one call into the scripts (an entry point such as `LuaMain.Update`, a callback, a "
+                "console line) may run; a call still running then is stopped with a script error naming it, and "
+                "the game goes on. 0: calls are not timed."},
 };
 
 std::runtime_error problem(const char* key, const std::string& what) {

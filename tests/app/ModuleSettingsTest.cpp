@@ -19,7 +19,7 @@ TEST(ModuleSettings, EveryKeyReachesTheModuleThatReadsItInItsUnits) {
         "HotUpdateMaxConnectionsPerHost": 3,
         "NetDispatchMaxMessagesPerFrame": 21, "NetDispatchMaxMillisecondsPerFrame": 22,
         "NetReceiveQueueMaxMessages": 23, "NetReceiveQueueMaxMB": 24,
-        "ScriptMemoryLimitMB": 25, "LogFilesKept": 26})"));
+        "ScriptMemoryLimitMB": 25, "LogFilesKept": 26, "ScriptCallTimeoutSeconds": 27})"));
     EXPECT_EQ(m.applicationVersion, "2.3");
     EXPECT_EQ(m.content.textKey, "Qk");
     EXPECT_EQ(m.content.bundlePrefixLength, 12u);
@@ -41,6 +41,7 @@ TEST(ModuleSettings, EveryKeyReachesTheModuleThatReadsItInItsUnits) {
     EXPECT_EQ(m.net.queueMaxBytes, std::size_t(24) << 20);
 
     EXPECT_EQ(m.script.memoryLimit, std::size_t(25) << 20);
+    EXPECT_EQ(m.script.callTimeout, std::chrono::seconds(27));
 
     EXPECT_EQ(m.services.admobUnitId, "ad");
     EXPECT_EQ(m.services.audienceNetworkPlacementId, "an");
@@ -76,6 +77,7 @@ TEST(ModuleSettings, ABuildWithoutKeysGivesEveryModuleTheDefaultsOfItsOwnSetting
     EXPECT_EQ(m.net.queueMaxBytes, net.queueMaxBytes);
 
     EXPECT_EQ(m.script.memoryLimit, ScriptSettings{}.memoryLimit);
+    EXPECT_EQ(m.script.callTimeout, ScriptSettings{}.callTimeout);
 
     const ServiceSettings services;
     EXPECT_EQ(m.services.admobUnitId, services.admobUnitId);

@@ -121,8 +121,11 @@ TEST(BuildSettings, RobustnessLimitsHaveDefaultsAndMustBePositive) {
     EXPECT_EQ(d.NetDispatchMaxMillisecondsPerFrame, 4);
     EXPECT_EQ(d.NetReceiveQueueMaxMessages, 10000);
     EXPECT_EQ(d.NetReceiveQueueMaxMB, 16);
-    EXPECT_EQ(d.ScriptMemoryLimitMB, 1024);
+    EXPECT_EQ(d.ScriptMemoryLimitMB, 256);
     EXPECT_EQ(d.LogFilesKept, 20);
+    EXPECT_EQ(d.ScriptCallTimeoutSeconds, 5);
+    EXPECT_EQ(BuildSettings::Parse(R"({"ScriptCallTimeoutSeconds": 0})").ScriptCallTimeoutSeconds, 0) << "0: no limit";
+    EXPECT_THROW(BuildSettings::Parse(R"({"ScriptCallTimeoutSeconds": -1})"), std::runtime_error);
     const BuildSettings s = BuildSettings::Parse(R"({"ScriptMemoryLimitMB": 64, "LogFilesKept": 3})");
     EXPECT_EQ(s.ScriptMemoryLimitMB, 64);
     EXPECT_EQ(BuildSettings::Parse(s.ToJson()).LogFilesKept, 3);

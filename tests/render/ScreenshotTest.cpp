@@ -123,6 +123,22 @@ TEST(ScreenshotTest, ScriptsCaptureIntoTheDataDirectoryOnly) {
     cairo_surface_destroy(s);
 }
 
+// The folder passes the check when the capture is asked for, and is a link out of the data
+// directory by the time the picture is written: nothing is written through it.
+TEST(ScreenshotTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
+    const fs::path outside = fs::path(TAVIMOOR_TMP) / "capture_outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    const fs::path data = fs::path(TAVIMOOR_TMP) / "capture_swap" / "data";
+    const fs::path dir = packShop("capture_swap", "    Host.Screen.Capture(\"shots/park.png\")\n"
+                                                  "    os.execute(\"ln -s " + outside.string() + " " + (data / "shots").string() + "\")\n");
+    const Result r = run(runArgs(dir) + " --frames 8", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::is_symlink(data / "shots")) << r.err;
+    EXPECT_TRUE(fs::is_empty(outside)) << "the picture went out of the data directory";
+    EXPECT_NE(r.err.find("Error: screenshot " + (data / "shots/park.png").string() + ": "), std::string::npos) << r.err;
+}
+
 // The share of a picture's pixels darker than a tenth of full brightness in every channel.
 double darkShare(const fs::path& png) {
     cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
