@@ -103,7 +103,7 @@ void SourceWatch::writeResource(const std::string& projectPath) {
         return;
     }
     std::string bytes = readFile(src_ / projectPath);
-    if (tools::IsScrambledText(projectPath) && RunSettings::ReadsScrambledContent()) bytes = encoder_.EncodeTxt(bytes);
+    if (ResEncoder::IsScrambledText(projectPath) && RunSettings::ReadsScrambledContent()) bytes = encoder_.EncodeTxt(bytes);
     writeFileAtomically(target, bytes);
 }
 

@@ -1,5 +1,9 @@
 #include "boot/GameMain.h"
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "base/Logger.h"
 #include "base/SettingsKeys.h"
 #include "boot/GameVersion.h"
@@ -153,12 +157,20 @@ void GameMain::firstRunInitialisation() {
 
 void GameMain::recordApplicationVersion() {
     const std::string& appVersion = platform::Device::applicationVersion();
-    if (!SettingsStore::HasKey(kApplicationVersion) || SettingsStore::GetString(kApplicationVersion) != appVersion) {
-        // The old version's content goes before the new version is saved, so a run that stops
-        // in between clears it again.
+    // Packed content can change under the same version string (every pack of a game in
+    // development does); the local manifest then names the old bundles' CRCs, which the new
+    // packaged bundles would fail.
+    const std::string packaged = BundleVersion::PackagedContentId();
+    const auto differs = [](const char* key, const std::string& value) {
+        return !SettingsStore::HasKey(key) || SettingsStore::GetString(key) != value;
+    };
+    if (differs(kApplicationVersion, appVersion) || differs(kPackagedContent, packaged)) {
+        // The old content goes before the new version is saved, so a run that stops in between
+        // clears it again.
         BundleVersion::DeleteVersionInfo();
         platform::BundleCache::ClearAll();
         SettingsStore::SetString(kApplicationVersion, appVersion);
+        SettingsStore::SetString(kPackagedContent, packaged);
         SettingsStore::Save();
     }
 }
@@ -180,6 +192,17 @@ void GameMain::startSteps() {
 
     BundleVersion::Init();
     BundleLoader::Init();
+    // Where bundles are read as packed, the bundles Init reads are those of the content itself:
+    // without them the scripts would start on content that is not there. (Elsewhere bundles are
+    // not expected to open, and every asset comes from the packaged resources.)
+    if (const std::vector<std::string>& unopened = BundleLoader::UnopenedAtInit();
+        !unopened.empty() && RunSettings::ReadsScrambledContent()) {
+        std::string names;
+        for (const std::string& name : unopened) names += (names.empty() ? "" : ", ") + name;
+        const std::string reason = "GameMain: the content cannot be loaded (bundles that did not open: " + names + ")";
+        LuaManager::ReportBootFailure(reason);
+        throw std::runtime_error(reason);
+    }
     (void)EditorMode();
     platform::SceneManager::LoadScene("InitData");
 }

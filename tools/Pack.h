@@ -37,9 +37,6 @@ struct PackRequest {
 // (see OutputStage.h). Unknown build.json keys are logged as warnings.
 void Pack(const PackRequest& request);
 
-// Text assets that the host unscrambles after loading: script modules and tables.
-bool IsScrambledText(const std::filesystem::path& projectPath);
-
 // Glob match of a project path ("**" any text, "*" any text without '/', "?" one character but
 // '/', "dir/**/x" also matches "dir/x"), in time linear in pattern length × path length.
 bool GlobMatch(std::string_view pattern, std::string_view path);
