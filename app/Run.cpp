@@ -32,6 +32,7 @@
 #include "platform/register_platform.h"
 #include "platform/world/Application.h"
 #include "platform/world/SceneManager.h"
+#include "platform/world/Template.h"
 #include "platform/world/World.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaEnv.h"
@@ -188,6 +189,9 @@ int Run(const RunOptions& options) {
     worldOptions.contentPath = content;
     worldOptions.writablePath = data;
     platform::World world(worldOptions);
+    // Templates find the assets they name where scripts find them: bundles first, as the load type
+    // says, then the packaged resources.
+    platform::SetTemplateAssetLoader(&ResourceManager::Load);
 
     platform::DeviceFacts facts;
     facts.platformKind = options.platform;

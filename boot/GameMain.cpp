@@ -17,6 +17,8 @@
 #include "platform/world/GameObject.h"
 #include "platform/world/SceneManager.h"
 #include "script/LuaManager.h"
+#include "ui/UIManager.h"
+#include "ui/UiRoot.h"
 
 namespace tavimoor {
 
@@ -175,7 +177,15 @@ void GameMain::recordApplicationVersion() {
     }
 }
 
-void GameMain::Start() { startSteps(); }
+void GameMain::Start() {
+    try {
+        startSteps();
+    } catch (const std::exception& e) {
+        // Without its content, UI root or manifest the scripts never start.
+        LuaManager::ReportBootFailure(e.what());
+        throw;
+    }
+}
 
 void GameMain::startSteps() {
     Logger::Log(platform::Device::applicationVersion());
@@ -199,10 +209,11 @@ void GameMain::startSteps() {
         !unopened.empty() && RunSettings::ReadsScrambledContent()) {
         std::string names;
         for (const std::string& name : unopened) names += (names.empty() ? "" : ", ") + name;
-        const std::string reason = "GameMain: the content cannot be loaded (bundles that did not open: " + names + ")";
-        LuaManager::ReportBootFailure(reason);
-        throw std::runtime_error(reason);
+        throw std::runtime_error("GameMain: the content cannot be loaded (bundles that did not open: " + names + ")");
     }
+    // Windows, the transition curtain and the input dispatcher, for the whole run: made once, and
+    // only now, since the content's own template may be in a bundle.
+    if (UIManager::Instance() == nullptr) CreateUiRoot();
     (void)EditorMode();
     platform::SceneManager::LoadScene("InitData");
 }

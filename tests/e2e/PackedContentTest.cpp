@@ -131,5 +131,45 @@ end
     }
 }
 
+// The header of a 64 × 32 PNG: all the host reads of a sprite.
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x40\0\0\0\x20\x08\x06\0\0\0", 24) + std::string(20, '\0');
+
+TEST(PackedContent, TemplatesFindTheirAssetsInBundlesAndABundledUiRootIsUsed) {
+    Project p("packed_templates");
+    p.Write("build.json", kBuildJson);
+    p.Write("bundles.json", R"({"ui.ab": ["Assets/UI/**"]})");
+    p.Write("Assets/UI/coin.png", kPng);
+    const std::string cell = R"({"transform": {"rect": true}, "components": [{"type": "UIBase"},
+        {"type": "Image", "fields": {"sprite": {"asset": "Assets/UI/coin.png"}}}]})";
+    p.Write("Assets/UI/Coin.prefab", cell);       // in the sprite's bundle
+    p.Write("Assets/Cells/Coin.prefab", cell);    // a packaged resource naming a bundled sprite
+    p.Write("Assets/UI/UIRoot.prefab", R"({"name": "BundledRoot", "components": [{"type": "UIManager"}]})");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", R"(
+LuaMain = {}
+function LuaMain.InitAndRun()
+    local ui = Host.UIManager.Instance
+    Host.Logger.Log("root " .. ui.gameObject.name)
+    for _, path in ipairs({"Assets/UI/Coin.prefab", "Assets/Cells/Coin.prefab"}) do
+        ui:RegisterCell(path, path)
+        local sprite = ui:CreateCell(path).gameObject:GetComponent("Image").sprite
+        Host.Logger.Log(path .. " " .. (sprite and ("%dx%d"):format(sprite.width, sprite.height) or "no sprite"))
+    end
+    Host.Application.Quit()
+end
+)");
+    Result r = p.Run({"--dt", "0.02", "--frames", "20"});
+    EXPECT_EQ(r.status, 0) << r.Text();
+    EXPECT_TRUE(r.Has("Log: root BundledRoot")) << r.Text();
+    EXPECT_TRUE(r.Has("Log: Assets/UI/Coin.prefab 64x32")) << r.Text();
+    EXPECT_TRUE(r.Has("Log: Assets/Cells/Coin.prefab 64x32")) << r.Text();
+    EXPECT_FALSE(r.HasPrefix("Warning: template: asset not found")) << r.Text();
+
+    // A root without a UIManager: the boot does not complete.
+    p.Write("Assets/UI/UIRoot.prefab", R"({"name": "BundledRoot", "components": [{"type": "Image"}]})");
+    Result broken = p.Run({"--dt", "0.02", "--frames", "200000"});
+    EXPECT_EQ(broken.status, kBootFailed) << broken.Text();
+    EXPECT_TRUE(broken.HasPrefix("Exception: the UI root template Assets/UI/UIRoot.prefab has no UIManager")) << broken.Text();
+}
+
 }  // namespace
 }  // namespace tavimoor::e2e
