@@ -17,6 +17,7 @@
 #include "app/Scenes.h"
 #include "app/SourceWatch.h"
 #include "base/BuildSettings.h"
+#include "base/RunSettings.h"
 #include "boot/GameMain.h"
 #include "config/TextLanguage.h"
 #include "config/UIImageLanguage.h"
@@ -218,6 +219,11 @@ int Run(const RunOptions& options) {
     RegisterTransitionComponents();
     RegisterScenes(modules);
 
+    // A watched run rewrites the content as the editor kinds read it; any other plays it as packed.
+    RunSettings::SetContentPacked(options.watch.empty());
+    struct PackedOff {
+        ~PackedOff() { RunSettings::SetContentPacked(false); }
+    } packedOff;
     RunEnd end(options);
     struct KeepOff {
         ~KeepOff() { LuaManager::SetKeepRunningScriptsOnFailure(false); }

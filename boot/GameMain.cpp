@@ -57,8 +57,9 @@ GameMain::GameMain(std::shared_ptr<hotupdate::Location> location) : location_(st
     // Neither switch is restored: every run starts with both off.
     debugShow_ = false;
     RunSettings::SetUseEditorResDecodeTest(false);
-    // The editor's default source; elsewhere the load type reads as Auto anyway.
-    RunSettings::SetResLoadType(eResLoadType::Resource);
+    // The editor's default source; elsewhere the load type reads as Auto anyway. Packed content
+    // holds its bundled assets only in the bundles, so the editor kinds look there first too.
+    RunSettings::SetResLoadType(RunSettings::ContentPacked() ? eResLoadType::Auto : eResLoadType::Resource);
 }
 
 GameMain::~GameMain() {

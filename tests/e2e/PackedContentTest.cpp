@@ -101,20 +101,24 @@ std::string probeSchema() {
     return set.SerializeAsString();
 }
 
-TEST(PackedContent, BytesAssetsComeBackAsStoredOnEveryPlatformKind) {
+// Scripts, a bundled text and .bytes schemas (a packaged resource and a bundled one), read back
+// as stored: texts unscrambled, everything else as it is.
+TEST(PackedContent, EveryPlatformKindPlaysPackedContentAndGetsBytesAsStored) {
     const std::string schema = probeSchema();
     const std::string size = std::to_string(schema.size());
-    for (const char* kind : {"android", "ios", "windows-player"}) {
+    for (const char* kind : {"android", "ios", "windows-player", "editor-windows", "editor-macos", "other"}) {
         SCOPED_TRACE(kind);
-        Project p("packed_bytes");
+        Project p("packed_kinds");
         p.Write("build.json", kBuildJson);
         p.Write("bundles.json", R"({"ui.ab": ["Assets/UI/**"]})");
-        p.Write("Assets/Schema/probe.bytes", schema);  // a packaged resource
-        p.Write("Assets/UI/probe.bytes", schema);      // in a bundle
+        p.Write("Assets/UI/Motd.txt", "hello");
+        p.Write("Assets/Schema/probe.bytes", schema);
+        p.Write("Assets/UI/probe.bytes", schema);
         p.Write("Assets/LuaScript/LuaMain.lua.txt", R"(
 local pb = require("pb")
 LuaMain = {}
 function LuaMain.InitAndRun()
+    Host.Logger.Log("motd: " .. Host.ResourceManager.LoadText("Assets/UI/Motd.txt").text)
     for _, path in ipairs({"Assets/Schema/probe.bytes", "Assets/UI/probe.bytes"}) do
         local bytes = Host.ResourceManager.LoadText(path).bytes
         local loaded = pb.load(bytes)
@@ -126,6 +130,7 @@ end
 )");
         Result r = p.Run({"--dt", "0.02", "--frames", "20", "--platform", kind});
         EXPECT_EQ(r.status, 0) << r.Text();
+        EXPECT_TRUE(r.Has("Log: motd: hello")) << r.Text();
         EXPECT_TRUE(r.Has("Log: Assets/Schema/probe.bytes " + size + " true cat")) << r.Text();
         EXPECT_TRUE(r.Has("Log: Assets/UI/probe.bytes " + size + " true cat")) << r.Text();
     }
