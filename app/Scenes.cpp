@@ -23,8 +23,8 @@ void RegisterScenes(const ModuleSettings& modules) {
     platform::SceneManager::RegisterBuiltinScene(kFirstScene, [modules] {
         // The log capture comes first, so that it sees everything the boot writes.
         CreateServiceObjects(modules.services, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
-        // The UI root comes with GameMain's start steps, once the bundles its template may be in
-        // can be read.
+        // The UI root and the built-in scene transition come with GameMain's start steps, once the
+        // bundles the root's template may be in can be read.
         // One location for the run: the scripts move it through GameMain and GameVersion, and the
         // manifest and the downloader make their addresses from it.
         const auto location = std::make_shared<hotupdate::Location>(modules.hotUpdate.location);

@@ -17,6 +17,7 @@
 #include "platform/world/GameObject.h"
 #include "platform/world/SceneManager.h"
 #include "script/LuaManager.h"
+#include "ui/SceneTransition.h"
 #include "ui/UIManager.h"
 #include "ui/UiRoot.h"
 
@@ -212,9 +213,13 @@ void GameMain::startSteps() {
         for (const std::string& name : unopened) names += (names.empty() ? "" : ", ") + name;
         throw std::runtime_error("GameMain: the content cannot be loaded (bundles that did not open: " + names + ")");
     }
-    // Windows, the transition curtain and the input dispatcher, for the whole run: made once, and
-    // only now, since the content's own template may be in a bundle.
-    if (UIManager::Instance() == nullptr) CreateUiRoot();
+    // Windows, the transition canvas and the input dispatcher, and a scene transition ready to use
+    // (unless the UI root brought one), for the whole run: made once, and only now, since the
+    // content's own root template may be in a bundle.
+    if (UIManager::Instance() == nullptr) {
+        CreateUiRoot();
+        CreateBuiltInSceneTransition();
+    }
     (void)EditorMode();
     platform::SceneManager::LoadScene("InitData");
 }
