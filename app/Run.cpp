@@ -41,6 +41,7 @@
 #include "script/LuaSampler.h"
 #include "script/pb/pb.h"
 #include "surface/Surface.h"
+#include "tools/Pack.h"
 #include "ui/LogViewer.h"
 #include "ui/SceneTransition.h"
 #include "ui/UIManager.h"
@@ -220,8 +221,10 @@ int Run(const RunOptions& options) {
     RegisterTransitionComponents();
     RegisterScenes(modules);
 
-    // A watched run rewrites the content as the editor kinds read it; any other plays it as packed.
-    RunSettings::SetContentPacked(options.watch.empty());
+    // A watched run rewrites the content as the editor kinds read it (and marks it so); any other
+    // plays it as packed.
+    std::error_code ec;
+    RunSettings::SetContentPacked(options.watch.empty() && !fs::exists(content / tools::kEditorFormMarker, ec));
     struct PackedOff {
         ~PackedOff() { RunSettings::SetContentPacked(false); }
     } packedOff;

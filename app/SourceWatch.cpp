@@ -108,6 +108,9 @@ void SourceWatch::writeResource(const std::string& projectPath) {
 }
 
 void SourceWatch::writeAssetsAsRead() {
+    // Before any asset changes form: a later run must not take them for packed ones.
+    writeFileAtomically(content_ / tools::kEditorFormMarker,
+                        "resources/ holds the assets as the editor platform kinds read them; tavimoor pack packs them again\n");
     std::error_code ec;
     const fs::path assets = src_ / "Assets";
     for (auto it = fs::recursive_directory_iterator(assets, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))

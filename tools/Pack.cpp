@@ -387,6 +387,7 @@ void Pack(const PackRequest& request) {
     OutputStage stage(out, !request.clean);
     const fs::path& next = stage.Path();
     fs::create_directories(next / "resources");
+    fs::remove(next / kEditorFormMarker);
     fs::create_directories(next / "data");
 
     for (const std::string& projectPath : files) {

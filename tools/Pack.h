@@ -23,6 +23,11 @@
 
 namespace tavimoor::tools {
 
+// A file in a content directory whose resources a watched run rewrote as the editor kinds read
+// their project (texts plain, every asset a packaged resource) rather than as packed; every pack
+// removes it.
+inline constexpr const char* kEditorFormMarker = "editor-form";
+
 struct PackRequest {
     std::filesystem::path src;
     std::filesystem::path out;

@@ -136,6 +136,29 @@ end
     }
 }
 
+TEST(PackedContent, AfterAWatchedRunTheContentPlaysAsWrittenUntilPackedAgain) {
+    Project p = bundledMotd("packed_after_watch", "hello");
+    const auto run = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02",
+                                         "--frames", "20"};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunTavimoor(args);
+    };
+    // The watched run writes every asset plain, as the editor kinds read their project.
+    Result watched = run({"--platform", "other", "--watch", p.src.string()});
+    ASSERT_TRUE(watched.Has("Log: motd: hello")) << watched.Text();
+    Result plain = run({"--platform", "other"});
+    EXPECT_EQ(plain.status, 0) << plain.Text();
+    EXPECT_TRUE(plain.Has("Log: motd: hello")) << plain.Text();
+
+    ASSERT_EQ(p.Pack().status, 0);
+    for (const char* kind : {"other", "android"}) {
+        Result packed = run({"--platform", kind});
+        EXPECT_EQ(packed.status, 0) << kind << "\n" << packed.Text();
+        EXPECT_TRUE(packed.Has("Log: motd: hello")) << kind << "\n" << packed.Text();
+    }
+}
+
 // The header of a 64 × 32 PNG: all the host reads of a sprite.
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x40\0\0\0\x20\x08\x06\0\0\0", 24) + std::string(20, '\0');
 
