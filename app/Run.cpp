@@ -18,6 +18,7 @@
 #include "app/Scenes.h"
 #include "app/SourceWatch.h"
 #include "base/BuildSettings.h"
+#include "base/RunSettings.h"
 #include "boot/GameMain.h"
 #include "config/TextLanguage.h"
 #include "config/UIImageLanguage.h"
@@ -33,6 +34,7 @@
 #include "platform/register_platform.h"
 #include "platform/world/Application.h"
 #include "platform/world/SceneManager.h"
+#include "platform/world/Template.h"
 #include "platform/world/World.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaEnv.h"
@@ -41,6 +43,7 @@
 #include "script/bind/Watchdog.h"
 #include "script/pb/pb.h"
 #include "surface/Surface.h"
+#include "tools/Pack.h"
 #include "ui/LogViewer.h"
 #include "ui/SceneTransition.h"
 #include "ui/UIManager.h"
@@ -204,6 +207,9 @@ int Run(const RunOptions& options) {
     worldOptions.contentPath = content;
     worldOptions.writablePath = data;
     platform::World world(worldOptions);
+    // Templates find the assets they name where scripts find them: bundles first, as the load type
+    // says, then the packaged resources.
+    platform::SetTemplateAssetLoader(&ResourceManager::Load);
 
     platform::DeviceFacts facts;
     facts.platformKind = options.platform;
@@ -230,6 +236,13 @@ int Run(const RunOptions& options) {
     RegisterTransitionComponents();
     RegisterScenes(modules);
 
+    // A watched run rewrites the content as the editor kinds read it (and marks it so); any other
+    // plays it as packed.
+    std::error_code ec;
+    RunSettings::SetContentPacked(options.watch.empty() && !fs::exists(content / tools::kEditorFormMarker, ec));
+    struct PackedOff {
+        ~PackedOff() { RunSettings::SetContentPacked(false); }
+    } packedOff;
     RunEnd end(options);
     struct KeepOff {
         ~KeepOff() { LuaManager::SetKeepRunningScriptsOnFailure(false); }

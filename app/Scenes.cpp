@@ -14,8 +14,6 @@
 #include "platform/world/SceneManager.h"
 #include "script/LuaManager.h"
 #include "services/ServiceProviders.h"
-#include "ui/SceneTransition.h"
-#include "ui/UiRoot.h"
 
 namespace tavimoor::app {
 
@@ -25,9 +23,8 @@ void RegisterScenes(const ModuleSettings& modules) {
     platform::SceneManager::RegisterBuiltinScene(kFirstScene, [modules] {
         // The log capture comes first, so that it sees everything the boot writes.
         CreateServiceObjects(modules.services, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
-        CreateUiRoot();  // windows, the transition canvas and the input dispatcher, for the whole run
-        // A scene transition ready to use (unless the UI root brought one); content's own replaces it.
-        CreateBuiltInSceneTransition();
+        // The UI root and the built-in scene transition come with GameMain's start steps, once the
+        // bundles the root's template may be in can be read.
         // One location for the run: the scripts move it through GameMain and GameVersion, and the
         // manifest and the downloader make their addresses from it.
         const auto location = std::make_shared<hotupdate::Location>(modules.hotUpdate.location);

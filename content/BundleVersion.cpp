@@ -116,8 +116,7 @@ std::string downloadedBundleProblem(const std::string& name, const BundleVersion
     return {};
 }
 
-std::optional<std::string> readPackagedManifest() {
-    platform::Log::Info("GetVersionInfo streamingAssetsPath");
+std::optional<std::string> packagedManifestText() {
     const fs::path file = platform::DataDirs::packagedDataPath() / BundleVersion::kManifestBundle;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
@@ -128,7 +127,17 @@ std::optional<std::string> readPackagedManifest() {
     return text;
 }
 
+std::optional<std::string> readPackagedManifest() {
+    platform::Log::Info("GetVersionInfo streamingAssetsPath");
+    return packagedManifestText();
+}
+
 }  // namespace
+
+std::string BundleVersion::PackagedContentId() {
+    const std::optional<std::string> text = packagedManifestText();
+    return text ? platform::ContentHash(*text).ToString() : std::string();
+}
 
 std::optional<int32_t> ParseRevision(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);

@@ -77,6 +77,11 @@ public:
     static bool IsPackagedData(std::string_view abName);
     // Also drops the installed revision and any unfinished upgrade.
     static void DeleteVersionInfo();
+    // What identifies the packaged bundles: the hash of the packaged manifest, which lists every
+    // packaged bundle's CRC and hash, so any change of packed content changes it; "" when the
+    // content has no packaged manifest. The local manifest only holds for the packaged content it
+    // was made from.
+    static std::string PackagedContentId();
 
     // True when a content upgrade was started. Blocks for at most TimeOut seconds. A remote
     // manifest that cannot be opened, lacks its text or the bundle "AssetBundles" (or a local

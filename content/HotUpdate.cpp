@@ -69,10 +69,8 @@ std::string Location::GameVersionAddress() const {
 }
 
 std::optional<uint64_t> BundleOffset() {
-    const PlatformKind kind = platform::Device::platformKind();
-    const auto prefix = [] { return ResourceManager::Current().Encoder().BundlePrefixLength(); };
-    if (platform::IsDevicePlatform(kind)) return prefix();
-    if (kind == PlatformKind::EditorWindows) return RunSettings::UseEditorResDecodeTest() ? prefix() : 0;
+    if (RunSettings::ReadsScrambledContent()) return ResourceManager::Current().Encoder().BundlePrefixLength();
+    if (platform::Device::platformKind() == PlatformKind::EditorWindows) return 0;
     return std::nullopt;
 }
 

@@ -59,8 +59,8 @@ struct DownloadLimits {
 std::string ProjectDataFolder();
 
 // The byte offset at which bundle files are opened on this platform (the open content's scrambling
-// prefix on device platforms and while the editor reads the device form), or nothing where bundles
-// are not read at all (editor on macOS, other platforms).
+// prefix wherever content is read in the device form: RunSettings::ReadsScrambledContent), or
+// nothing where bundles are not read at all (otherwise the editor on macOS and other platforms).
 std::optional<uint64_t> BundleOffset();
 
 // A bundle name is used as a file name in the data directories: it must be one plain name, not a

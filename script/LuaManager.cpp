@@ -160,6 +160,9 @@ LuaManager::BootFailureHandler& bootFailureHandler() {
 }  // namespace
 
 void LuaManager::SetBootFailureHandler(BootFailureHandler handler) { bootFailureHandler() = std::move(handler); }
+void LuaManager::ReportBootFailure(const std::string& reason) {
+    if (bootFailureHandler()) bootFailureHandler()(reason);
+}
 void LuaManager::SetKeepRunningScriptsOnFailure(bool on) { keepRunningScriptsOnFailure_ = on; }
 
 void LuaManager::InitAndRun() {
@@ -194,7 +197,7 @@ void LuaManager::InitAndRun() {
             platform::Log::Error(std::string("LuaManager.InitAndRun: the new scripts did not start, the running ones go on: ") + e.what());
             return;
         }
-        if (bootFailureHandler()) bootFailureHandler()(e.what());
+        ReportBootFailure(e.what());
         throw;
     } catch (...) {
         followFixedTick();

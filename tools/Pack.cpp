@@ -95,7 +95,7 @@ void checkAssetName(const std::string& path, const std::string& where) {
 // reads them as text and would turn any other bytes into U+FFFD for good.
 std::string assetBytes(const fs::path& src, const std::string& projectPath, const ResEncoder& encoder) {
     std::string bytes = readAll(src / projectPath);
-    if (!IsScrambledText(projectPath)) return bytes;
+    if (!ResEncoder::IsScrambledText(projectPath)) return bytes;
     const size_t bad = FirstInvalidUtf8(bytes);
     if (bad != std::string::npos)
         throw std::runtime_error("pack: " + Printable(projectPath) + " is not UTF-8 text (byte " + std::to_string(bad) +
@@ -346,8 +346,6 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
 
 }  // namespace
 
-bool IsScrambledText(const fs::path& projectPath) { return projectPath.extension() == ".txt"; }
-
 void Pack(const PackRequest& request) {
     std::error_code ec;
     if (!fs::is_directory(request.src, ec)) throw std::runtime_error("pack: no source folder " + request.src.string());
@@ -389,6 +387,7 @@ void Pack(const PackRequest& request) {
     OutputStage stage(out, !request.clean);
     const fs::path& next = stage.Path();
     fs::create_directories(next / "resources");
+    fs::remove(next / kEditorFormMarker);
     fs::create_directories(next / "data");
 
     for (const std::string& projectPath : files) {

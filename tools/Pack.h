@@ -23,6 +23,11 @@
 
 namespace tavimoor::tools {
 
+// A file in a content directory whose resources a watched run rewrote as the editor kinds read
+// their project (texts plain, every asset a packaged resource) rather than as packed; every pack
+// removes it.
+inline constexpr const char* kEditorFormMarker = "editor-form";
+
 struct PackRequest {
     std::filesystem::path src;
     std::filesystem::path out;
@@ -36,9 +41,6 @@ struct PackRequest {
 // written into a new folder beside OUT that takes OUT's place only when all of it is written
 // (see OutputStage.h). Unknown build.json keys are logged as warnings.
 void Pack(const PackRequest& request);
-
-// Text assets that the host unscrambles after loading: script modules and tables.
-bool IsScrambledText(const std::filesystem::path& projectPath);
 
 // Glob match of a project path ("**" any text, "*" any text without '/', "?" one character but
 // '/', "dir/**/x" also matches "dir/x"), in time linear in pattern length × path length.

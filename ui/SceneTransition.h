@@ -25,7 +25,7 @@
 //   * The component destroyed mid-transition, or the transition aborted (Abort, for development
 //     reloads): the task goes, the curtain instance goes with it and touch is switched back on.
 //
-// The host's first scene carries a built-in transition (CreateBuiltInSceneTransition): kept across
+// The boot makes a built-in transition with the UI root (CreateBuiltInSceneTransition): kept across
 // loads, its curtain a full-screen black image. The first SceneTransition that content creates
 // replaces it: the built-in one's object is destroyed (once its running transition has ended).
 #include <functional>
