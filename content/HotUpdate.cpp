@@ -12,6 +12,8 @@
 #include "base/RunSettings.h"
 #include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
+#include "platform/core/Log.h"
+#include "platform/io/Checksums.h"
 #include "platform/io/DataDirs.h"
 #include "platform/io/Device.h"
 #include "platform/io/WebRequest.h"
@@ -122,6 +124,61 @@ std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
         }
     }
     return {};
+}
+
+std::optional<SignedFile> FetchSigned(const std::string& address, uint64_t maxBytes, const ManifestChecks& checks,
+                                      float timeout, std::string_view who, std::string_view what) {
+    const std::string prefix = std::string(who) + ": ";
+    const std::string file(what);
+    std::optional<std::string> key;
+    if (!checks.publicKey.empty()) {
+        key = platform::ParseHexKey32(checks.publicKey);
+        if (!key) {
+            platform::Log::Error(prefix + "HotUpdatePublicKey is not 64 hexadecimal digits; " + file + " is refused");
+            return std::nullopt;
+        }
+    } else if (!platform::IsEditor(platform::Device::platformKind()) && !checks.allowUnsigned) {
+        // Unsigned remote content is code from anyone on the path to the server.
+        platform::Log::Error(prefix + "no HotUpdatePublicKey is set, so the remote content cannot be checked and is "
+                             "refused (build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
+        return std::nullopt;
+    } else {
+        static bool warned = false;
+        if (!warned) {
+            warned = true;
+            platform::Log::Warning(prefix + "no HotUpdatePublicKey is set, " + file + " is accepted without a signature");
+        }
+    }
+
+    auto request = platform::WebRequest::Get(address, {.maxBodyBytes = maxBytes});
+    std::shared_ptr<platform::WebRequest> signature;
+    if (key) signature = platform::WebRequest::Get(address + ".sig", {.maxBodyBytes = kMaxSignatureBytes});
+    if (!WaitForRequests({request.get(), signature.get()}, timeout)) {
+        platform::Log::Warning(prefix + "no answer from " + address + " within " + std::to_string(timeout) + " s");
+        return std::nullopt;
+    }
+    if (request->hasError()) {
+        platform::Log::Warning(prefix + address + ": " + request->error());
+        return std::nullopt;
+    }
+    if (key) {
+        if (signature->hasError()) {
+            platform::Log::Error(prefix + file + " has no signature (" + signature->url() + ": " + signature->error() +
+                                 "); it is refused");
+            return std::nullopt;
+        }
+        if (!platform::VerifyEd25519(*key, request->bytes(), signature->bytes())) {
+            platform::Log::Error(prefix + "the signature of " + file + " " + address + " is not valid; it is refused");
+            return std::nullopt;
+        }
+    }
+    return SignedFile{request->takeBytes(), signature ? signature->takeBytes() : std::string()};
+}
+
+bool SignatureHolds(const ManifestChecks& checks, std::string_view bytes, std::string_view signature) {
+    if (checks.publicKey.empty()) return true;
+    const std::optional<std::string> key = platform::ParseHexKey32(checks.publicKey);
+    return key && platform::VerifyEd25519(*key, bytes, signature);
 }
 
 bool WaitForRequests(std::initializer_list<platform::WebRequest*> requests, float timeout) {

@@ -130,7 +130,7 @@ Booted::Booted(const fs::path& content, const fs::path& data, platform::Platform
     if (adjust) adjust(hotUpdate);
     const auto location = std::make_shared<hotupdate::Location>(hotUpdate.location);
     auto main = platform::GameObject::Create("GameMain");
-    main->AddComponent<GameVersion>(location);
+    main->AddComponent<GameVersion>(location, hotUpdate.manifest);
     main->AddComponent<BundleVersion>(location, hotUpdate.manifest);
     main->AddComponent<BundleDownloader>(location, hotUpdate.download);
     main->AddComponent<GameMain>(location);
