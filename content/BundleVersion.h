@@ -59,7 +59,8 @@ public:
     static uint32_t GetBundleCRC(std::string_view abName);
     static Hash128 GetBundleHash(std::string_view abName);
     static bool IsPackagedData(std::string_view abName);
-    // Also drops the installed revision and any unfinished upgrade.
+    // Also drops the revision file beside it and any unfinished upgrade; the kept manifests stay,
+    // so the installed revision does not fall.
     static void DeleteVersionInfo();
 
     // True when a content upgrade was started. Blocks for at most TimeOut seconds. A remote

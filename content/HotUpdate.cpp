@@ -130,6 +130,11 @@ std::optional<SignedFile> FetchSigned(const std::string& address, uint64_t maxBy
                                       float timeout, std::string_view who, std::string_view what) {
     const std::string prefix = std::string(who) + ": ";
     const std::string file(what);
+    if (address.empty()) {
+        // Platforms without a hot-update location fetch nothing, so there is nothing to refuse.
+        platform::Log::Warning(prefix + "there is no hot-update address on this platform");
+        return std::nullopt;
+    }
     std::optional<std::string> key;
     if (!checks.publicKey.empty()) {
         key = platform::ParseHexKey32(checks.publicKey);
