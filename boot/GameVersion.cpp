@@ -29,9 +29,15 @@ void GameVersion::SetVersion(int32_t version) {
 bool GameVersion::CheckNeedUpgrade() {
     const std::string address = location_->GameVersionAddress();
     // A forged answer would make the next start drop the downloaded content.
-    std::optional<hotupdate::SignedFile> file =
-        hotupdate::FetchSigned(address, kMaxVersionFileBytes, checks_, TimeOut, "CheckNeedUpgrade", "the remote version file");
-    if (!file) return false;
+    hotupdate::FetchFailure failure;
+    std::optional<hotupdate::SignedFile> file = hotupdate::FetchSigned(address, kMaxVersionFileBytes, checks_, TimeOut,
+                                                                       "CheckNeedUpgrade", "the remote version file", failure);
+    if (!file) {
+        const std::string line = "CheckNeedUpgrade: " + failure.reason;
+        if (failure.refused) platform::Log::Error(line);
+        else platform::Log::Warning(line);
+        return false;
+    }
     std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromMemory(std::move(file->bytes));
     if (!bundle) throw std::runtime_error("CheckNeedUpgrade: " + address + " is not a bundle");
     std::optional<std::string> text = bundle->ReadEntry(kVersionAsset);

@@ -289,13 +289,41 @@ uint32_t BundleVersion::GetMainCRC() {
 }
 
 std::optional<hotupdate::SignedFile> BundleVersion::fetchRemoteManifest() {
-    return hotupdate::FetchSigned(location_->ManifestAddress(), kMaxManifestBytes, checks_, TimeOut, "CheckVersion",
-                                  "the remote manifest");
+    hotupdate::FetchFailure failure;
+    std::optional<hotupdate::SignedFile> fetched = hotupdate::FetchSigned(
+        location_->ManifestAddress(), kMaxManifestBytes, checks_, TimeOut, "CheckVersion", "the remote manifest", failure);
+    if (!fetched) conclude(failure.refused ? eCheckResult::Refused : eCheckResult::Unreachable, failure.reason);
+    return fetched;
+}
+
+void BundleVersion::conclude(eCheckResult result, std::string reason) {
+    if (!reason.empty()) {
+        const std::string line = "CheckVersion: " + reason;
+        if (result == eCheckResult::Unreachable) platform::Log::Warning(line);
+        else if (result == eCheckResult::Refused || result == eCheckResult::Failed) platform::Log::Error(line);
+    }
+    LastCheckResult = result;
+    LastCheckReason = std::move(reason);
 }
 
 bool BundleVersion::CheckVersion() {
+    eCheckResult onError = eCheckResult::Refused;
+    try {
+        return checkVersion(onError);
+    } catch (const std::exception& e) {
+        // Raised to the script as it is; recorded without logging it a second time.
+        std::string_view reason = e.what();
+        if (reason.starts_with("CheckVersion: ")) reason.remove_prefix(std::string_view("CheckVersion: ").size());
+        LastCheckResult = onError;
+        LastCheckReason = reason;
+        throw;
+    }
+}
+
+bool BundleVersion::checkVersion(eCheckResult& onError) {
     if (bundleVersionDic.empty()) {
         UpgradingVersion = false;
+        conclude(eCheckResult::NoManifest, "there is no local bundle manifest to compare with");
         return false;
     }
     std::optional<hotupdate::SignedFile> fetched = fetchRemoteManifest();
@@ -320,10 +348,12 @@ bool BundleVersion::CheckVersion() {
 
     const sVersion* remoteMain = server.find(kMainBundle);
     if (remoteMain == nullptr) throw std::runtime_error("CheckVersion: the remote manifest has no entry \"AssetBundles\"");
+    onError = eCheckResult::Failed;
     const uint32_t localMain = GetMainCRC();
     if (*revision < InstalledRevision) {
-        platform::Log::Error("CheckVersion: the remote content is revision " + std::to_string(*revision) +
-                             ", older than the installed revision " + std::to_string(InstalledRevision) + "; it is refused");
+        conclude(eCheckResult::Refused, "the remote content is revision " + std::to_string(*revision) +
+                                            ", older than the installed revision " + std::to_string(InstalledRevision) +
+                                            "; it is refused");
         UpgradingVersion = false;
         return false;
     }
@@ -333,13 +363,16 @@ bool BundleVersion::CheckVersion() {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (const std::string error = hotupdate::WriteFileAtomically(file, *bytes, false); !error.empty()) {
-        platform::Log::Error("CheckVersion: " + error);
+        conclude(eCheckResult::Failed, error);
         UpgradingVersion = false;
         return false;
     }
 
     UpgradingVersion = remoteMain->CRC != localMain;
-    if (!UpgradingVersion) return false;
+    if (!UpgradingVersion) {
+        conclude(eCheckResult::UpToDate);
+        return false;
+    }
 
     Logger::Log("UpgradeVersionStart");
     IsUpgradeVersionError = false;
@@ -347,6 +380,7 @@ bool BundleVersion::CheckVersion() {
     if (downloader == nullptr) throw std::runtime_error("CheckVersion: there is no BundleDownloader");
     pendingRevision_ = *revision;
     pendingManifest_ = {location_->contentVersion, std::move(*fetched)};
+    conclude(eCheckResult::UpgradeStarted);
     downloader->UpgradeVersion(server, bundleVersionDic);
     return true;
 }

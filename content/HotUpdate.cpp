@@ -127,55 +127,42 @@ std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
 }
 
 std::optional<SignedFile> FetchSigned(const std::string& address, uint64_t maxBytes, const ManifestChecks& checks,
-                                      float timeout, std::string_view who, std::string_view what) {
-    const std::string prefix = std::string(who) + ": ";
+                                      float timeout, std::string_view who, std::string_view what, FetchFailure& failure) {
     const std::string file(what);
-    if (address.empty()) {
-        // Platforms without a hot-update location fetch nothing, so there is nothing to refuse.
-        platform::Log::Warning(prefix + "there is no hot-update address on this platform");
+    const auto fail = [&](bool refused, std::string reason) -> std::optional<SignedFile> {
+        failure = {refused, std::move(reason)};
         return std::nullopt;
-    }
+    };
+    // Platforms without a hot-update location fetch nothing, so there is nothing to refuse.
+    if (address.empty()) return fail(false, "there is no hot-update address on this platform");
     std::optional<std::string> key;
     if (!checks.publicKey.empty()) {
         key = platform::ParseHexKey32(checks.publicKey);
-        if (!key) {
-            platform::Log::Error(prefix + "HotUpdatePublicKey is not 64 hexadecimal digits; " + file + " is refused");
-            return std::nullopt;
-        }
+        if (!key) return fail(true, "HotUpdatePublicKey is not 64 hexadecimal digits; " + file + " is refused");
     } else if (!platform::IsEditor(platform::Device::platformKind()) && !checks.allowUnsigned) {
         // Unsigned remote content is code from anyone on the path to the server.
-        platform::Log::Error(prefix + "no HotUpdatePublicKey is set, so the remote content cannot be checked and is "
-                             "refused (build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
-        return std::nullopt;
+        return fail(true, "no HotUpdatePublicKey is set, so the remote content cannot be checked and is refused "
+                          "(build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
     } else {
         static bool warned = false;
         if (!warned) {
             warned = true;
-            platform::Log::Warning(prefix + "no HotUpdatePublicKey is set, " + file + " is accepted without a signature");
+            platform::Log::Warning(std::string(who) + ": no HotUpdatePublicKey is set, " + file +
+                                   " is accepted without a signature");
         }
     }
 
     auto request = platform::WebRequest::Get(address, {.maxBodyBytes = maxBytes});
     std::shared_ptr<platform::WebRequest> signature;
     if (key) signature = platform::WebRequest::Get(address + ".sig", {.maxBodyBytes = kMaxSignatureBytes});
-    if (!WaitForRequests({request.get(), signature.get()}, timeout)) {
-        platform::Log::Warning(prefix + "no answer from " + address + " within " + std::to_string(timeout) + " s");
-        return std::nullopt;
-    }
-    if (request->hasError()) {
-        platform::Log::Warning(prefix + address + ": " + request->error());
-        return std::nullopt;
-    }
+    if (!WaitForRequests({request.get(), signature.get()}, timeout))
+        return fail(false, "no answer from " + address + " within " + std::to_string(timeout) + " s");
+    if (request->hasError()) return fail(false, address + ": " + request->error());
     if (key) {
-        if (signature->hasError()) {
-            platform::Log::Error(prefix + file + " has no signature (" + signature->url() + ": " + signature->error() +
-                                 "); it is refused");
-            return std::nullopt;
-        }
-        if (!platform::VerifyEd25519(*key, request->bytes(), signature->bytes())) {
-            platform::Log::Error(prefix + "the signature of " + file + " " + address + " is not valid; it is refused");
-            return std::nullopt;
-        }
+        if (signature->hasError())
+            return fail(true, file + " has no signature (" + signature->url() + ": " + signature->error() + "); it is refused");
+        if (!platform::VerifyEd25519(*key, request->bytes(), signature->bytes()))
+            return fail(true, "the signature of " + file + " " + address + " is not valid; it is refused");
     }
     return SignedFile{request->takeBytes(), signature ? signature->takeBytes() : std::string()};
 }

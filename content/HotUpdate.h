@@ -78,16 +78,20 @@ std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
 
 // Fetches a remote file of the hot-update location within `timeout` seconds and at most
 // `maxBytes`, with its signature (address + ".sig") when `checks` has a key. Without a key the
-// content is unsigned: refused on device platforms unless allowUnsigned, accepted with a warning
-// (once per process) otherwise. Answers the file, or nothing when the fetch failed, timed
-// out, grew past its cap, or was refused; the reason is logged, prefixed by `who` and naming the
-// file as `what` ("the remote manifest").
+// content is unsigned: refused on device platforms unless allowUnsigned, accepted otherwise with a
+// warning (once per process, prefixed by `who`). Answers the file, or nothing with `failure` set
+// when the fetch failed, timed out, grew past its cap, or was refused; `what` names the file in the
+// reason ("the remote manifest"). Nothing else is logged: the caller reports the failure.
 struct SignedFile {
     std::string bytes;
     std::string signature;  // empty without a key
 };
+struct FetchFailure {
+    bool refused = false;  // the content was refused (no key, no or a wrong signature); else unreachable
+    std::string reason;
+};
 std::optional<SignedFile> FetchSigned(const std::string& address, uint64_t maxBytes, const ManifestChecks& checks,
-                                      float timeout, std::string_view who, std::string_view what);
+                                      float timeout, std::string_view who, std::string_view what, FetchFailure& failure);
 // Whether `bytes` come with a valid `signature` under checks' key; true without a key.
 bool SignatureHolds(const ManifestChecks& checks, std::string_view bytes, std::string_view signature);
 
