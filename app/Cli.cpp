@@ -38,7 +38,7 @@ const char* const kPackUsage =
     "  SRC                   the source tree: Assets/..., build.json, bundles.json, atlases/\n"
     "  OUT                   the content directory to write\n"
     "  --clean               remove OUT first\n"
-    "  --sign-key FILE       sign the hot-update manifest with this Ed25519 private key (PEM)\n";
+    "  --sign-key FILE       sign the hot-update manifests and version file with this Ed25519 private key (PEM)\n";
 
 const char* const kNewUsage =
     "usage: tavimoor new DIR\n"

@@ -29,7 +29,7 @@ void RegisterScenes(const ModuleSettings& modules) {
         // manifest and the downloader make their addresses from it.
         const auto location = std::make_shared<hotupdate::Location>(modules.hotUpdate.location);
         auto main = platform::GameObject::Create("GameMain");
-        main->AddComponent<GameVersion>(location);
+        main->AddComponent<GameVersion>(location, modules.hotUpdate.manifest);
         main->AddComponent<BundleVersion>(location, modules.hotUpdate.manifest);
         main->AddComponent<BundleDownloader>(location, modules.hotUpdate.download);
         main->AddComponent<AtlasLoader>();

@@ -64,9 +64,10 @@ const Key kKeys[] = {
     {.name = "AppsFlyerDevKey", .member = &BS::AppsFlyerDevKey,
      .meaning = "the key of the attribution service (`AppsFlyerObject`)."},
     {.name = "HotUpdatePublicKey", .member = &BS::HotUpdatePublicKey, .type = "text: 64 hexadecimal digits, or `\"\"`",
-     .meaning = "the Ed25519 public key (32 raw bytes in hex) of the hot-update manifest, as `tavimoor public-key "
-                "FILE` prints it for the signing key FILE. Set, the host accepts a "
-                "remote manifest only with a valid signature `versioninfo.ab.sig` by the matching private key "
+     .meaning = "the Ed25519 public key (32 raw bytes in hex) of the hot-update manifest and version file, as "
+                "`tavimoor public-key FILE` prints it for the signing key FILE. Set, the host accepts a remote manifest "
+                "or version file only with a valid signature beside it (`versioninfo.ab.sig`, "
+                "`gameversioninfo.ab.sig`) by the matching private key "
                 "(`tavimoor pack --sign-key FILE`, a PEM key as `openssl genpkey -algorithm ed25519` writes it); `pack` "
                 "refuses a signing key that does not match. Empty: remote content is refused on the device platforms "
                 "unless `AllowUnsignedHotUpdate` is true, and accepted unsigned in the authoring editor (see "

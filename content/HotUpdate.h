@@ -76,6 +76,28 @@ std::string DownloadDirectory();
 // must not leave empty or lose). Answers an error text, empty on success.
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes, bool durable);
 
+// Fetches a remote file of the hot-update location within `timeout` seconds and at most
+// `maxBytes`, with its signature (address + ".sig") when `checks` has a key. Without a key the
+// content is unsigned: refused on device platforms unless allowUnsigned, accepted otherwise with a
+// warning (once per process, prefixed by `who`). Answers the file, or nothing with `failure` set
+// when the fetch failed, timed out, grew past its cap, or was refused; `what` names the file in the
+// reason ("the remote manifest"). Nothing else is logged: the caller reports the failure.
+struct SignedFile {
+    std::string bytes;
+    std::string signature;  // empty without a key
+};
+struct FetchFailure {
+    bool refused = false;  // the content was refused (no key, no or a wrong signature); else unreachable
+    std::string reason;
+};
+std::optional<SignedFile> FetchSigned(const std::string& address, uint64_t maxBytes, const ManifestChecks& checks,
+                                      float timeout, std::string_view who, std::string_view what, FetchFailure& failure);
+// Whether `bytes` come with a valid `signature` under checks' key; true without a key.
+bool SignatureHolds(const ManifestChecks& checks, std::string_view bytes, std::string_view signature);
+
+// The largest signature accepted beside a signed file.
+inline constexpr uint64_t kMaxSignatureBytes = 1024;
+
 // Polls the requests (null ones ignored) until all are done, blocking the calling thread; false,
 // with every request aborted, once `timeout` seconds have passed. The wall clock measures the wait:
 // the main thread is blocked, so a simulated frame clock would never move.

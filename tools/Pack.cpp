@@ -339,8 +339,11 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
         if (signer != nullptr) writeAll(sig, signer->Sign(remote));
         else fs::remove(sig);
     }
-    writeAll(remoteRoot / "gameversioninfo.ab",
-             BuildZip({{"Assets/GameVersionInfo.txt", std::to_string(settings.Version) + "\n"}}));
+    // Signed like the manifests: a forged version makes the next start drop the downloaded content.
+    const std::string gameVersion = BuildZip({{"Assets/GameVersionInfo.txt", std::to_string(settings.Version) + "\n"}});
+    writeAll(remoteRoot / "gameversioninfo.ab", gameVersion);
+    if (signer != nullptr) writeAll(remoteRoot / "gameversioninfo.ab.sig", signer->Sign(gameVersion));
+    else fs::remove(remoteRoot / "gameversioninfo.ab.sig");
     if (terminal) std::fflush(stdout);
 }
 

@@ -16,7 +16,8 @@
 // the bundle "AssetBundles" with the bundle manifest, the name tables "abnameinfo.ab" and
 // "spriteatlasinfo.ab", and the manifest bundle "versioninfo.ab" (no prefix), in data/ and in
 // hotupdate/AssetBundles/<Version>/<Android|IOS|Windows>/, where a --sign-key adds
-// "versioninfo.ab.sig"; hotupdate/AssetBundles/gameversioninfo.ab holds the content version.
+// "versioninfo.ab.sig"; hotupdate/AssetBundles/gameversioninfo.ab holds the content version (with
+// "gameversioninfo.ab.sig" under a --sign-key).
 // Packing the same input again writes the same bytes.
 #include <filesystem>
 #include <string>
@@ -34,7 +35,7 @@ struct PackRequest {
     // OUT then holds only what this pack wrote; without it, OUT's other files stay (older
     // hot-update versions, say). Either way OUT changes only when the whole pack succeeded.
     bool clean = false;
-    std::filesystem::path signKey;  // signs the hot-update manifest; empty: unsigned
+    std::filesystem::path signKey;  // signs the hot-update manifests and version file; empty: unsigned
 };
 
 // Throws std::runtime_error with a one-line reason, and OUT is then as it was: the output is
