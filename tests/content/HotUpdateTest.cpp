@@ -624,8 +624,9 @@ TEST_F(HotUpdate, TheLastCheckSaysHowItEnded) {
         EXPECT_EQ(BundleVersion::LastCheckResult, c.result);
         EXPECT_TRUE(BundleVersion::LastCheckReason.starts_with(c.reason) && c.reason.empty() == BundleVersion::LastCheckReason.empty())
             << BundleVersion::LastCheckReason;
-        if (c.result == R::Unreachable || c.result == R::Refused)
+        if (c.result == R::Unreachable || c.result == R::Refused) {
             EXPECT_TRUE(log.Contains("CheckVersion: " + BundleVersion::LastCheckReason)) << log.Text();
+        }
     }
     boot->UntilUpgradeEnds();
 

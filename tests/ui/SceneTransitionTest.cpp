@@ -172,8 +172,12 @@ TEST(SceneTransition, AFailingStepOpensTheCurtainAndGivesTouchBack) {
         EXPECT_FALSE(s.st->isTransitioning());
         EXPECT_EQ(s.log, c.steps);
         ASSERT_EQ(exceptions.size(), 1u);
-        if (c.where != Fails::CloseCurtain) EXPECT_NE(exceptions[0].find("broke in"), std::string::npos) << exceptions[0];
-        if (c.where == Fails::Load) EXPECT_TRUE(curtainWasUp);
+        if (c.where != Fails::CloseCurtain) {
+            EXPECT_NE(exceptions[0].find("broke in"), std::string::npos) << exceptions[0];
+        }
+        if (c.where == Fails::Load) {
+            EXPECT_TRUE(curtainWasUp);
+        }
         EXPECT_EQ(s.shownCurtain(), nullptr) << "the curtain opened and went";
         EXPECT_TRUE(s.touchOn());
 
@@ -204,7 +208,9 @@ TEST(SceneTransition, AnAbortedOrDestroyedTransitionLeavesNoCurtain) {
         EXPECT_EQ(s.shownCurtain(), nullptr);
         EXPECT_TRUE(s.touchOn());
         EXPECT_FALSE(called);
-        if (!destroy) EXPECT_FALSE(s.st->isTransitioning());
+        if (!destroy) {
+            EXPECT_FALSE(s.st->isTransitioning());
+        }
     }
 }
 
