@@ -111,14 +111,15 @@ Role roleOf(const platform::Component& c) {
 
 void drawGraphic(Frame& f, const CanvasSpace& space, const platform::Rect& r, const Affine& world,
                  const platform::Graphic& graphic, const GraphicPainter& painter, double groupAlpha) {
-    const double alpha = std::clamp<double>(graphic.color.a * groupAlpha, 0, 1);
+    const Color color = graphic.color * graphic.tint();
+    const double alpha = std::clamp<double>(color.a * groupAlpha, 0, 1);
     if (alpha <= 0) return;
     cairo_t* cr = f.cr;
     cairo_matrix_t outer;
     drawing().cairo_get_matrix(cr, &outer);
     if (enterRect(f, space, r, world)) {
         ++f.stats.items;
-        painter.PaintGraphic(f, graphic, Area{r, alpha});
+        painter.PaintGraphic(f, graphic, Area{r, alpha, color});
     }
     drawing().cairo_set_matrix(cr, &outer);
 }

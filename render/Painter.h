@@ -58,6 +58,7 @@ struct CanvasSpace {
 struct Area {
     platform::Rect rect;  // the rectangle in the graphic's own space (pivot-relative, y up)
     double alpha = 1;     // the colour's alpha times the group alphas above, in (0, 1]
+    platform::Color color{1, 1, 1, 1};  // the graphic's colour times its tint (Graphic::tint)
 
     double width() const { return rect.width; }
     double height() const { return rect.height; }

@@ -119,11 +119,13 @@ void RegisterPlatformWidgets(bind::Module& host) {
         .Field("raycastTarget", &Graphic::raycastTarget)
         .Property("rectTransform", &Graphic::rectTransform)
         .Property("canvas", &Graphic::canvas)
-        .Function("SetNativeSize", &Graphic::SetNativeSize);
+        .Function("SetNativeSize", &Graphic::SetNativeSize)
+        .Function("CrossFadeColor", &Graphic::CrossFadeColor);
     host.Class<MaskableGraphic>("MaskableGraphic").Base<Graphic>().Field("maskable", &MaskableGraphic::maskable);
     host.Class<Image>("Image")
         .Base<MaskableGraphic>()
         .Field("sprite", &Image::sprite)
+        .Field("overrideSprite", &Image::overrideSprite)
         .Field("preserveAspect", &Image::preserveAspect)
         .Field("fillOrigin", &Image::fillOrigin)
         .Field("fillClockwise", &Image::fillClockwise)
@@ -167,6 +169,22 @@ void RegisterPlatformWidgets(bind::Module& host) {
         .Base<Behaviour>()
         .Field("interactable", &Selectable::interactable)
         .Field("targetGraphic", &Selectable::targetGraphic)
+        .Property("transition", [](const Selectable& s) { return static_cast<int32_t>(s.transition); },
+                  [](Selectable& s, int32_t t) {
+                      if (t < 0 || t > static_cast<int32_t>(Selectable::Transition::SpriteSwap)) throw std::runtime_error("no such transition");
+                      s.transition = static_cast<Selectable::Transition>(t);
+                  })
+        .Field("normalColor", &Selectable::normalColor)
+        .Field("highlightedColor", &Selectable::highlightedColor)
+        .Field("pressedColor", &Selectable::pressedColor)
+        .Field("selectedColor", &Selectable::selectedColor)
+        .Field("disabledColor", &Selectable::disabledColor)
+        .Field("colorMultiplier", &Selectable::colorMultiplier)
+        .Field("fadeDuration", &Selectable::fadeDuration)
+        .Field("highlightedSprite", &Selectable::highlightedSprite)
+        .Field("pressedSprite", &Selectable::pressedSprite)
+        .Field("selectedSprite", &Selectable::selectedSprite)
+        .Field("disabledSprite", &Selectable::disabledSprite)
         .Function("IsInteractable", &Selectable::IsInteractable);
     host.Class<Button>("Button").Base<Selectable>().Field("onClick", &Button::onClick).Function("Press", &Button::Press);
     host.Class<Toggle>("Toggle")

@@ -6,10 +6,28 @@
 #include "platform/widgets/RectUtility.h"
 #include "platform/world/GameObject.h"
 #include "platform/world/RectTransform.h"
+#include "platform/world/Time.h"
 
 namespace platform {
 
 RectTransform* Graphic::rectTransform() const { return gameObject() != nullptr ? gameObject()->rectTransform() : nullptr; }
+
+void Graphic::CrossFadeColor(Color target, float duration) {
+    if (target == tintTo_ && (duration > 0 || tint() == target)) return;  // on its way there already
+    tintFrom_ = duration > 0 ? tint() : target;
+    tintTo_ = target;
+    tintStart_ = Time::unscaledTime();
+    tintDuration_ = duration > 0 ? duration : 0;
+}
+
+Color Graphic::tint() const {
+    if (tintDuration_ <= 0) return tintTo_;
+    const double k = (Time::unscaledTime() - tintStart_) / tintDuration_;
+    if (k >= 1) return tintTo_;
+    if (k <= 0) return tintFrom_;
+    const auto mix = [k](float a, float b) { return static_cast<float>(a + (b - a) * k); };
+    return {mix(tintFrom_.r, tintTo_.r), mix(tintFrom_.g, tintTo_.g), mix(tintFrom_.b, tintTo_.b), mix(tintFrom_.a, tintTo_.a)};
+}
 
 Canvas* Graphic::canvas() const { return gameObject() != nullptr ? Canvas::Of(*gameObject()) : nullptr; }
 

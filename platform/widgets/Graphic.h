@@ -36,7 +36,21 @@ public:
     virtual Vector2 preferredSize() const;
     // Sizes the rectangle to the natural size (images: the sprite's pixels).
     virtual void SetNativeSize() {}
+
+    // The tint laid over the colour (white: none), as a selectable shows its state: it fades from
+    // the tint shown now to `target` over `duration` seconds of unscaled time (0: at once).
+    void CrossFadeColor(Color target, float duration);
+    // The tint at this moment; the colour a renderer shows is color times tint.
+    Color tint() const;
+
+private:
+    Color tintFrom_{1, 1, 1, 1}, tintTo_{1, 1, 1, 1};
+    double tintStart_ = 0;
+    float tintDuration_ = 0;
 };
+
+// The componentwise product: a colour tinted.
+inline Color operator*(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // A graphic that masks clip; a separate kind for scripts and templates.
 class MaskableGraphic : public Graphic {

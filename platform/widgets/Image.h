@@ -17,6 +17,8 @@ public:
     std::shared_ptr<Component> Clone() const override { return std::make_shared<Image>(*this); }
 
     std::shared_ptr<Sprite> sprite;
+    // Shown instead of sprite while set (a selectable's sprite for its state).
+    std::shared_ptr<Sprite> overrideSprite;
     Type type = Type::Simple;
     bool preserveAspect = false;
     FillMethod fillMethod = FillMethod::Radial360;
@@ -26,6 +28,8 @@ public:
     // The visible share of a filled image, kept in [0, 1].
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount);
+
+    const std::shared_ptr<Sprite>& activeSprite() const { return overrideSprite ? overrideSprite : sprite; }
 
     // The sprite's size in pixels; the rectangle's size without a sprite.
     Vector2 preferredSize() const override;

@@ -57,7 +57,10 @@ public:
     void OnKey(int key) override;
 
 protected:
-    void OnEnable() override { updateLabel(); }
+    void OnEnable() override {
+        Selectable::OnEnable();
+        updateLabel();
+    }
     void OnDisable() override;
 
 private:

@@ -2,8 +2,10 @@
 // Selectables: widgets the player interacts with. A selectable tracks whether the pointer is over
 // it, pressed on it and whether it is selected, and derives the state a renderer shows. It reacts
 // only while interactable, here and in every group alpha above.
+#include <memory>
 #include <vector>
 
+#include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/widgets/Event.h"
 #include "platform/widgets/PointerEvents.h"
@@ -12,20 +14,42 @@
 namespace platform {
 
 class Graphic;
+class Sprite;
 
 class Selectable : public Behaviour, public PressHandler, public HoverHandler, public SelectHandler {
 public:
     enum class State : int { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
+    // How the target graphic shows the state: not at all, tinted, or with the state's sprite.
+    enum class Transition : int { None = 0, ColorTint = 1, SpriteSwap = 2 };
 
     Selectable() = default;
-    // A copy starts with no pointer over it, none pressed on it and no selection.
-    Selectable(const Selectable& other) : Behaviour(other), interactable(other.interactable), targetGraphic(other.targetGraphic) {}
+    // A copy starts with no pointer over it, none pressed on it and no selection, and shows its
+    // state afresh.
+    Selectable(const Selectable& other)
+        : Behaviour(other), interactable(other.interactable), targetGraphic(other.targetGraphic),
+          transition(other.transition), normalColor(other.normalColor), highlightedColor(other.highlightedColor),
+          pressedColor(other.pressedColor), selectedColor(other.selectedColor), disabledColor(other.disabledColor),
+          colorMultiplier(other.colorMultiplier), fadeDuration(other.fadeDuration),
+          highlightedSprite(other.highlightedSprite), pressedSprite(other.pressedSprite),
+          selectedSprite(other.selectedSprite), disabledSprite(other.disabledSprite) {}
     std::string_view typeName() const override { return "Selectable"; }
     std::shared_ptr<Component> Clone() const override { return std::make_shared<Selectable>(*this); }
     void RemapReferences(const CloneMap& map) override;
 
     bool interactable = true;
-    Ref<Graphic> targetGraphic;  // what a renderer tints by state
+    Ref<Graphic> targetGraphic;  // what shows the state; unset: the graphic on the same object
+
+    Transition transition = Transition::ColorTint;
+    // ColorTint: the tint of each state, times colorMultiplier, reached in fadeDuration seconds.
+    Color normalColor{1, 1, 1, 1};
+    Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color selectedColor{0.96f, 0.96f, 0.96f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    float colorMultiplier = 1;
+    float fadeDuration = 0.1f;
+    // SpriteSwap: the target image's sprite for each state (unset: its own sprite).
+    std::shared_ptr<Sprite> highlightedSprite, pressedSprite, selectedSprite, disabledSprite;
 
     bool IsInteractable() const;
     State currentState() const;
@@ -40,12 +64,27 @@ public:
     void OnSelect() override;
     void OnDeselect() override;
 
+    // The graphic that shows the state: targetGraphic, else the graphic on the same object.
+    Graphic* stateGraphic() const;
+    // Brings the state graphic to what the current state shows: faded from the previous state,
+    // at once the first time after the selectable was enabled. The widgets' frame stage calls it
+    // for every enabled selectable, so changes from scripts and templates show too.
+    void UpdateStateVisual();
+
 protected:
+    void OnEnable() override;
     void OnDisable() override;
 
     bool pointerInside_ = false;
     bool pointerDown_ = false;
     bool selected_ = false;
+
+private:
+    // What was last shown, to start a fade only on a change.
+    bool shown_ = false;
+    Transition shownTransition_ = Transition::None;
+    Color shownTint_;
+    const Sprite* shownSprite_ = nullptr;
 };
 
 // A button raises onClick when a press and a release on it make a click.

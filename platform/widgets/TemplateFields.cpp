@@ -59,6 +59,18 @@ void textFields(TextGraphic& t, FieldReader& r) {
 void selectableFields(Selectable& s, FieldReader& r) {
     r.boolean("interactable", s.interactable);
     r.ref("targetGraphic", s.targetGraphic);
+    r.enumeration("transition", s.transition, {"None", "ColorTint", "SpriteSwap"});
+    for (auto [name, member] : {std::pair{"normalColor", &Selectable::normalColor}, {"highlightedColor", &Selectable::highlightedColor},
+                                {"pressedColor", &Selectable::pressedColor}, {"selectedColor", &Selectable::selectedColor},
+                                {"disabledColor", &Selectable::disabledColor}})
+        r.color(name, s.*member);
+    if (r.number("colorMultiplier", s.colorMultiplier) && !(s.colorMultiplier >= 1 && s.colorMultiplier <= 5))
+        r.fail("colorMultiplier", "a number from 1 to 5");
+    if (r.number("fadeDuration", s.fadeDuration) && !(s.fadeDuration >= 0)) r.fail("fadeDuration", "0 or more seconds");
+    for (auto [name, member] : {std::pair{"highlightedSprite", &Selectable::highlightedSprite},
+                                {"pressedSprite", &Selectable::pressedSprite}, {"selectedSprite", &Selectable::selectedSprite},
+                                {"disabledSprite", &Selectable::disabledSprite}})
+        r.sprite(name, s.*member);
 }
 
 constexpr std::initializer_list<const char*> kAlignment = {"UpperLeft",  "UpperCenter", "UpperRight",

@@ -14,6 +14,7 @@ class RectTransform;
 class Canvas;
 class Camera;
 class EventSystem;
+class Selectable;
 class World;
 }  // namespace platform
 
@@ -34,6 +35,7 @@ struct UiState {
     std::vector<Canvas*> canvases;  // enabled, in the order they were enabled
     std::vector<Camera*> cameras;
     std::vector<EventSystem*> eventSystems;
+    std::vector<Selectable*> selectables;  // enabled ones, each showing its state
     std::deque<InputEvent> queue;
     InputState input;
     uint64_t enableCounter = 0;
@@ -46,6 +48,10 @@ UiState& Ui();
 
 // The input stage: the queued input events go to the event system and the gesture kit.
 void TickUiInput(World& world);
+// The selectables stage: every enabled selectable shows its current state.
+void TickSelectables(World& world);
+// Whether any selectable is enabled.
+bool SelectablesDue(World& world);
 // The layout stage: root canvases follow the screen, then the layout of what changed.
 void TickUiLayout(World& world);
 

@@ -22,6 +22,14 @@ void RegisterWidgetKinds() {
         .run = &detail::TickUiInput,
         .needs = RunContext::SlotIdOf<detail::UiState>(),
     });
+    // After the scripts and tweens of the frame, so that what they changed shows in this frame.
+    FrameStages::Register({
+        .name = "Selectables",
+        .order = frame_order::kEndOfFrame + 50,
+        .run = &detail::TickSelectables,
+        .needs = RunContext::SlotIdOf<detail::UiState>(),
+        .due = &detail::SelectablesDue,
+    });
     FrameStages::Register({
         .name = "Layout",
         .order = 900,

@@ -71,6 +71,54 @@ void clipFill(cairo_t* cr, const Image& image, double w, double h) {
     drawing().cairo_clip(cr);
 }
 
+cairo_matrix_t matrixOf(cairo_t* cr) {
+    cairo_matrix_t m;
+    drawing().cairo_get_matrix(cr, &m);
+    return m;
+}
+
+// Nine patches: corners keep their pixels, edges stretch along one axis, the middle along both. A
+// rectangle smaller than its borders shrinks them in proportion. Neighbouring patches must meet on
+// a whole device pixel: two anti-aliased half-covered edges over each other let the background
+// through, a light or dark line at every joint. Unrotated, the joints are snapped to the device
+// grid; rotated, the patches are put together unrotated in a picture of their own first, which is
+// then drawn as one.
+void paintSliced(cairo_t* cr, cairo_surface_t* s, const platform::Vector4& b, double sw, double sh, double w, double h,
+                 double alpha) {
+    const double l = b.x, r = b.z, t = b.w, bo = b.y;  // border: left, bottom, right, top
+    const double kx = l + r > w ? w / (l + r) : 1, ky = t + bo > h ? h / (t + bo) : 1;
+    const double sx[4] = {0, l, sw - r, sw}, sy[4] = {0, t, sh - bo, sh};
+    double dx[4] = {0, l * kx, w - r * kx, w}, dy[4] = {0, t * ky, h - bo * ky, h};
+    const cairo_matrix_t m = matrixOf(cr);
+    auto patches = [&](cairo_t* target, double a) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                blit(target, s, sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j], dx[i], dy[j], dx[i + 1] - dx[i],
+                     dy[j + 1] - dy[j], a);
+    };
+    if (m.xy == 0 && m.yx == 0 && m.xx != 0 && m.yy != 0) {
+        // Each joint to the device pixel edge nearest it, and back into the rectangle's space.
+        for (double& x : dx) x = (std::round(m.xx * x + m.x0) - m.x0) / m.xx;
+        for (double& y : dy) y = (std::round(m.yy * y + m.y0) - m.y0) / m.yy;
+        patches(cr, alpha);
+        return;
+    }
+    // Device pixels per unit along each of the rectangle's axes.
+    const double ux = std::hypot(m.xx, m.yx), uy = std::hypot(m.xy, m.yy);
+    const int pw = static_cast<int>(std::ceil(w * ux)), ph = static_cast<int>(std::ceil(h * uy));
+    if (pw <= 0 || ph <= 0 || pw > 8192 || ph > 8192) return;
+    cairo_surface_t* picture = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    cairo_t* pc = drawing().cairo_create(picture);
+    for (double& x : dx) x = std::round(x * ux);
+    for (double& y : dy) y = std::round(y * uy);
+    dx[3] = pw;
+    dy[3] = ph;
+    patches(pc, 1);  // faded once, as a whole, below
+    drawing().cairo_destroy(pc);
+    blit(cr, picture, 0, 0, pw, ph, 0, 0, w, h, alpha);
+    drawing().cairo_surface_destroy(picture);
+}
+
 class ImagePainter final : public GraphicPainterFor<Image> {
 public:
     void Paint(Frame& f, const Image& image, const Area& area) const override;
@@ -79,14 +127,15 @@ public:
 void ImagePainter::Paint(Frame& f, const Image& image, const Area& area) const {
     cairo_t* cr = f.cr;
     const double w = area.width(), h = area.height(), alpha = area.alpha;
-    const platform::Color& c = image.color;
+    const platform::Color& c = area.color;
     if (image.type == Image::Type::Filled && image.fillAmount() <= 0) return;
     const bool partial = image.type == Image::Type::Filled && image.fillAmount() < 1;
     if (partial) {
         drawing().cairo_save(cr);
         clipFill(cr, image, w, h);
     }
-    cairo_surface_t* s = image.sprite ? f.textures.SpriteSurface(*image.sprite, c) : nullptr;
+    const std::shared_ptr<platform::Sprite>& sprite = image.activeSprite();
+    cairo_surface_t* s = sprite ? f.textures.SpriteSurface(*sprite, c) : nullptr;
     if (s == nullptr) {
         // No sprite (or a missing texture): the rectangle in the colour.
         drawing().cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
@@ -96,25 +145,22 @@ void ImagePainter::Paint(Frame& f, const Image& image, const Area& area) const {
         return;
     }
     const double sw = drawing().cairo_image_surface_get_width(s), sh = drawing().cairo_image_surface_get_height(s);
-    const platform::Vector4 b = image.sprite->border();  // left, bottom, right, top
+    const platform::Vector4 b = sprite->border();  // left, bottom, right, top
     const bool sliced = image.type == Image::Type::Sliced && (b.x > 0 || b.y > 0 || b.z > 0 || b.w > 0);
     if (sliced) {
-        // Nine patches: corners keep their pixels, edges stretch along one axis, the middle along
-        // both. A rectangle smaller than its borders shrinks them in proportion.
-        double l = b.x, r = b.z, t = b.w, bo = b.y;
-        const double kx = l + r > w ? w / (l + r) : 1, ky = t + bo > h ? h / (t + bo) : 1;
-        const double dl = l * kx, dr = r * kx, dt = t * ky, db = bo * ky;
-        const double sx[4] = {0, l, sw - r, sw}, dx[4] = {0, dl, w - dr, w};
-        const double sy[4] = {0, t, sh - bo, sh}, dy[4] = {0, dt, h - db, h};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                blit(cr, s, sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j], dx[i], dy[j], dx[i + 1] - dx[i],
-                     dy[j + 1] - dy[j], alpha);
+        paintSliced(cr, s, b, sw, sh, w, h, alpha);
     } else if (image.type == Image::Type::Tiled) {
         drawing().cairo_rectangle(cr, 0, 0, w, h);
         drawing().cairo_save(cr);
         drawing().cairo_clip(cr);
-        drawing().cairo_set_source_surface(cr, s, 0, 0);
+        // Unscaled, the tiles start on a whole device pixel, so that they keep their texels sharp
+        // wherever the rectangle lands.
+        double ox = 0, oy = 0;
+        if (const auto m = matrixOf(cr); std::abs(m.xx - 1) < 1e-3 && std::abs(m.yy - 1) < 1e-3 && m.xy == 0 && m.yx == 0) {
+            ox = std::round(m.x0) - m.x0;
+            oy = std::round(m.y0) - m.y0;
+        }
+        drawing().cairo_set_source_surface(cr, s, ox, oy);
         drawing().cairo_pattern_set_extend(drawing().cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
         paintAlpha(cr, alpha);
         drawing().cairo_restore(cr);

@@ -15,12 +15,12 @@ public:
 void RawImagePainter::Paint(Frame& f, const platform::RawImage& raw, const Area& area) const {
     cairo_t* cr = f.cr;
     const double w = area.width(), h = area.height(), alpha = area.alpha;
-    cairo_surface_t* s = raw.texture ? f.textures.Tinted(raw.texture->texturePath(), raw.color) : nullptr;
+    cairo_surface_t* s = raw.texture ? f.textures.Tinted(raw.texture->texturePath(), area.color) : nullptr;
     drawing().cairo_save(cr);
     drawing().cairo_rectangle(cr, 0, 0, w, h);
     drawing().cairo_clip(cr);
     if (s == nullptr) {
-        drawing().cairo_set_source_rgba(cr, raw.color.r, raw.color.g, raw.color.b, alpha);
+        drawing().cairo_set_source_rgba(cr, area.color.r, area.color.g, area.color.b, alpha);
         drawing().cairo_paint(cr);
         drawing().cairo_restore(cr);
         return;

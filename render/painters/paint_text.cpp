@@ -58,7 +58,7 @@ void paintLabel(Frame& f, const platform::TextGraphic& label, bool rich, bool wr
     r.fontSize = label.fontSize;
     r.alignment = label.alignment;
     r.lineSpacing = label.lineSpacing;
-    r.color = {label.color.r, label.color.g, label.color.b, 1};
+    r.color = {area.color.r, area.color.g, area.color.b, 1};
     r.width = area.width();
     r.height = area.height();
     paintText(f, &label, std::move(r), area.alpha);

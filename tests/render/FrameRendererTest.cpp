@@ -1,7 +1,9 @@
 // The renderer against golden pictures of small authored windows, and its caches.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <numbers>
 
 #include "../platform/widgets/UiTestSupport.h"
 #include "RenderTestSupport.h"
@@ -13,6 +15,7 @@
 #include "platform/widgets/Image.h"
 #include "platform/widgets/RectMask.h"
 #include "platform/widgets/RichTextLabel.h"
+#include "platform/widgets/Selectable.h"
 #include "platform/widgets/Text.h"
 #include "render/FrameRenderer.h"
 #include "render/RichText.h"
@@ -109,6 +112,104 @@ TEST(FrameRendererTest, TextInTwoScriptsMatchesItsGolden) {
     render::FrameRenderer renderer(fx.source());
     cairo_surface_t* s = renderer.DrawToSurface(200, 80);
     expectMatches(s, "text");
+    cairo_surface_destroy(s);
+}
+
+// Sliced and tiled images of one colour at fractional positions, scales and a rotation: every
+// pixel well inside the rectangle has that colour, so no joint of two patches or two tiles shows
+// as a line lighter or darker than its neighbours.
+TEST(FrameRendererTest, SlicedAndTiledImagesShowNoJoints) {
+    struct Case {
+        Image::Type type;
+        Vector2 center;
+        float scale;
+        float degrees;
+    } cases[] = {
+        {Image::Type::Sliced, {0.5f, 0.5f}, 1, 0},      {Image::Type::Sliced, {0.25f, -0.75f}, 1, 0},
+        {Image::Type::Sliced, {0.3f, 0.6f}, 1.37f, 0},  {Image::Type::Sliced, {-0.45f, 0.2f}, 0.73f, 0},
+        {Image::Type::Sliced, {0.5f, 0.5f}, 1.5f, 20},  {Image::Type::Sliced, {0.5f, 0.5f}, 1, 90},
+        {Image::Type::Tiled, {0.5f, 0.5f}, 1, 0},       {Image::Type::Tiled, {0.3f, 0.6f}, 1.37f, 0},
+    };
+    const uint32_t green = 0x40b040;
+    for (const Case& c : cases) {
+        const std::string label = "type " + std::to_string(static_cast<int>(c.type)) + " at " + std::to_string(c.center.x) +
+                                  "," + std::to_string(c.center.y) + " scale " + std::to_string(c.scale) + " turned " +
+                                  std::to_string(c.degrees);
+        UiWorld ui({120, 120});
+        Fixture fx;
+        fx.files["Assets/T/green.png"] = render::testing::SolidPng(24, 24, 0x40 / 255.0, 0xb0 / 255.0, 0x40 / 255.0);
+        auto panel = std::make_shared<Sprite>("panel", Rect{0, 0, 24, 24}, Vector2{0.5f, 0.5f}, "Assets/T/green.png");
+        panel->setBorder({7, 7, 7, 7});
+        auto canvas = ui.Canvas();
+        auto box = Box(*canvas, "Panel", c.center, {61.3f, 47.7f});
+        box->transform().localScale = {c.scale, c.scale, 1};
+        box->transform().localRotation = Quaternion::Euler(0, 0, c.degrees);
+        auto* image = Add<Image>(box);
+        image->sprite = panel;
+        image->type = c.type;
+        ui.Frames(1);
+        render::FrameRenderer renderer(fx.source());
+        cairo_surface_t* s = renderer.DrawToSurface(120, 120);
+        const double rad = c.degrees * std::numbers::pi / 180, cs = std::cos(rad), sn = std::sin(rad);
+        int off = 0, inside = 0;
+        std::string first;
+        for (int y = 0; y < 120; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+            for (int x = 0; x < 120; ++x) {
+                // The pixel's centre in the box's own unrotated, unscaled space (y up).
+                const double px = x + 0.5 - 60 - c.center.x, py = 60 - (y + 0.5) - c.center.y;
+                const double lx = (cs * px + sn * py) / c.scale, ly = (-sn * px + cs * py) / c.scale;
+                const double margin = 2 / c.scale;
+                if (std::abs(lx) > 61.3 / 2 - margin || std::abs(ly) > 47.7 / 2 - margin) continue;
+                ++inside;
+                const uint32_t p = row[x] & 0xffffff;
+                int worst = 0;
+                for (int shift = 0; shift < 24; shift += 8)
+                    worst = std::max(worst, std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((green >> shift) & 0xff)));
+                if (worst > 2 && off++ == 0) first = std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(p);
+            }
+        }
+        EXPECT_GT(inside, 1000) << label;
+        EXPECT_EQ(off, 0) << label << ": first off pixel " << first;
+        cairo_surface_destroy(s);
+    }
+}
+
+// Three buttons of one colour over black: the normal one shows the colour, the pressed one its
+// pressed tint, the disabled one its disabled tint and alpha.
+TEST(FrameRendererTest, PressedAndDisabledButtonsLookTheirState) {
+    UiWorld ui({240, 60});
+    auto canvas = ui.Canvas();
+    const Color blue{0.2f, 0.6f, 1, 1};
+    std::map<std::string, Button*> buttons;
+    for (auto [name, x] : {std::pair{"Normal", -80.f}, {"Pressed", 0.f}, {"Disabled", 80.f}}) {
+        auto go = Box(*canvas, name, {x, 0}, {70, 50});
+        Add<Image>(go)->color = blue;
+        buttons[name] = Add<Button>(go);
+    }
+    buttons["Disabled"]->interactable = false;
+    ui.Frames(1);
+    Input::PushMouseDown({120, 30});
+    ui.Frames(12);  // past the fade
+    render::FrameRenderer renderer;
+    cairo_surface_t* s = renderer.DrawToSurface(240, 60);
+    auto pixel = [&](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x] & 0xffffff;
+    };
+    auto rgb = [](Color c, float k) {
+        auto ch = [&](float v) { return static_cast<uint32_t>(std::lround(v * k * 255)); };
+        return ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
+    };
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > 2) return false;
+        return true;
+    };
+    EXPECT_PRED2(near, pixel(40, 30), rgb(blue, 1)) << "normal";
+    EXPECT_PRED2(near, pixel(120, 30), rgb(blue, 0.78f)) << "pressed";
+    EXPECT_PRED2(near, pixel(200, 30), rgb(blue, 0.78f * 0.5f)) << "disabled: dimmer and half transparent";
+    // For a person to look at.
+    cairo_surface_write_to_png(s, (std::filesystem::temp_directory_path() / "tavimoor-button-states.png").c_str());
     cairo_surface_destroy(s);
 }
 

@@ -58,6 +58,18 @@ inline std::string CheckerPng() {
     return png;
 }
 
+// A w × h image of one opaque colour, for sliced and tiled images whose joints must not show.
+inline std::string SolidPng(int w, int h, double r, double g, double b) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string png = EncodePng(s);
+    cairo_surface_destroy(s);
+    return png;
+}
+
 struct Difference {
     int width = 0, height = 0;     // of the drawn frame; 0 when the golden is missing
     int goldenWidth = 0, goldenHeight = 0;

@@ -43,7 +43,9 @@ const char* kWindow = R"({
                      "nativeSize": true}}]},
     {"name": "Ok", "transform": {"anchoredPosition": [0, -200], "sizeDelta": [100, 40]},
      "components": [{"type": "Image"},
-                    {"type": "Button", "fields": {"interactable": false, "targetGraphic": {"ref": "Window/Ok"}}}],
+                    {"type": "Button", "fields": {"interactable": false, "targetGraphic": {"ref": "Window/Ok"},
+                     "transition": "SpriteSwap", "disabledColor": [0.3, 0.3, 0.3, 0.6], "fadeDuration": 0.25,
+                     "disabledSprite": {"asset": "Assets/Atlas/UI.spriteatlas", "sprite": "paw"}}}],
      "children": [{"name": "Label", "transform": {"rect": true},
                    "components": [{"type": "Text", "fields": {"text": "OK", "fontSize": 24, "alignment": "MiddleCenter"}}]}]},
     {"name": "Sound", "transform": {"rect": true}, "components": [{"type": "Toggle", "fields": {"isOn": false, "group": {"ref": "Window"}}}]},
@@ -129,6 +131,11 @@ void ExpectWindow(GameObject& w) {
     auto& ok = Part<Button>(w, "Ok");
     EXPECT_FALSE(ok.interactable);
     EXPECT_EQ(ok.targetGraphic.get(), &Part<Image>(w, "Ok"));
+    EXPECT_EQ(ok.transition, Selectable::Transition::SpriteSwap);
+    EXPECT_EQ(ok.disabledColor, (Color{0.3f, 0.3f, 0.3f, 0.6f}));
+    EXPECT_EQ(ok.fadeDuration, 0.25f);
+    ASSERT_NE(ok.disabledSprite, nullptr);
+    EXPECT_EQ(ok.disabledSprite->rect(), (Rect{4, 8, 16, 12}));
     EXPECT_EQ(ok.gameObject()->rectTransform()->anchoredPosition(), (Vector2{0, -200}));
     auto& label = Part<Text>(w, "Ok/Label");
     EXPECT_EQ(label.text, "OK");
@@ -230,6 +237,9 @@ TEST_F(WidgetTemplate, AFieldOfTheWrongTypeIsOneErrorNamingItAndCreatesNothing) 
         {"Image", R"({"type": "Stretched"})", "type"},
         {"Button", R"({"interactable": 1})", "interactable"},
         {"Button", R"({"targetGraphic": "Window/Ok"})", "targetGraphic"},
+        {"Button", R"({"transition": "Fade"})", "transition"},
+        {"Button", R"({"fadeDuration": -1})", "fadeDuration"},
+        {"Toggle", R"({"colorMultiplier": 0.5})", "colorMultiplier"},
         {"Text", R"({"fontSize": 1.5})", "fontSize"},
         {"Slider", R"({"value": "high"})", "value"},
         {"Slider", R"({"minValue": 5, "maxValue": 1})", "maxValue"},

@@ -7,6 +7,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/widgets/Dropdown.h"
+#include "platform/widgets/GroupAlpha.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Slider.h"
@@ -239,6 +240,68 @@ TEST(Widgets, ImageNativeSizeAndFill) {
     EXPECT_EQ(image->fillAmount(), 1);
     image->SetFillAmount(-2);
     EXPECT_EQ(image->fillAmount(), 0);
+}
+
+// A button's graphic follows its state through the pointer, a group above and code: tinted with
+// a fade, or showing the state's sprite, and left as it was once the button is disabled.
+TEST(Widgets, SelectablesShowTheirStateByTintOrBySprite) {
+    UiWorld ui;
+    auto canvas = ui.Canvas();
+    auto go = Box(*canvas, "Button", {0, 0}, {200, 80});
+    auto* image = go->AddComponent<Image>();
+    auto* button = go->AddComponent<Button>();  // no targetGraphic: the image beside it
+    button->pressedColor = {0.5f, 0.5f, 0.5f, 1};
+    button->disabledColor = {0.4f, 0.4f, 0.4f, 0.5f};
+    button->fadeDuration = 0.1f;
+    ui.Frames();
+    EXPECT_EQ(image->tint(), (Color{1, 1, 1, 1})) << "normal";
+    Input::PushMouseMove(kCenter);
+    ui.Frames(10);
+    EXPECT_EQ(image->tint(), button->highlightedColor) << "under the pointer";
+    Input::PushMouseDown(kCenter);
+    ui.Frames(4);  // the fade starts in the first of them: half of it, 0.05 of 0.1 seconds
+    EXPECT_NEAR(image->tint().r, (0.96f + 0.5f) / 2, 0.04f) << "fading towards pressed";
+    ui.Frames(5);
+    EXPECT_EQ(image->tint(), button->pressedColor);
+    Input::PushMouseUp(kCenter);
+    Input::PushMouseMove(kCenter + Vector2{300, 0});
+    ui.Frames(10);
+    EXPECT_EQ(image->tint(), button->selectedColor) << "the press selected it";
+    Input::PushMouseDown(kCenter + Vector2{300, 0});
+    Input::PushMouseUp(kCenter + Vector2{300, 0});
+    ui.Frames(10);
+    EXPECT_EQ(image->tint(), button->normalColor) << "a press elsewhere took the selection";
+    auto* group = canvas->AddComponent<GroupAlpha>();
+    group->interactable = false;
+    ui.Frames(10);
+    EXPECT_EQ(image->tint(), button->disabledColor) << "a group above switched interaction off";
+    group->interactable = true;
+    button->interactable = false;
+    button->colorMultiplier = 2;
+    ui.Frames(10);
+    EXPECT_EQ(image->tint(), (Color{0.8f, 0.8f, 0.8f, 1})) << "disabled, times the multiplier, at most 1";
+    button->colorMultiplier = 1;
+    button->interactable = true;
+
+    auto pressed = std::make_shared<Sprite>("pressed", Rect{0, 0, 8, 8});
+    auto disabled = std::make_shared<Sprite>("disabled", Rect{0, 0, 8, 8});
+    button->transition = Selectable::Transition::SpriteSwap;
+    button->pressedSprite = pressed;
+    button->disabledSprite = disabled;
+    ui.Frames();
+    EXPECT_EQ(image->tint(), (Color{1, 1, 1, 1})) << "the tint goes with the transition";
+    EXPECT_EQ(image->overrideSprite, nullptr) << "normal: the image's own sprite";
+    Input::PushMouseDown(kCenter);
+    ui.Frames();
+    EXPECT_EQ(image->overrideSprite, pressed);
+    Input::PushMouseUp(kCenter);
+    ui.Frames();
+    EXPECT_EQ(image->overrideSprite, nullptr);
+    button->interactable = false;
+    ui.Frames();
+    EXPECT_EQ(image->activeSprite(), disabled);
+    button->SetEnabled(false);
+    EXPECT_EQ(image->overrideSprite, nullptr) << "a disabled button leaves its image as it was";
 }
 
 }  // namespace
