@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/widgets/Camera.h"
+#include "platform/widgets/LayoutGroup.h"
 #include "platform/widgets/RectUtility.h"
 #include "platform/widgets/UiMath.h"
 #include "platform/world/CloneMap.h"
@@ -207,10 +208,34 @@ void ScrollView::OnScroll(PointerEventData& data) {
         if (std::fabs(delta.y) > std::fabs(delta.x)) delta.x = delta.y;
         delta.y = 0;
     }
-    Vector2 position = content->anchoredPosition() + delta * scrollSensitivity;
+    const Vector2 step = scrollSensitivity != 0 ? Vector2{scrollSensitivity, scrollSensitivity} : lineStep();
+    Vector2 position = content->anchoredPosition() + Vector2{delta.x * step.x, delta.y * step.y};
     Bounds b;
     if (movementType == MovementType::Clamped && bounds(b)) position = position + offsetFor(b, position - content->anchoredPosition());
     setContentPosition(position);
+}
+
+Vector2 ScrollView::lineStep() const {
+    RectTransform* c = content.get();
+    RectTransform* v = view();
+    const Vector2 fallback = v != nullptr ? v->size() * 0.1f : Vector2{};
+    if (c == nullptr) return fallback;
+    const GameObject* go = c->gameObject();
+    if (const auto* grid = go->GetComponent<GridLayoutGroup>(); grid != nullptr && grid->enabled())
+        return grid->cellSize() + grid->spacing();
+    const Transform& t = *c;
+    for (int i = 0; i < t.childCount(); ++i) {
+        const GameObject* child = t.GetChild(i)->gameObject();
+        const RectTransform* r = child->activeSelf() ? child->rectTransform() : nullptr;
+        if (r == nullptr) continue;
+        float spacing = 0;
+        if (const auto* row = go->GetComponent<HorizontalOrVerticalLayoutGroup>(); row != nullptr && row->enabled())
+            spacing = row->spacing();
+        const Vector2 size = r->size();
+        // At most the view: a notch never moves past all it showed.
+        return {std::min(size.x + spacing, fallback.x * 10), std::min(size.y + spacing, fallback.y * 10)};
+    }
+    return fallback;
 }
 
 void ScrollView::OnEnable() { Wake(); }

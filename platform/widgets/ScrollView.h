@@ -34,7 +34,8 @@ public:
     float elasticity = 0.1f;
     bool inertia = true;
     float decelerationRate = 0.135f;
-    float scrollSensitivity = 1;
+    // How far one notch of the wheel moves the content; 0: one line of it (lineStep).
+    float scrollSensitivity = 0;
     Event<Vector2> onValueChanged;
 
     Vector2 velocity() const { return velocity_; }
@@ -44,6 +45,10 @@ public:
     // True while the view works every frame.
     bool awake() const { return wantsPhase(FramePhase::LateUpdate); }
     void Wake();
+
+    // One line of the content along each axis: its first active child's size plus the spacing of
+    // its layout group (a grid's cell and spacing); a tenth of the view without a child.
+    Vector2 lineStep() const;
 
     Vector2 normalizedPosition() const;
     void SetNormalizedPosition(Vector2 p);

@@ -7,6 +7,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/widgets/Image.h"
+#include "platform/widgets/LayoutGroup.h"
 #include "platform/widgets/RectMask.h"
 #include "platform/widgets/ScrollView.h"
 
@@ -121,6 +122,42 @@ TEST(ScrollView, NormalizedPositionReadsAndMovesTheContent) {
     Input::PushScroll(kCenter, {0, 1});
     list.ui.Frames();
     EXPECT_NEAR(list.y(), 1150, 1e-3f);
+}
+
+// Without a sensitivity of its own, a notch of the wheel moves the list by one of its lines.
+TEST(ScrollView, ANotchOfTheWheelMovesTheListByOneLine) {
+    struct Case {
+        const char* what;
+        float rowHeight;  // 0: no rows
+        float spacing;
+        bool grid;
+        float sensitivity;
+        float moved;
+    } cases[] = {
+        {"a row and the spacing", 80, 10, false, 0, 90},
+        {"a grid's cell and spacing", 80, 6, true, 0, 126},  // cells of 120 in the grid
+        {"a row taller than the view: the view", 900, 0, false, 0, 400},
+        {"no rows: a tenth of the view", 0, 0, false, 0, 40},
+        {"the sensitivity set", 80, 10, false, 25, 25},
+    };
+    for (const Case& c : cases) {
+        List list;
+        if (c.grid) {
+            auto* grid = list.content->AddComponent<GridLayoutGroup>();
+            grid->SetCellSize({120, 120});
+            grid->SetSpacing({c.spacing, c.spacing});
+        } else if (c.rowHeight > 0) {
+            list.content->AddComponent<VerticalLayoutGroup>()->SetSpacing(c.spacing);
+        }
+        if (c.rowHeight > 0)
+            for (int i = 0; i < 3; ++i) RectChild(*list.content, "Row", {0, 1}, {0, 1}, {0, 1}, {0, 0}, {400, c.rowHeight});
+        list.scroll->scrollSensitivity = c.sensitivity;
+        list.ui.Frames();
+        list.content->rectTransform()->SetAnchoredPosition({0, 0});
+        Input::PushScroll(kCenter, {0, -1});  // down a notch
+        list.ui.Frames();
+        EXPECT_NEAR(list.y(), c.moved, 1e-3f) << c.what;
+    }
 }
 
 }  // namespace
