@@ -18,7 +18,7 @@ const char* const kRunUsage =
     "  --language NAME       device language: english, french, chinese-traditional, ... (default from LANG)\n"
     "  --app-version TEXT    the application version (default from build.json)\n"
     "  --safe-area X,Y,W,H   the screen's safe area in pixels\n"
-    "  --screen W,H          the screen size in pixels\n"
+    "  --screen W,H          the screen size in pixels (default: build.json's ScreenWidth, ScreenHeight)\n"
     "  --hot-update URL      the hot-update location (instead of build.json's)\n"
     "  --project DIR         the authoring project folder of the editor-only table reads\n"
     "  --fail-on-error       end with status 4 at the first Error, Assert or Exception message\n"

@@ -25,6 +25,10 @@ ModuleSettings ModuleSettings::From(const BuildSettings& s) {
     m.services.audienceNetworkPlacementId = s.AudienceNetworkPlacementId;
     m.services.appsFlyerDevKey = s.AppsFlyerDevKey;
     m.services.logFilesKept = static_cast<std::size_t>(s.LogFilesKept);
+    m.windowTitle = s.WindowTitle;
+    int w = s.ScreenWidth, h = s.ScreenHeight;
+    if ((s.Orientation == "Portrait" && w > h) || (s.Orientation == "Landscape" && h > w)) std::swap(w, h);
+    m.screenSize = {static_cast<float>(w), static_cast<float>(h)};
     return m;
 }
 

@@ -8,6 +8,7 @@
 #include "content/HotUpdate.h"
 #include "content/ResEncoder.h"
 #include "net/Protocol.h"
+#include "platform/core/Math.h"
 #include "script/ScriptSettings.h"
 #include "services/ServiceProviders.h"
 
@@ -27,6 +28,9 @@ struct ModuleSettings {
     ScriptSettings script;
     // The service objects.
     ServiceSettings services;
+    // The desktop window's title, and the screen size when --screen gives none (orientation applied).
+    std::string windowTitle;
+    platform::Vector2 screenSize;
 
     static ModuleSettings From(const BuildSettings& settings);
 };

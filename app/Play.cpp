@@ -14,14 +14,15 @@
 
 namespace tavimoor::app {
 
-void PlayFrames(platform::World& world, const RunOptions& options, const std::function<bool()>& betweenFrames) {
+void PlayFrames(platform::World& world, const RunOptions& options, const std::string& windowTitle,
+                const std::function<bool()>& betweenFrames) {
     std::unique_ptr<render::GameWindow> window;
     if (options.window) {
-        // The window starts at the --screen size, halved while that is larger than a desktop.
+        // The window starts at the screen size, halved while that is larger than a desktop.
         platform::Vector2 size = platform::Device::screenSize();
         while (size.x > 1600 || size.y > 1000) size = {size.x / 2, size.y / 2};
         try {
-            window = std::make_unique<render::GameWindow>("tavimoor", static_cast<int>(size.x), static_cast<int>(size.y));
+            window = std::make_unique<render::GameWindow>(windowTitle, static_cast<int>(size.x), static_cast<int>(size.y));
         } catch (const std::runtime_error& e) {
             throw UsageError(e.what());
         }

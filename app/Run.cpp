@@ -215,7 +215,7 @@ int Run(const RunOptions& options) {
     facts.platformKind = options.platform;
     facts.language = deviceLanguage(options);
     facts.applicationVersion = options.appVersion.value_or(modules.applicationVersion);
-    if (options.screen) facts.screenSize = *options.screen;
+    facts.screenSize = options.screen.value_or(modules.screenSize);
     facts.safeArea = options.safeArea;
     platform::Device::facts() = facts;
 
@@ -273,7 +273,7 @@ int Run(const RunOptions& options) {
     // after the unhandled-error hook (the crash capture) has seen it.
     try {
         platform::SceneManager::LoadScene(kFirstScene);
-        PlayFrames(world, options, [&] {
+        PlayFrames(world, options, modules.windowTitle, [&] {
             if (end.stopped()) return false;
             // Between frames: the development tools.
             if (watch) watch->Poll();

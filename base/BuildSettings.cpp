@@ -106,6 +106,17 @@ const Key kKeys[] = {
      .meaning = "the longest one call into the scripts (an entry point such as `LuaMain.Update`, a callback, a "
                 "console line) may run; a call still running then is stopped with a script error naming it, and "
                 "the game goes on. 0: calls are not timed."},
+    {.name = "WindowTitle", .member = &BS::WindowTitle,
+     .meaning = "the title of the desktop window (`run --window`, `make play`)."},
+    {.name = "ScreenWidth", .member = &BS::ScreenWidth, .least = 1, .most = 16384,
+     .meaning = "the screen's width in pixels when `run --screen` does not give one; the desktop window opens at "
+                "this size (halved while larger than 1600 × 1000)."},
+    {.name = "ScreenHeight", .member = &BS::ScreenHeight, .least = 1, .most = 16384,
+     .meaning = "the screen's height in pixels, the same way."},
+    {.name = "Orientation", .member = &BS::Orientation, .type = "text: `\"Portrait\"`, `\"Landscape\"` or `\"\"`",
+     .meaning = "the screen's orientation: `Portrait` makes the screen taller than wide and `Landscape` wider than "
+                "tall, swapping `ScreenWidth` and `ScreenHeight` where they say otherwise; empty: as they say. "
+                "`run --screen` is taken as it is."},
 };
 
 std::runtime_error problem(const char* key, const std::string& what) {
@@ -203,6 +214,8 @@ BuildSettings BuildSettings::Parse(const std::string& text, std::vector<std::str
         }
     }
     for (const Key& k : kKeys) std::visit([&](auto member) { checkBounds(k, s.*member); }, k.member);
+    if (!s.Orientation.empty() && s.Orientation != "Portrait" && s.Orientation != "Landscape")
+        throw problem("Orientation", "must be \"Portrait\", \"Landscape\" or \"\"");
     if (!s.TextKey.empty() && static_cast<unsigned char>(s.TextKey[0]) >= 0xD0)
         throw std::runtime_error("build.json: \"TextKey\" must start with a character below U+0400");
     return s;

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include "platform/io/Device.h"
+
 namespace tavimoor::app {
 namespace {
 
@@ -19,7 +21,8 @@ TEST(ModuleSettings, EveryKeyReachesTheModuleThatReadsItInItsUnits) {
         "HotUpdateMaxConnectionsPerHost": 3,
         "NetDispatchMaxMessagesPerFrame": 21, "NetDispatchMaxMillisecondsPerFrame": 22,
         "NetReceiveQueueMaxMessages": 23, "NetReceiveQueueMaxMB": 24,
-        "ScriptMemoryLimitMB": 25, "LogFilesKept": 26, "ScriptCallTimeoutSeconds": 27})"));
+        "ScriptMemoryLimitMB": 25, "LogFilesKept": 26, "ScriptCallTimeoutSeconds": 27,
+        "WindowTitle": "Whisker Park", "ScreenWidth": 600, "ScreenHeight": 900})"));
     EXPECT_EQ(m.applicationVersion, "2.3");
     EXPECT_EQ(m.content.textKey, "Qk");
     EXPECT_EQ(m.content.bundlePrefixLength, 12u);
@@ -47,6 +50,29 @@ TEST(ModuleSettings, EveryKeyReachesTheModuleThatReadsItInItsUnits) {
     EXPECT_EQ(m.services.audienceNetworkPlacementId, "an");
     EXPECT_EQ(m.services.appsFlyerDevKey, "af");
     EXPECT_EQ(m.services.logFilesKept, 26u);
+
+    EXPECT_EQ(m.windowTitle, "Whisker Park");
+    EXPECT_EQ(m.screenSize, (platform::Vector2{600, 900}));
+}
+
+// The orientation turns the screen where its size says otherwise, and only there.
+TEST(ModuleSettings, TheOrientationTurnsTheScreenSize) {
+    const struct {
+        const char* orientation;
+        int width, height;
+        platform::Vector2 screen;
+    } cases[] = {
+        {"", 1920, 1080, {1920, 1080}},         {"Portrait", 1920, 1080, {1080, 1920}},
+        {"Portrait", 720, 1280, {720, 1280}},   {"Landscape", 720, 1280, {1280, 720}},
+        {"Landscape", 1280, 720, {1280, 720}},
+    };
+    for (const auto& c : cases) {
+        BuildSettings s;
+        s.Orientation = c.orientation;
+        s.ScreenWidth = c.width;
+        s.ScreenHeight = c.height;
+        EXPECT_EQ(ModuleSettings::From(s).screenSize, c.screen) << c.orientation << " " << c.width << "x" << c.height;
+    }
 }
 
 // Objects made without settings (in tests, say) behave as a build without build.json.
@@ -84,6 +110,8 @@ TEST(ModuleSettings, ABuildWithoutKeysGivesEveryModuleTheDefaultsOfItsOwnSetting
     EXPECT_EQ(m.services.audienceNetworkPlacementId, services.audienceNetworkPlacementId);
     EXPECT_EQ(m.services.appsFlyerDevKey, services.appsFlyerDevKey);
     EXPECT_EQ(m.services.logFilesKept, services.logFilesKept);
+
+    EXPECT_EQ(m.screenSize, platform::DeviceFacts{}.screenSize);
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ TEST(BuildSettings, MissingKeysTakeDefaultsAndBadValuesAreNamed) {
     EXPECT_NE(message(R"({"Version": "seven"})").find("Version"), std::string::npos);
     EXPECT_NE(message(R"({"TextKey": "Ж"})").find("TextKey"), std::string::npos);
     EXPECT_NE(message(R"({"BundlePrefixLength": -1})").find("BundlePrefixLength"), std::string::npos);
+    EXPECT_NE(message(R"({"Orientation": "Sideways"})").find("Orientation"), std::string::npos);
+    EXPECT_NE(message(R"({"ScreenWidth": 0})").find("ScreenWidth"), std::string::npos);
 
     // The hot-update keys: safe defaults, and nonsense refused by name.
     EXPECT_EQ(s.Revision, 0);

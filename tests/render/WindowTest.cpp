@@ -1,6 +1,7 @@
 // The window under a real X server (Xvfb): real mouse clicks and typing (xdotool) reach a button's
 // click handler and an input field, the screen follows a resize, and closing the window (as a window manager does, with
-// WM_DELETE_WINDOW) ends the run, in-process and for the tavimoor executable.
+// WM_DELETE_WINDOW) ends the run, in-process and for the tavimoor executable, whose window takes its
+// title and size from build.json.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +78,17 @@ pid_t spawn(const std::string& command) {
     return pid;
 }
 
+// What a shell command prints.
+std::string output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
 TEST(WindowTest, RealClicksAndTypingReachTheWidgetsAndClosingEndsTheRun) {
     XServer x;
     if (!x.running()) GTEST_SKIP() << "Xvfb could not start";
@@ -99,9 +112,9 @@ TEST(WindowTest, RealClicksAndTypingReachTheWidgetsAndClosingEndsTheRun) {
     // The loop runs on this thread as in a run; the clicker and the closer act from outside, as a
     // person would, and the run must end on its own once the window is closed.
     // The window is there once the loop has run; xdotool waits for it (--sync) and clicks the button.
-    clicker = spawn("xdotool search --sync --name '^tavimoor$' mousemove --window %1 100 35 sleep 0.2 click 1 "
+    clicker = spawn("xdotool search --sync --name '^Tavimoor$' mousemove --window %1 100 35 sleep 0.2 click 1 "
                     "mousemove --window %1 100 115 sleep 0.2 click 1 sleep 0.2 type --delay 50 'Cat 猫' && "
-                    "xdotool search --name '^tavimoor$' windowsize %1 300 200");
+                    "xdotool search --name '^Tavimoor$' windowsize %1 300 200");
     ASSERT_GT(clicker, 0);
     const auto start = Clock::now();
     closer = std::thread([&] {
@@ -111,7 +124,7 @@ TEST(WindowTest, RealClicksAndTypingReachTheWidgetsAndClosingEndsTheRun) {
             if (waitpid(clicker, &status, WNOHANG) != clicker) continue;
             // Give the loop a moment to deliver the click before the window goes.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            closed = render::testing::CloseWindowNamed("tavimoor");
+            closed = render::testing::CloseWindowNamed("Tavimoor");
             return;
         }
     });
@@ -150,22 +163,35 @@ TEST(WindowTest, TheExecutableEndsWithStatusZeroWhenItsWindowCloses) {
     lua.replace(lua.find(closing), closing.size(), "local closingTime = math.huge");
     lua += "\nfunction LuaMain.OnShutdown() Host.Logger.Log(\"park shut down\") end\n";
     std::ofstream(main) << lua;
+    // The window's title and size come from build.json: the sample's title, a landscape size
+    // turned upright.
+    const fs::path build = tmp / "src/build.json";
+    std::string settings;
+    {
+        std::ifstream in(build);
+        settings.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_NE(settings.find("\"WindowTitle\": \"Whisker Park\""), std::string::npos);
+    settings.insert(settings.find('{') + 1, R"("ScreenWidth": 480, "ScreenHeight": 320, "Orientation": "Portrait",)");
+    std::ofstream(build) << settings;
     ASSERT_EQ(std::system((std::string(TAVIMOOR_EXE) + " pack " + (tmp / "src").string() + " " + (tmp / "content").string() + " >/dev/null 2>&1").c_str()), 0);
 
     const struct {
         const char* name;
         std::function<bool()> close;  // false while there is no window to close
     } cases[] = {
-        {"the close request", [] { return render::testing::CloseWindowNamed("tavimoor"); }},
-        {"the window destroyed", [] { return std::system("xdotool search --name '^tavimoor$' windowclose >/dev/null 2>&1") == 0; }},
+        {"the close request", [] { return render::testing::CloseWindowNamed("Whisker Park"); }},
+        {"the window destroyed", [] { return std::system("xdotool search --name '^Whisker Park$' windowclose >/dev/null 2>&1") == 0; }},
     };
     for (const auto& c : cases) {
         const fs::path data = tmp / ("data-" + std::to_string(&c - cases));
         const fs::path stderrFile = data.string() + "-stderr.txt";
         const pid_t run = spawn(std::string(TAVIMOOR_EXE) + " run --window --content " + (tmp / "content").string() +
-                                " --data " + data.string() + " --screen 320,480 2>" + stderrFile.string());
+                                " --data " + data.string() + " 2>" + stderrFile.string());
         // Still running after a while (the scripts never quit), then closed: the close is what ends it.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const std::string geometry = output("xdotool search --name '^Whisker Park$' getwindowgeometry");
+        EXPECT_NE(geometry.find("320x480"), std::string::npos) << c.name << ": " << geometry;
         int early = 0;
         EXPECT_EQ(waitpid(run, &early, WNOHANG), 0) << c.name << ": the run ended before its window was closed";
         bool closed = false;
