@@ -90,10 +90,16 @@
     X(pango_font_description_set_absolute_size) \
     X(pango_font_description_set_family) \
     X(pango_font_map_create_context) \
+    X(pango_layout_get_iter) \
     X(pango_layout_get_pixel_extents) \
+    X(pango_layout_iter_free) \
+    X(pango_layout_iter_get_line_extents) \
+    X(pango_layout_iter_next_line) \
     X(pango_layout_new) \
     X(pango_layout_set_alignment) \
+    X(pango_layout_set_ellipsize) \
     X(pango_layout_set_font_description) \
+    X(pango_layout_set_height) \
     X(pango_layout_set_line_spacing) \
     X(pango_layout_set_markup) \
     X(pango_layout_set_text) \

@@ -19,6 +19,7 @@
 
 typedef struct _PangoFontMap PangoFontMap;
 typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
 
 namespace render {
 
@@ -37,6 +38,9 @@ struct TextRequest {
     int fontSize = 14;
     platform::Alignment alignment = platform::Alignment::UpperLeft;
     float lineSpacing = 1;
+    platform::VerticalWrapMode verticalOverflow = platform::VerticalWrapMode::Overflow;
+    bool bestFit = false;
+    int minSize = 10, maxSize = 40;  // the sizes best fit chooses from
     platform::Color color;
     double width = 0, height = 0;  // the rectangle in label units
     double scale = 1;              // device pixels per label unit
@@ -66,6 +70,12 @@ private:
         bool used = true;
     };
     TextImage Layout(const TextRequest& request);
+    // The request's text shaped at a font size, wrapped (at whole words only when wordsOnly) and
+    // ellipsized as it asks.
+    PangoLayout* Shape(const TextRequest& request, int fontSize, bool wordsOnly);
+    // The largest size of the request's range at which the text fits its rectangle; the least
+    // size when none does.
+    int BestFitSize(const TextRequest& request);
 
     PangoFontMap* fontMap_ = nullptr;
     PangoContext* context_ = nullptr;

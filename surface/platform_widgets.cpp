@@ -136,7 +136,20 @@ void RegisterPlatformWidgets(bind::Module& host) {
         .Field("text", &TextGraphic::text)
         .Field("fontSize", &TextGraphic::fontSize)
         .Field("lineSpacing", &TextGraphic::lineSpacing)
-        .Field("font", &TextGraphic::font);
+        .Field("font", &TextGraphic::font)
+        .Property("horizontalOverflow", [](const TextGraphic& t) { return static_cast<int32_t>(t.horizontalOverflow); },
+                  [](TextGraphic& t, int32_t m) {
+                      if (m < 0 || m > static_cast<int32_t>(HorizontalWrapMode::Overflow)) throw std::runtime_error("no such wrap mode");
+                      t.horizontalOverflow = static_cast<HorizontalWrapMode>(m);
+                  })
+        .Property("verticalOverflow", [](const TextGraphic& t) { return static_cast<int32_t>(t.verticalOverflow); },
+                  [](TextGraphic& t, int32_t m) {
+                      if (m < 0 || m > static_cast<int32_t>(VerticalWrapMode::Ellipsis)) throw std::runtime_error("no such wrap mode");
+                      t.verticalOverflow = static_cast<VerticalWrapMode>(m);
+                  })
+        .Field("resizeTextForBestFit", &TextGraphic::resizeTextForBestFit)
+        .Field("resizeTextMinSize", &TextGraphic::resizeTextMinSize)
+        .Field("resizeTextMaxSize", &TextGraphic::resizeTextMaxSize);
     host.Class<Text>("Text").Base<TextGraphic>();
     host.Class<RichTextLabel>("RichTextLabel").Base<TextGraphic>().Field("enableWordWrapping", &RichTextLabel::enableWordWrapping);
 

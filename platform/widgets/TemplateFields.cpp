@@ -54,6 +54,13 @@ void textFields(TextGraphic& t, FieldReader& r) {
                    "LowerCenter", "LowerRight"});
     r.number("lineSpacing", t.lineSpacing);
     r.text("font", t.font);
+    r.enumeration("horizontalOverflow", t.horizontalOverflow, {"Wrap", "Overflow"});
+    r.enumeration("verticalOverflow", t.verticalOverflow, {"Overflow", "Truncate", "Ellipsis"});
+    r.boolean("resizeTextForBestFit", t.resizeTextForBestFit);
+    r.integer("resizeTextMinSize", t.resizeTextMinSize);
+    r.integer("resizeTextMaxSize", t.resizeTextMaxSize);
+    if (t.resizeTextMinSize < 1) r.fail("resizeTextMinSize", "1 or more");
+    if (t.resizeTextMaxSize < t.resizeTextMinSize) r.fail("resizeTextMaxSize", "at least resizeTextMinSize");
 }
 
 void selectableFields(Selectable& s, FieldReader& r) {

@@ -1,4 +1,5 @@
-// Plain text labels: always wrapped at the rectangle's width, markup read when supportRichText.
+// Plain text labels: wrapped at the rectangle's width unless they overflow it, markup read when
+// supportRichText.
 #include "platform/widgets/Text.h"
 #include "render/PainterTable.h"
 #include "render/painters/paint_text.h"

@@ -53,7 +53,11 @@ void paintLabel(Frame& f, const platform::TextGraphic& label, bool rich, bool wr
     TextRequest r;
     r.text = label.text;
     r.rich = rich;
-    r.wrap = wrap;
+    r.wrap = wrap && label.horizontalOverflow == platform::HorizontalWrapMode::Wrap;
+    r.verticalOverflow = label.verticalOverflow;
+    r.bestFit = label.resizeTextForBestFit;
+    r.minSize = label.resizeTextMinSize;
+    r.maxSize = label.resizeTextMaxSize;
     r.font = label.font;
     r.fontSize = label.fontSize;
     r.alignment = label.alignment;

@@ -10,7 +10,8 @@ namespace render {
 // one owner, one image kept between frames.
 void paintText(Frame& f, const void* owner, TextRequest request, double alpha);
 
-// A label's text in its rectangle: with markup read when rich, lines wrapped at its width when wrap.
+// A label's text in its rectangle: with markup read when rich, lines wrapped at its width when wrap
+// and the label's horizontal overflow wraps, fitted and cut as the label asks.
 void paintLabel(Frame& f, const platform::TextGraphic& label, bool rich, bool wrap, const Area& area);
 
 }  // namespace render

@@ -213,6 +213,65 @@ TEST(FrameRendererTest, PressedAndDisabledButtonsLookTheirState) {
     cairo_surface_destroy(s);
 }
 
+// Labels that must stay inside their rectangle (a 100 × 30 box at the centre of a 200 × 100
+// screen) with best fit and the overflow modes, and the modes that let them run past it.
+TEST(FrameRendererTest, TextFitsOrIsCutAsItsOverflowModesSay) {
+    using HW = HorizontalWrapMode;
+    using VW = VerticalWrapMode;
+    struct Case {
+        const char* what;
+        const char* text;
+        HW horizontal;
+        VW vertical;
+        bool bestFit;
+        bool inside;         // every pixel of ink inside the rectangle
+        double fillAtLeast;  // of the rectangle's width or height the ink spans
+    } cases[] = {
+        {"too big, wrapped: runs out below", "Pièces gratuites", HW::Wrap, VW::Overflow, false, false, 0},
+        {"best fit, wrapped", "Pièces gratuites", HW::Wrap, VW::Overflow, true, true, 0.6},
+        {"best fit, one line", "Pièces gratuites", HW::Overflow, VW::Overflow, true, true, 0.8},
+        {"best fit of one short word grows to the height", "OK", HW::Wrap, VW::Overflow, true, true, 0.6},
+        {"unwrapped: runs past the edges", "Pièces gratuites", HW::Overflow, VW::Overflow, false, false, 0},
+        {"wrapped, truncated to the lines that fit", "Pièces gratuites pour tous", HW::Wrap, VW::Truncate, false, true, 0.3},
+        {"wrapped, ellipsis", "Pièces gratuites pour tous", HW::Wrap, VW::Ellipsis, false, true, 0.3},
+        {"unwrapped, ellipsis at the edge", "Pièces gratuites pour tous", HW::Overflow, VW::Ellipsis, false, true, 0.8},
+    };
+    for (const Case& c : cases) {
+        UiWorld ui({200, 100});
+        auto canvas = ui.Canvas();
+        auto* label = Add<Text>(Box(*canvas, "Label", {0, 0}, {100, 30}));
+        label->text = c.text;
+        label->color = {1, 1, 1, 1};
+        label->fontSize = 24;
+        label->alignment = Alignment::MiddleCenter;
+        label->horizontalOverflow = c.horizontal;
+        label->verticalOverflow = c.vertical;
+        label->resizeTextForBestFit = c.bestFit;
+        label->resizeTextMinSize = 6;
+        label->resizeTextMaxSize = 40;
+        ui.Frames(1);
+        render::FrameRenderer renderer;
+        cairo_surface_t* s = renderer.DrawToSurface(200, 100);
+        int x0 = 200, y0 = 100, x1 = -1, y1 = -1;
+        for (int y = 0; y < 100; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+            for (int x = 0; x < 200; ++x) {
+                if ((row[x] & 0xff) < 40) continue;  // no ink
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        }
+        const std::string shown = std::string(c.what) + ": ink from " + std::to_string(x0) + "," + std::to_string(y0) + " to " +
+                                  std::to_string(x1) + "," + std::to_string(y1);
+        ASSERT_GE(x1, 0) << shown;
+        const bool inside = x0 >= 50 && x1 < 150 && y0 >= 35 && y1 < 65;  // the box: x 50..150, y 35..65
+        EXPECT_EQ(inside, c.inside) << shown;
+        EXPECT_GE(std::max((x1 - x0 + 1) / 100.0, (y1 - y0 + 1) / 30.0), c.fillAtLeast) << shown;
+        cairo_surface_write_to_png(s, (std::filesystem::temp_directory_path() /
+                                       ("tavimoor-text-fit-" + std::to_string(&c - cases) + ".png")).c_str());
+        cairo_surface_destroy(s);
+    }
+}
+
 // The main camera's view: its background, sprite renderers by sorting layer ("Default" first),
 // then order; tinted and flipped.
 TEST(FrameRendererTest, SceneSpritesMatchTheirGolden) {

@@ -47,7 +47,9 @@ const char* kWindow = R"({
                      "transition": "SpriteSwap", "disabledColor": [0.3, 0.3, 0.3, 0.6], "fadeDuration": 0.25,
                      "disabledSprite": {"asset": "Assets/Atlas/UI.spriteatlas", "sprite": "paw"}}}],
      "children": [{"name": "Label", "transform": {"rect": true},
-                   "components": [{"type": "Text", "fields": {"text": "OK", "fontSize": 24, "alignment": "MiddleCenter"}}]}]},
+                   "components": [{"type": "Text", "fields": {"text": "OK", "fontSize": 24, "alignment": "MiddleCenter",
+                     "horizontalOverflow": "Overflow", "verticalOverflow": "Ellipsis", "resizeTextForBestFit": true,
+                     "resizeTextMinSize": 12, "resizeTextMaxSize": 30}}]}]},
     {"name": "Sound", "transform": {"rect": true}, "components": [{"type": "Toggle", "fields": {"isOn": false, "group": {"ref": "Window"}}}]},
     {"name": "Volume", "transform": {"rect": true},
      "components": [{"type": "Slider", "fields": {"minValue": 0, "maxValue": 10, "wholeNumbers": true, "value": 7.4,
@@ -140,6 +142,11 @@ void ExpectWindow(GameObject& w) {
     auto& label = Part<Text>(w, "Ok/Label");
     EXPECT_EQ(label.text, "OK");
     EXPECT_EQ(label.fontSize, 24);
+    EXPECT_EQ(label.horizontalOverflow, HorizontalWrapMode::Overflow);
+    EXPECT_EQ(label.verticalOverflow, VerticalWrapMode::Ellipsis);
+    EXPECT_TRUE(label.resizeTextForBestFit);
+    EXPECT_EQ(label.resizeTextMinSize, 12);
+    EXPECT_EQ(label.resizeTextMaxSize, 30);
     EXPECT_EQ(label.alignment, Alignment::MiddleCenter);
     EXPECT_FALSE(Part<Toggle>(w, "Sound").isOn());
     EXPECT_EQ(Part<Toggle>(w, "Sound").group(), w.GetComponent<ToggleGroup>()) << "a copy's toggle joins the copy's group";
@@ -241,6 +248,9 @@ TEST_F(WidgetTemplate, AFieldOfTheWrongTypeIsOneErrorNamingItAndCreatesNothing) 
         {"Button", R"({"fadeDuration": -1})", "fadeDuration"},
         {"Toggle", R"({"colorMultiplier": 0.5})", "colorMultiplier"},
         {"Text", R"({"fontSize": 1.5})", "fontSize"},
+        {"Text", R"({"verticalOverflow": "Clip"})", "verticalOverflow"},
+        {"Text", R"({"resizeTextMinSize": 0})", "resizeTextMinSize"},
+        {"RichTextLabel", R"({"resizeTextMinSize": 20, "resizeTextMaxSize": 12})", "resizeTextMaxSize"},
         {"Slider", R"({"value": "high"})", "value"},
         {"Slider", R"({"minValue": 5, "maxValue": 1})", "maxValue"},
         {"Dropdown", R"({"options": "Tabby"})", "options"},
