@@ -1,5 +1,7 @@
 #include "platform/widgets/Graphic.h"
 
+#include <cmath>
+
 #include "platform/widgets/Canvas.h"
 #include "platform/widgets/GroupAlpha.h"
 #include "platform/widgets/RectMask.h"
@@ -22,7 +24,9 @@ void Graphic::CrossFadeColor(Color target, float duration) {
 
 Color Graphic::tint() const {
     if (tintDuration_ <= 0) return tintTo_;
-    const double k = (Time::unscaledTime() - tintStart_) / tintDuration_;
+    // In sixteen steps: a renderer keeps a tinted copy of a texture for every tint it was drawn
+    // with, so a fade shows a bounded set of tints however its frames fall.
+    const double k = std::floor((Time::unscaledTime() - tintStart_) / tintDuration_ * 16) / 16;
     if (k >= 1) return tintTo_;
     if (k <= 0) return tintFrom_;
     const auto mix = [k](float a, float b) { return static_cast<float>(a + (b - a) * k); };
