@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/NearestName.h"
 
 namespace tavimoor {
@@ -176,6 +177,7 @@ std::string unknownKeyWarning(const std::string& key) {
 }  // namespace
 
 BuildSettings BuildSettings::Parse(const std::string& text, std::vector<std::string>* warnings) {
+    platform::CheckJsonDepth(text, "build.json");
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);

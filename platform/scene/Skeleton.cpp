@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -115,7 +116,8 @@ void applyAnimation(const AnimationData& animation, float time, float alpha, Ske
 
 // ---- data ---------------------------------------------------------------------------------------
 
-std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source) {
+std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source, std::string_view file) {
+    CheckJsonDepth(source, file.empty() ? std::string("skeleton data") : "skeleton data " + std::string(file));
     json root;
     try {
         root = json::parse(source);
