@@ -40,6 +40,7 @@
 #include "script/pb/pb.h"
 #include "surface/Surface.h"
 #include "ui/LogViewer.h"
+#include "ui/SceneTransition.h"
 #include "ui/UIManager.h"
 
 namespace tavimoor::app {
@@ -223,6 +224,8 @@ int Run(const RunOptions& options) {
         LuaManager::SetKeepRunningScriptsOnFailure(true);
         watch = std::make_unique<SourceWatch>(options.watch, content, resources.Encoder(), [&end] {
             end.ClearBootFailure();
+            // The scripts that ran a transition go: nobody would open its curtain.
+            if (SceneTransition* transition = SceneTransition::Instance()) transition->Abort();
             if (GameMain* game = GameMain::Instance()) game->ReStart();
         });
     }

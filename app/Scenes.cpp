@@ -14,6 +14,7 @@
 #include "platform/world/SceneManager.h"
 #include "script/LuaManager.h"
 #include "services/ServiceProviders.h"
+#include "ui/SceneTransition.h"
 #include "ui/UiRoot.h"
 
 namespace tavimoor::app {
@@ -24,7 +25,9 @@ void RegisterScenes(const ModuleSettings& modules) {
     platform::SceneManager::RegisterBuiltinScene(kFirstScene, [modules] {
         // The log capture comes first, so that it sees everything the boot writes.
         CreateServiceObjects(modules.services, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
-        CreateUiRoot();  // windows, the transition curtain and the input dispatcher, for the whole run
+        CreateUiRoot();  // windows, the transition canvas and the input dispatcher, for the whole run
+        // A scene transition ready to use (unless the UI root brought one); content's own replaces it.
+        CreateBuiltInSceneTransition();
         // One location for the run: the scripts move it through GameMain and GameVersion, and the
         // manifest and the downloader make their addresses from it.
         const auto location = std::make_shared<hotupdate::Location>(modules.hotUpdate.location);

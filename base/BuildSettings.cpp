@@ -65,7 +65,8 @@ const Key kKeys[] = {
     {.name = "AppsFlyerDevKey", .member = &BS::AppsFlyerDevKey,
      .meaning = "the key of the attribution service (`AppsFlyerObject`)."},
     {.name = "HotUpdatePublicKey", .member = &BS::HotUpdatePublicKey, .type = "text: 64 hexadecimal digits, or `\"\"`",
-     .meaning = "the Ed25519 public key (32 raw bytes in hex) of the hot-update manifest. Set, the host accepts a "
+     .meaning = "the Ed25519 public key (32 raw bytes in hex) of the hot-update manifest, as `tavimoor public-key "
+                "FILE` prints it for the signing key FILE. Set, the host accepts a "
                 "remote manifest only with a valid signature `versioninfo.ab.sig` by the matching private key "
                 "(`tavimoor pack --sign-key FILE`, a PEM key as `openssl genpkey -algorithm ed25519` writes it); `pack` "
                 "refuses a signing key that does not match. Empty: remote content is refused on the device platforms "

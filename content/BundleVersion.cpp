@@ -257,13 +257,13 @@ std::optional<std::string> BundleVersion::fetchRemoteManifest() {
     if (!checks_.publicKey.empty()) {
         key = platform::ParseHexKey32(checks_.publicKey);
         if (!key) {
-            platform::Log::Error("CheckVersion: HotUpdatePublicKey is not 64 hexadecimal digits; the remote manifest is refused");
+            conclude(eCheckResult::Refused, "HotUpdatePublicKey is not 64 hexadecimal digits; the remote manifest is refused");
             return std::nullopt;
         }
     } else if (!platform::IsEditor(platform::Device::platformKind()) && !checks_.allowUnsigned) {
         // Unsigned remote content is code from anyone on the path to the server.
-        platform::Log::Error("CheckVersion: no HotUpdatePublicKey is set, so the remote content cannot be checked and is "
-                             "refused (build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
+        conclude(eCheckResult::Refused, "no HotUpdatePublicKey is set, so the remote content cannot be checked and is "
+                                        "refused (build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
         return std::nullopt;
     } else if (!warnedUnsigned_) {
         warnedUnsigned_ = true;
@@ -274,30 +274,55 @@ std::optional<std::string> BundleVersion::fetchRemoteManifest() {
     std::shared_ptr<platform::WebRequest> signature;
     if (key) signature = platform::WebRequest::Get(address + ".sig", {.maxBodyBytes = kMaxSignatureBytes});
     if (!hotupdate::WaitForRequests({manifest.get(), signature.get()}, TimeOut)) {
-        platform::Log::Warning("CheckVersion: no answer from " + address + " within " + std::to_string(TimeOut) + " s");
+        conclude(eCheckResult::Unreachable, "no answer from " + address + " within " + std::to_string(TimeOut) + " s");
         return std::nullopt;
     }
     if (manifest->hasError()) {
-        platform::Log::Warning("CheckVersion: " + address + ": " + manifest->error());
+        conclude(eCheckResult::Unreachable, address + ": " + manifest->error());
         return std::nullopt;
     }
     if (key) {
         if (signature->hasError()) {
-            platform::Log::Error("CheckVersion: the remote manifest has no signature (" + signature->url() + ": " +
-                                 signature->error() + "); it is refused");
+            conclude(eCheckResult::Refused,
+                     "the remote manifest has no signature (" + signature->url() + ": " + signature->error() + "); it is refused");
             return std::nullopt;
         }
         if (!platform::VerifyEd25519(*key, manifest->bytes(), signature->bytes())) {
-            platform::Log::Error("CheckVersion: the signature of the remote manifest " + address + " is not valid; it is refused");
+            conclude(eCheckResult::Refused, "the signature of the remote manifest " + address + " is not valid; it is refused");
             return std::nullopt;
         }
     }
     return manifest->takeBytes();
 }
 
+void BundleVersion::conclude(eCheckResult result, std::string reason) {
+    if (!reason.empty()) {
+        const std::string line = "CheckVersion: " + reason;
+        if (result == eCheckResult::Unreachable) platform::Log::Warning(line);
+        else if (result == eCheckResult::Refused || result == eCheckResult::Failed) platform::Log::Error(line);
+    }
+    LastCheckResult = result;
+    LastCheckReason = std::move(reason);
+}
+
 bool BundleVersion::CheckVersion() {
+    eCheckResult onError = eCheckResult::Refused;
+    try {
+        return checkVersion(onError);
+    } catch (const std::exception& e) {
+        // Raised to the script as it is; recorded without logging it a second time.
+        std::string_view reason = e.what();
+        if (reason.starts_with("CheckVersion: ")) reason.remove_prefix(std::string_view("CheckVersion: ").size());
+        LastCheckResult = onError;
+        LastCheckReason = reason;
+        throw;
+    }
+}
+
+bool BundleVersion::checkVersion(eCheckResult& onError) {
     if (bundleVersionDic.empty()) {
         UpgradingVersion = false;
+        conclude(eCheckResult::NoManifest, "there is no local bundle manifest to compare with");
         return false;
     }
     std::optional<std::string> bytes = fetchRemoteManifest();
@@ -321,10 +346,12 @@ bool BundleVersion::CheckVersion() {
 
     const sVersion* remoteMain = server.find(kMainBundle);
     if (remoteMain == nullptr) throw std::runtime_error("CheckVersion: the remote manifest has no entry \"AssetBundles\"");
+    onError = eCheckResult::Failed;
     const uint32_t localMain = GetMainCRC();
     if (*revision < InstalledRevision) {
-        platform::Log::Error("CheckVersion: the remote content is revision " + std::to_string(*revision) +
-                             ", older than the installed revision " + std::to_string(InstalledRevision) + "; it is refused");
+        conclude(eCheckResult::Refused, "the remote content is revision " + std::to_string(*revision) +
+                                            ", older than the installed revision " + std::to_string(InstalledRevision) +
+                                            "; it is refused");
         UpgradingVersion = false;
         return false;
     }
@@ -334,19 +361,23 @@ bool BundleVersion::CheckVersion() {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (const std::string error = hotupdate::WriteFileAtomically(file, *bytes, false); !error.empty()) {
-        platform::Log::Error("CheckVersion: " + error);
+        conclude(eCheckResult::Failed, error);
         UpgradingVersion = false;
         return false;
     }
 
     UpgradingVersion = remoteMain->CRC != localMain;
-    if (!UpgradingVersion) return false;
+    if (!UpgradingVersion) {
+        conclude(eCheckResult::UpToDate);
+        return false;
+    }
 
     Logger::Log("UpgradeVersionStart");
     IsUpgradeVersionError = false;
     BundleDownloader* downloader = BundleDownloader::Instance();
     if (downloader == nullptr) throw std::runtime_error("CheckVersion: there is no BundleDownloader");
     pendingRevision_ = *revision;
+    conclude(eCheckResult::UpgradeStarted);
     downloader->UpgradeVersion(server, bundleVersionDic);
     return true;
 }

@@ -48,6 +48,24 @@ public:
     static inline bool UpgradingVersion = false;
     static inline bool IsUpgradeVersionError = false;
 
+    // How the last CheckVersion ended: CheckVersion answers false alike for content that is up to
+    // date and for content it could not check, and scripts tell the two apart here.
+    enum class eCheckResult : int32_t {
+        None = 0,            // no check yet
+        UpToDate = 1,        // the remote main CRC is the local one
+        UpgradeStarted = 2,  // CheckVersion answered true
+        NoManifest = 3,      // no local manifest to compare with (content without bundles)
+        Unreachable = 4,     // no answer within TimeOut, or a network or HTTP error
+        Refused = 5,         // the remote manifest was refused: unsigned, a bad signature, an older
+                             // revision, or damaged (CheckVersion raised the error too)
+        Failed = 6,          // the check could not be finished here: the fetched manifest could not
+                             // be stored, or the local manifest lacks "AssetBundles"
+    };
+    static inline eCheckResult LastCheckResult = eCheckResult::None;
+    // Why, for NoManifest, Unreachable, Refused and Failed: the reason CheckVersion logged or raised,
+    // without its "CheckVersion: "; empty for the others.
+    static inline std::string LastCheckReason;
+
     // Also finishes or drops an interrupted upgrade first, and repairs damaged local state: a local
     // manifest that is not a whole manifest, not a file, or names a downloaded bundle that is
     // missing or of the wrong size is set aside (or dropped) and the packaged manifest is used.
@@ -92,8 +110,13 @@ public:
 
 private:
     // The fetched manifest bundle's bytes, or nothing when the fetch failed, timed out or (with a
-    // key) the signature is missing or wrong; the reason is logged.
+    // key) the signature is missing or wrong; the reason is logged and recorded.
     std::optional<std::string> fetchRemoteManifest();
+    // CheckVersion's steps; sets `onError` to what an error it raises means for LastCheckResult.
+    bool checkVersion(eCheckResult& onError);
+    // Records how the check ended; the reason of Unreachable is logged as a warning, that of
+    // Refused and Failed as an error.
+    static void conclude(eCheckResult result, std::string reason = {});
 
     static VersionDic loadAtStart(int32_t packagedRevision);
 

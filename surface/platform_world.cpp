@@ -42,6 +42,7 @@ void RegisterPlatformWorld(bind::Module& host) {
         .StaticProperty("time", [] { return Time::time(); })
         .StaticProperty("unscaledTime", [] { return Time::unscaledTime(); })
         .StaticProperty("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); })
+        .StaticProperty("wallClockSinceStartup", [] { return Time::wallClockSinceStartup(); })
         .StaticProperty("frameCount", [] { return Time::frameCount(); })
         .StaticProperty("fixedDeltaTime", [] { return Time::fixedDeltaTime(); })
         .StaticProperty("timeScale", [] { return Time::timeScale(); }, [](double scale) { Time::SetTimeScale(scale); });

@@ -379,7 +379,11 @@ void Pack(const PackRequest& request) {
     const Plan plan = bundled ? planBundles(src, files) : Plan{};
     std::unique_ptr<ManifestSigner> signer;
     if (!request.signKey.empty()) {
-        signer = std::make_unique<ManifestSigner>(request.signKey);
+        try {
+            signer = std::make_unique<ManifestSigner>(request.signKey);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string("pack: ") + e.what());
+        }
         if (!settings.HotUpdatePublicKey.empty() && settings.HotUpdatePublicKey != signer->PublicKeyHex())
             throw std::runtime_error("pack: the signing key does not match HotUpdatePublicKey in build.json");
     }

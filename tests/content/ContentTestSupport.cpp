@@ -136,6 +136,8 @@ Booted::Booted(const fs::path& content, const fs::path& data, platform::Platform
     main->AddComponent<GameMain>(location);
     BundleVersion::UpgradingVersion = false;
     BundleVersion::IsUpgradeVersionError = false;
+    BundleVersion::LastCheckResult = BundleVersion::eCheckResult::None;
+    BundleVersion::LastCheckReason.clear();
     world->RunFrame();
 }
 

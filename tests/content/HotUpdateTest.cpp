@@ -510,6 +510,53 @@ TEST_F(HotUpdate, UnsignedRemoteContentIsRefusedOnDevicesUnlessTheBuildAllowsIt)
     EXPECT_EQ(Label(), "two");
 }
 
+// CheckVersion answers false alike for content that is up to date and for content it could not
+// check; LastCheckResult says which, and LastCheckReason why (the reason logged or raised).
+TEST_F(HotUpdate, TheLastCheckSaysHowItEnded) {
+    using R = BundleVersion::eCheckResult;
+    Nginx nginx(served());
+    Nginx same(v1() / "hotupdate");
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    struct Case {
+        const char* what;
+        std::function<void()> boot;
+        bool started;
+        R result;
+        std::string reason;  // its beginning
+    };
+    const std::vector<Case> cases = {
+        {"the same content", [&] { Boot(same.Url()); }, false, R::UpToDate, ""},
+        {"no answer", [&] { Boot(closed); }, false, R::Unreachable, closed + "/AssetBundles/1/Android/versioninfo.ab: "},
+        {"a bad key", [&] { Boot(nginx.Url(), PlatformKind::Android, "12ab"); }, false, R::Refused,
+         "HotUpdatePublicKey is not 64 hexadecimal digits; the remote manifest is refused"},
+        {"no local manifest", [&] { Boot(nginx.Url()); BundleVersion::bundleVersionDic = {}; }, false, R::NoManifest,
+         "there is no local bundle manifest"},
+        {"new content", [&] { Boot(nginx.Url()); }, true, R::UpgradeStarted, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data());
+        c.boot();
+        BundleVersion::Instance()->TimeOut = 0.5f;
+        EXPECT_EQ(BundleVersion::LastCheckResult, R::None) << "no check yet";
+        EXPECT_EQ(BundleVersion::Instance()->CheckVersion(), c.started);
+        EXPECT_EQ(BundleVersion::LastCheckResult, c.result);
+        EXPECT_TRUE(BundleVersion::LastCheckReason.starts_with(c.reason) && c.reason.empty() == BundleVersion::LastCheckReason.empty())
+            << BundleVersion::LastCheckReason;
+        if (c.result == R::Unreachable || c.result == R::Refused)
+            EXPECT_TRUE(log.Contains("CheckVersion: " + BundleVersion::LastCheckReason)) << log.Text();
+    }
+    boot->UntilUpgradeEnds();
+
+    // A damaged remote manifest raises, and the reason is the error's.
+    WriteFile(remote("versioninfo.ab"), "junk");
+    fs::remove_all(data());
+    Boot(nginx.Url());
+    EXPECT_THROW(BundleVersion::Instance()->CheckVersion(), std::runtime_error);
+    EXPECT_EQ(BundleVersion::LastCheckResult, R::Refused);
+    EXPECT_EQ(BundleVersion::LastCheckReason, "the remote manifest " + nginx.Url() + "/AssetBundles/1/Android/versioninfo.ab is not a bundle");
+}
+
 class ContentVersion : public HotUpdate {};
 
 TEST_F(ContentVersion, CheckNeedUpgradeComparesTheRemoteVersion) {

@@ -96,6 +96,74 @@ TEST(Watch, ABootThatFailsWaitsForTheFix) {
     EXPECT_EQ(r.status, 0) << "the boot completed in the end\n" << r.Text();
 }
 
+// Fades through the host's own transition. Version one shows, behind the closed curtain, a window
+// whose Init raises; version two waits for data that never comes; each version reports the
+// curtains on the transition canvas and whether touch is on once its transition has ended, and
+// on a file "ping".
+const char* kFadingMain = R"(
+local Gate = require("park.Gate")
+local F = Host.FileHelper
+LuaMain = {}
+local st, reported
+local function report()
+    local ui = Host.UIManager.Instance
+    Host.Logger.Log(Gate.version .. ": curtains " .. ui.Canvas_SceneTransition.transform.childCount .. ", touch " ..
+        tostring(ui.InputDispatcher.activeSelf) .. ", transitioning " .. tostring(st.isTransitioning))
+end
+function LuaMain.InitAndRun()
+    Host.Logger.Log("started " .. Gate.version)
+    local ui = Host.UIManager.Instance
+    ui:Register(Host.UIManager.sUIInfo("Broken", "Assets/UI/Broken.prefab", Host.UIManager.eCanvasLayer.Middle))
+    st = Host.SceneTransition.Instance
+    if Gate.version == "one" then
+        st:Transition("Empty", Host.FadeTransition(0.1, 0.1, true), nil,
+            function(trans) ui:Show("Broken"); trans.dataReadyFlag = true end, nil, false)
+    elseif Gate.version == "two" then
+        st:Transition("Empty", Host.FadeTransition(0.1, 0.1, true), nil,
+            function() Host.Logger.Log("waiting for data") end, nil, false)
+    end
+end
+function LuaMain.Update()
+    if not reported and not st.isTransitioning then reported = true; report() end
+    if F.HasFile("ping") then F.DeleteFile("ping"); report() end
+    if F.HasFile("quit") then Host.Application.Quit() end
+end
+)";
+
+TEST(Watch, AFailedWindowInitOrARestartMidFadeLeavesNoCurtainAndTouchOn) {
+    Project p("watch_fade");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kFadingMain);
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = 'one' }");
+    p.Write("Assets/LuaScript/game.Broken.lua.txt", "return { Init = function(ui) error('the window is broken') end }");
+    p.Write("Assets/UI/Broken.prefab", R"({"name": "Broken", "components": [{"type": "UIBase", "fields": {"luaScript": "game.Broken"}}]})");
+    fs::create_directories(p.data);
+    Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--platform",
+                 "other", "--watch", p.src.string()});
+    int at = run.WaitForLine("Exception: ");
+    ASSERT_GE(at, 0) << run.Text();
+    EXPECT_NE(run.lines()[static_cast<size_t>(at)].find("the window is broken"), std::string::npos) << run.Text();
+    at = run.WaitForLine("Log: one: ", at);
+    ASSERT_GE(at, 0) << run.Text();
+    EXPECT_EQ(run.lines()[static_cast<size_t>(at)], "Log: one: curtains 0, touch true, transitioning false");
+
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = 'two' }");
+    at = run.WaitForLine("Log: waiting for data", at);
+    ASSERT_GE(at, 0) << run.Text();
+    touch(p.data / "ping");
+    at = run.WaitForLine("Log: two: ", at);
+    ASSERT_GE(at, 0) << run.Text();
+    EXPECT_EQ(run.lines()[static_cast<size_t>(at)], "Log: two: curtains 1, touch false, transitioning true");
+
+    // The restart ends the fade that nobody will finish.
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = 'three' }");
+    at = run.WaitForLine("Log: three: ", at);
+    ASSERT_GE(at, 0) << run.Text();
+    EXPECT_EQ(run.lines()[static_cast<size_t>(at)], "Log: three: curtains 0, touch true, transitioning false");
+    touch(p.data / "quit");
+    Result r = run.Wait();
+    EXPECT_EQ(r.status, 0) << r.Text();
+}
+
 // The game's own state, which the console must see.
 const char* kLiveGame = R"(
 LuaMain = {}
