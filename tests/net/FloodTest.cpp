@@ -204,7 +204,8 @@ TEST_F(FloodTest, DroppedBodiesAreHeldBackLikeMessagesAndLoggedOncePerKindASecon
     uint64_t passed = 0;
     while (std::chrono::steady_clock::now() - start < 1500ms) {
         const std::shared_ptr<Protocol> protocol = s.CurrentProtocol();
-        ASSERT_TRUE(WaitFor([&] { return protocol->QueuedCount() >= 2 * limits.dispatchMaxMessages; }));
+        const size_t backlog = 2 * static_cast<size_t>(limits.dispatchMaxMessages);
+        ASSERT_TRUE(WaitFor([&] { return protocol->QueuedCount() >= backlog; }));
         const size_t before = protocol->QueuedCount();
         thisUpdate = 0;
         s.Update(0.016f);
