@@ -33,8 +33,8 @@ struct ProtocolMsg {
 // Bodies that are dropped (no envelope, no handler, a record that does not decode) take their place
 // in the queue and in the budget like delivered ones, so a flood of them is held back the same way.
 struct ProtocolLimits {
-    // Messages and time one ProcessMsg call may spend on handlers (at least one message is always
-    // delivered, so a slow handler still makes progress).
+    // Messages (dropped bodies included) and time one ProcessMsg call may spend (at least one
+    // entry is always passed, so a slow handler still makes progress).
     int32_t dispatchMaxMessages = 1000;
     std::chrono::microseconds dispatchMaxTime{4000};
     // The queue is full at this many messages or this many body bytes, whichever comes first.
