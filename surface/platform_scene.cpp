@@ -262,7 +262,7 @@ void RegisterPlatformScene(bind::Module& host) {
         // From a text asset holding the JSON, or the JSON text itself.
         .Function("SetSkeletonData", [](SkeletonAnimation& a, const TextAsset* asset) {
             if (asset == nullptr) throw std::runtime_error("SkeletonAnimation.SetSkeletonData: no text asset");
-            a.SetSkeletonData(SkeletonData::Parse(asset->text()));
+            a.SetSkeletonData(SkeletonData::Parse(asset->text(), asset->path()));
         })
         .Function("SetSkeletonData", [](SkeletonAnimation& a, const std::string& json) { a.SetSkeletonData(SkeletonData::Parse(json)); })
         .Property("valid", &SkeletonAnimation::valid)

@@ -19,6 +19,7 @@
 #include "content/BundleVersion.h"
 #include "content/HotUpdate.h"
 #include "content/ResEncoder.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/io/Bundle.h"
 #include "platform/io/Checksums.h"
 #include "tools/OutputStage.h"
@@ -59,8 +60,15 @@ void writeAll(const fs::path& file, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+// A JSON source's text, refused when it nests deeper than the host would read it.
+std::string readJsonText(const fs::path& file) {
+    std::string text = readAll(file);
+    platform::CheckJsonDepth(text, "pack: " + file.string());
+    return text;
+}
+
 json readJson(const fs::path& file) {
-    json doc = json::parse(readAll(file), nullptr, false);
+    json doc = json::parse(readJsonText(file), nullptr, false);
     if (doc.is_discarded()) throw std::runtime_error("pack: " + file.string() + " is not valid JSON");
     return doc;
 }
@@ -76,7 +84,7 @@ json readJsonUniqueKeys(const fs::path& file, const std::string& shownName) {
             repeated = parsed.get<std::string>();
         return true;
     };
-    json doc = json::parse(readAll(file), noteKeys, false);
+    json doc = json::parse(readJsonText(file), noteKeys, false);
     if (doc.is_discarded()) throw std::runtime_error("pack: " + file.string() + " is not valid JSON");
     if (!repeated.empty())
         throw std::runtime_error("pack: " + shownName + ": \"" + Printable(repeated) + "\" is named twice");
@@ -232,7 +240,7 @@ std::map<std::string, std::vector<std::string>> dependencies(const fs::path& src
         direct[bundle];
         for (const std::string& asset : assets) {
             if (!carriesReferences(asset)) continue;
-            const json doc = json::parse(readAll(src / asset), nullptr, false);
+            const json doc = json::parse(readJsonText(src / asset), nullptr, false);
             if (doc.is_discarded()) continue;
             std::set<std::string> refs;
             collectReferences(doc, refs);

@@ -11,6 +11,7 @@
 #include "content/ResEncoder.h"
 #include "platform/io/Bundle.h"
 #include "platform/io/Checksums.h"
+#include "tests/support/ChildRun.h"
 #include "tools/Pack.h"
 #include "tools/Signing.h"
 #include "tools/ZipWriter.h"
@@ -260,6 +261,28 @@ TEST_F(PackStep, BundleListErrorsSayWhatIsWrong) {
     s.files["bundles.json"] = R"({"ui.ab": []})";
     EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"),
                 ::testing::HasSubstr("bundles.json: \"ui.ab\" has an empty list of globs; give at least one"));
+}
+
+// Sources nested far deeper than the host reads: the pack stops with one line naming the file
+// (in a child process, where an overflow would show as a signal).
+TEST_F(PackStep, SourcesNestedTooDeepStopThePackNamingTheFile) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"build.json", R"({"Version": )" + deep + "}"},
+        {"bundles.json", R"({"ui.ab": )" + deep + "}"},
+        {"atlases/ui.json", R"({"atlas": "Assets/Atlas/UI.spriteatlas", "sprites": )" + deep + "}"},
+        {"Assets/UI/Main.prefab", R"({"name": "Main", "children": )" + deep + "}"},
+        {"Assets/Common/Shared.mat", R"({"shader": "UI/Default", "properties": {"_Color": )" + deep + "}}"},
+    };
+    for (const auto& [file, text] : cases) {
+        SCOPED_TRACE(file);
+        Source s = Source::Sample(1, "one");
+        s.files[file] = text;
+        const auto result = testing::RunInChild([&] { return packError(s, dir.path / "src", dir.path / "bad"); });
+        EXPECT_TRUE(result.exited) << result.describe();
+        EXPECT_THAT(result.text, ::testing::HasSubstr(file + ": JSON nested deeper than 512 levels")) << result.describe();
+        EXPECT_FALSE(fs::exists(dir.path / "bad"));
+    }
 }
 
 TEST_F(PackStep, AFailedPackLeavesTheOutputAsItWas) {
