@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <chrono>
+#include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "TestSupport.h"
 #include "platform/scene/AudioDecoder.h"
@@ -354,6 +357,52 @@ TEST(AudioDecoder, RefusesWhatItCannotRead) {
     for (const std::string bytes : {std::string("OggS not really"), std::string(64, '\x01')}) {
         EXPECT_THROW(decodeAll(bytes), std::runtime_error);
     }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// SDL's "disk" driver is a real device whose thread pulls the mix and writes it to a file: the
+// window run's path, without a sound card.
+TEST(SoundKitDevice, SdlsAudioThreadPlaysTheMix) {
+    testing::TempDir dir;
+    const auto file = dir.path() / "device.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    const std::vector<int16_t> tone = ramp(4800);
+    {
+        World world(testing::Simulated(kDt));
+        SoundKit& kit = SoundKit::Instance();
+        kit.SetOutput(std::make_unique<SdlAudioOutput>());
+        std::shared_ptr<Sound> sound = kit.PlaySE(clipOf(tone));
+        std::shared_ptr<Sound> second = kit.PlaySE(clipOf(tone));
+        second->source().mute = true;
+        // The main thread keeps changing what the audio thread mixes.
+        for (int i = 0; i < 2000 && sound->source().isPlaying(); ++i) {
+            world.RunFrame();
+            second->source().volume = static_cast<float>(i % 10) / 10;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(sound->source().isPlaying()) << "the device played it out";
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    std::ifstream in(file, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), {});
+    std::vector<int16_t> left;
+    for (size_t at = 0; at + 4 <= b.size(); at += 4) {
+        int16_t v;
+        std::memcpy(&v, b.data() + at, 2);
+        left.push_back(v);
+    }
+    const auto first = std::find_if(left.begin(), left.end(), [](int16_t v) { return v != 0; });
+    ASSERT_GE(std::distance(first, left.end()), static_cast<std::ptrdiff_t>(tone.size())) << "the whole clip came out";
+    EXPECT_TRUE(std::equal(tone.begin(), tone.end(), first));
 }
 
 }  // namespace
