@@ -4,7 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/core/Log.h"
 #include "platform/scene/AudioDecoder.h"
 
 namespace platform {
@@ -23,6 +22,7 @@ struct AudioMixer::Voice {
     int64_t sinceRewind = 0;   // frames decoded since the decoder last started over
     double pos = 0;            // the clip frame being played, with its fraction
     bool done = false, reported = false;
+    std::string problem;       // why the clip could not be decoded, until reported
 
     int64_t decodedUpTo() const { return bufStart + static_cast<int64_t>(buf.size() / 2); }
 
@@ -61,10 +61,10 @@ struct AudioMixer::Voice {
 AudioMixer::AudioMixer() = default;
 AudioMixer::~AudioMixer() = default;
 
-std::vector<uint64_t> AudioMixer::Sync(const std::vector<VoiceState>& sounds) {
+AudioMixer::Report AudioMixer::Sync(const std::vector<VoiceState>& sounds) {
     std::lock_guard lock(mutex_);
     std::map<uint64_t, std::unique_ptr<Voice>> next;
-    std::vector<uint64_t> finished;
+    Report report;
     for (const VoiceState& s : sounds) {
         auto it = voices_.find(s.id);
         std::unique_ptr<Voice> v;
@@ -80,15 +80,17 @@ std::vector<uint64_t> AudioMixer::Sync(const std::vector<VoiceState>& sounds) {
                 v->restart();
             }
         }
+        if (!v->problem.empty()) report.problems.push_back(std::move(v->problem));
+        v->problem.clear();
         if (v->done && !v->reported) {
-            finished.push_back(s.id);
+            report.finished.push_back(s.id);
             v->reported = true;
         }
         v->state = s;
         next.emplace(s.id, std::move(v));
     }
     voices_ = std::move(next);
-    return finished;
+    return report;
 }
 
 void AudioMixer::Render(int16_t* out, size_t frames) {
@@ -108,7 +110,7 @@ void AudioMixer::mixVoice(Voice& v, float* into, size_t frames) {
         try {
             v.decoder = AudioDecoder::Open(v.state.clip);
         } catch (const std::exception& e) {
-            Log::Warning(std::string("SoundKit: ") + e.what());
+            v.problem = std::string("SoundKit: ") + e.what();
             v.done = true;
             return;
         }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/io/Assets.h"
@@ -40,9 +41,13 @@ public:
     AudioMixer();
     ~AudioMixer();
 
-    // Makes the voices those of `sounds` (voices of sounds not among them go) and answers the ids
-    // of the sounds that played out since the last call.
-    std::vector<uint64_t> Sync(const std::vector<VoiceState>& sounds);
+    struct Report {
+        std::vector<uint64_t> finished;     // the sounds that played out since the last Sync
+        std::vector<std::string> problems;  // clips that could not be decoded, one line each
+    };
+    // Makes the voices those of `sounds` (voices of sounds not among them go). The mixing thread
+    // logs nothing itself: what it met is handed back here, to be logged on the main thread.
+    Report Sync(const std::vector<VoiceState>& sounds);
     // Mixes the next `frames` frames into `out` (left, right, ...).
     void Render(int16_t* out, size_t frames);
 

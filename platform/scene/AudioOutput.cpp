@@ -121,7 +121,12 @@ bool SdlAudioOutput::open(AudioMixer& mixer) {
         want.samples = 1024;
         want.userdata = &mixer;
         want.callback = [](void* mixer, Uint8* stream, int bytes) {
-            static_cast<AudioMixer*>(mixer)->Render(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
+            // Nothing may unwind into SDL's thread: a mix that failed (out of memory) is silence.
+            try {
+                static_cast<AudioMixer*>(mixer)->Render(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
+            } catch (...) {
+                std::memset(stream, 0, static_cast<size_t>(bytes));
+            }
         };
         // SDL converts the mix to whatever the device takes.
         SDL_AudioSpec have{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Log.h"
 #include "platform/core/RunContext.h"
 #include "platform/scene/AudioMixer.h"
 #include "platform/scene/AudioOutput.h"
@@ -154,7 +155,9 @@ void SoundKit::tickMixed(double clock, bool focused) {
     };
     if (bgm_) add(*bgm_, !focused);
     for (const auto& s : playing_) add(*s, false);
-    for (uint64_t id : mixer_->Sync(states)) {
+    const AudioMixer::Report report = mixer_->Sync(states);
+    for (const std::string& problem : report.problems) Log::Warning(problem);
+    for (uint64_t id : report.finished) {
         if (bgm_ && bgm_->id_ == id) bgm_->source().Stop();
         for (const auto& s : playing_)
             if (s->id_ == id) s->source().Stop();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "platform/core/RunContext.h"
 #include "platform/scene/AudioDecoder.h"
 #include "platform/scene/AudioMixer.h"
 #include "platform/scene/AudioOutput.h"
@@ -234,8 +235,11 @@ TEST(SoundKitMix, EffectsEndWhenTheMixerPlayedThemOut) {
             muted->source().mute = true;  // silent, but it still takes its time
         }
         if (f == 2) EXPECT_TRUE(muted->source().isPlaying()) << "750 of 1200 frames played";
-        if (f == 4) EXPECT_FALSE(muted->source().isPlaying());
-        if (f == 4) EXPECT_TRUE(kit.playingSounds().empty());
+        if (f == 4) {
+            EXPECT_FALSE(muted->source().isPlaying());
+            EXPECT_TRUE(kit.playingSounds().empty());
+            EXPECT_FALSE(RunContext::Get().Awake(RunContext::SlotIdOf<SoundKit>())) << "an idle kit dozes";
+        }
     });
 }
 
