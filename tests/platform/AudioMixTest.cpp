@@ -234,7 +234,9 @@ TEST(SoundKitMix, EffectsEndWhenTheMixerPlayedThemOut) {
             muted = kit.PlaySE(clipOf(ramp(1200)));
             muted->source().mute = true;  // silent, but it still takes its time
         }
-        if (f == 2) EXPECT_TRUE(muted->source().isPlaying()) << "750 of 1200 frames played";
+        if (f == 2) {
+            EXPECT_TRUE(muted->source().isPlaying()) << "750 of 1200 frames played";
+        }
         if (f == 4) {
             EXPECT_FALSE(muted->source().isPlaying());
             EXPECT_TRUE(kit.playingSounds().empty());
@@ -350,15 +352,18 @@ TEST(AudioDecoder, DecodesOggVorbisAndMp3) {
                 co += pcm[2 * i] * std::cos(2 * M_PI * hz * i / 44100.0);
             }
             const double strength = std::hypot(s, co) / frames;
-            if (hz == 440.0) best = strength;
-            else EXPECT_GT(best, 10 * strength) << c.encoder;
+            if (hz == 440.0) {
+                best = strength;
+            } else {
+                EXPECT_GT(best, 10 * strength) << c.encoder;
+            }
         }
         EXPECT_EQ(pcm[0], pcm[1]) << c.encoder << ": mono on both sides";
     }
 }
 
 TEST(AudioDecoder, RefusesWhatItCannotRead) {
-    for (const std::string bytes : {std::string("OggS not really"), std::string(64, '\x01')}) {
+    for (const std::string& bytes : {std::string("OggS not really"), std::string(64, '\x01')}) {
         EXPECT_THROW(decodeAll(bytes), std::runtime_error);
     }
 }
