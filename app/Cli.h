@@ -37,6 +37,7 @@ struct RunOptions {
         std::string file;
     };
     std::vector<Screenshot> screenshots;  // --screenshot N:FILE.png, repeatable
+    std::string audioOut;  // --audio-out FILE.wav: the mix goes there instead of a device
 };
 
 struct PackOptions {

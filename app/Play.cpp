@@ -4,8 +4,11 @@
 
 #include "platform/core/Log.h"
 #include "platform/io/Device.h"
+#include "platform/scene/AudioOutput.h"
+#include "platform/scene/SoundKit.h"
 #include "platform/widgets/Screen.h"
 #include "platform/world/Application.h"
+#include "platform/world/Time.h"
 #include "platform/world/World.h"
 #include "render/FrameRenderer.h"
 #include "render/ScreenCapture.h"
@@ -26,6 +29,17 @@ void PlayFrames(platform::World& world, const RunOptions& options, const std::fu
             throw UsageError(e.what());
         }
     }
+    // A headless run is silent unless its mix goes into a file; a window run plays it on the device.
+    platform::SoundKit& sound = platform::SoundKit::Instance();
+    if (!options.audioOut.empty()) {
+        try {
+            sound.SetOutput(std::make_unique<platform::WavFileOutput>(options.audioOut));
+        } catch (const std::runtime_error& e) {
+            throw UsageError(std::string("--audio-out: ") + e.what());
+        }
+    } else if (window) {
+        sound.SetOutput(std::make_unique<platform::SdlAudioOutput>());
+    }
     // Made on first use: a headless run that takes no picture never loads a font.
     std::unique_ptr<render::FrameRenderer> renderer;
     auto draw = [&]() -> render::FrameRenderer& {
@@ -39,6 +53,8 @@ void PlayFrames(platform::World& world, const RunOptions& options, const std::fu
             platform::Application::Quit();
             break;
         }
+        // The scripts hear of it, and the music holds, while another window has the focus.
+        if (window) world.SetFocus(window->focused());
         world.RunFrame();
         ++frame;
         for (const auto& shot : options.screenshots)
@@ -47,6 +63,7 @@ void PlayFrames(platform::World& world, const RunOptions& options, const std::fu
         if (window) window->Present(draw());
         if (betweenFrames && !betweenFrames()) break;
     }
+    platform::SoundKit::Instance().FinishOutput(platform::Time::realtimeSinceStartup());
     for (const auto& shot : options.screenshots)
         if (shot.frame > frame) platform::Log::Warning("screenshot " + shot.file + ": the run ended at frame " + std::to_string(frame));
 }

@@ -282,7 +282,11 @@ void RegisterPlatformScene(bind::Module& host) {
         .Property("pitch", [](const Sound& s) { return s.source().pitch; }, [](Sound& s, float v) { s.source().pitch = v; })
         .Property("panStereo", [](const Sound& s) { return s.source().panStereo; },
                   [](Sound& s, float v) { s.source().panStereo = v; })
+        .Property("loop", [](const Sound& s) { return s.source().loop; }, [](Sound& s, bool v) { s.source().loop = v; })
+        .Property("mute", [](const Sound& s) { return s.source().mute; }, [](Sound& s, bool v) { s.source().mute = v; })
         .Property("isPlaying", [](const Sound& s) { return s.source().isPlaying(); })
+        .Function("Pause", [](Sound& s) { s.source().Pause(); })
+        .Function("Resume", [](Sound& s) { s.source().Resume(); })
         .Function("Stop", [](Sound& s) { s.source().Stop(); });
     host.Class<SoundKit>("SoundKit")
         .StaticFunction("PlaySE", [](std::shared_ptr<AudioClip> clip, std::optional<float> volume) {
