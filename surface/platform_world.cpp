@@ -25,6 +25,7 @@ std::vector<platform::Vector3> corners(const std::array<platform::Vector3, 4>& a
 }  // namespace
 
 void RegisterPlatformWorld(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
 
     host.Class<Application>("Application")

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/InvalidValue.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/world/GameObject.h"
@@ -155,7 +156,8 @@ bool Collider2D::IsTouching(const Collider2D* other) const {
 // ---- shapes -------------------------------------------------------------------------------------
 
 void BoxCollider2D::SetSize(Vector2 size) {
-    if (!(size.x > 0 && size.y > 0)) throw std::invalid_argument("BoxCollider2D.size must be positive in x and y");
+    if (!(size.x > 0 && size.y > 0))
+        ThrowInvalidValue("BoxCollider2D.size", "(" + NumberText(size.x) + ", " + NumberText(size.y) + ") is not positive in x and y");
     size_ = size;
     Rebuild();
 }
@@ -169,7 +171,7 @@ std::unique_ptr<b2Shape> BoxCollider2D::makeShape(const ShapeFrame& frame) const
 }
 
 void CircleCollider2D::SetRadius(float radius) {
-    if (!(radius > 0)) throw std::invalid_argument("CircleCollider2D.radius must be positive");
+    if (!(radius > 0)) ThrowInvalidValue("CircleCollider2D.radius", NumberText(radius) + " is not positive");
     radius_ = radius;
     Rebuild();
 }
@@ -183,10 +185,11 @@ std::unique_ptr<b2Shape> CircleCollider2D::makeShape(const ShapeFrame& frame) co
 
 void PolygonCollider2D::SetPoints(std::vector<Vector2> points) {
     if (points.size() < 3 || points.size() > static_cast<size_t>(b2_maxPolygonVertices))
-        throw std::invalid_argument("PolygonCollider2D.points must hold 3 to " + std::to_string(b2_maxPolygonVertices) + " points");
+        ThrowInvalidValue("PolygonCollider2D.points", std::to_string(points.size()) + " points where 3 to " +
+                                                          std::to_string(b2_maxPolygonVertices) + " are needed");
     // Box2D would silently put a unit box in place of an outline with no area.
     if (hullArea2(points) <= 4 * b2_linearSlop * b2_linearSlop)
-        throw std::invalid_argument("PolygonCollider2D.points enclose no area");
+        ThrowInvalidValue("PolygonCollider2D.points", "the points enclose no area");
     points_ = std::move(points);
     Rebuild();
 }
