@@ -32,6 +32,7 @@
 #include "platform/register_platform.h"
 #include "platform/world/Application.h"
 #include "platform/world/SceneManager.h"
+#include "platform/physics/Physics2D.h"
 #include "platform/world/World.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaEnv.h"
@@ -188,6 +189,7 @@ int Run(const RunOptions& options) {
     worldOptions.contentPath = content;
     worldOptions.writablePath = data;
     platform::World world(worldOptions);
+    platform::Physics2D::SetLimits(modules.physics);
 
     platform::DeviceFacts facts;
     facts.platformKind = options.platform;

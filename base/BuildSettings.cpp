@@ -100,6 +100,10 @@ const Key kKeys[] = {
     {.name = "HotUpdateMaxConnectionsPerHost", .member = &BS::HotUpdateMaxConnectionsPerHost, .least = 1,
      .meaning = "the connections to the hot-update server at once; every download of an upgrade still starts at "
                 "once, and those beyond the cap wait for a connection to come free."},
+    {.name = "PhysicsMaxContacts", .member = &BS::PhysicsMaxContacts, .least = 1,
+     .meaning = "the most 2D contacts (pairs of colliders whose bounds overlap) the physics keeps at once, which bounds "
+                "the time and memory of a step; beyond it a newly overlapping pair passes through until contacts end, "
+                "and a warning is logged."},
 };
 
 std::runtime_error problem(const char* key, const std::string& what) {
