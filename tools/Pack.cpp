@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -138,6 +139,24 @@ struct Plan {
     std::map<std::string, std::string> atlasTable;            // sprite path / tag.spriteatlas -> atlas
 };
 
+// The indexes of the files (sorted) that any of the globs matches, in order. A glob can match only
+// the files that begin with its text before the first wildcard, and those stand together in the
+// sorted list: each glob looks at its own range, not at every file, so a project of one bundle per
+// folder packs in time near linear in the number of bundles.
+std::vector<size_t> matching(const std::vector<std::string>& globs, const std::vector<std::string>& files) {
+    std::vector<size_t> found;
+    for (const std::string& glob : globs) {
+        const std::string_view prefix = std::string_view(glob).substr(0, glob.find_first_of("*?"));
+        auto file = std::lower_bound(files.begin(), files.end(), prefix,
+                                     [](const std::string& f, std::string_view p) { return std::string_view(f) < p; });
+        for (; file != files.end() && file->starts_with(prefix); ++file)
+            if (GlobMatch(glob, *file)) found.push_back(static_cast<size_t>(file - files.begin()));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
     Plan plan;
     const json doc = readJsonUniqueKeys(src / "bundles.json", "bundles.json");
@@ -158,9 +177,8 @@ Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
             patterns.push_back(g.get<std::string>());
         }
         std::vector<std::string>& assets = plan.bundles[name];
-        for (const std::string& file : files) {
-            if (!std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return GlobMatch(p, file); }))
-                continue;
+        for (const size_t i : matching(patterns, files)) {
+            const std::string& file = files[i];
             auto [it, added] = plan.bundleOf.emplace(file, name);
             if (!added) throw std::runtime_error("pack: " + file + " is matched by the bundles " + it->second + " and " + name);
             assets.push_back(file);

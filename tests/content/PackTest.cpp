@@ -72,6 +72,25 @@ TEST_F(PackStep, LaysOutBundlesForThePackagedDataAndEveryPlatformFolder) {
     EXPECT_EQ(*version->ReadEntry("Assets/GameVersionInfo.txt"), "3\n");
 }
 
+// Globs of one bundle that overlap, start with a wildcard or match nothing give each asset once,
+// in path order, beside a bundle that sorts between their matches.
+TEST_F(PackStep, EachAssetOfABundleIsTakenOnceInPathOrderWhicheverGlobsMatchIt) {
+    Source s;
+    s.files["build.json"] = R"({"Version": 1})";
+    s.files["Assets/LuaScript/LuaMain.lua.txt"] = "return {}";
+    for (const char* path : {"Assets/UI/b.txt", "Assets/UI/a.txt", "Assets/UI/Deep/c.txt", "Assets/UIx/d.txt", "Assets/Other/b.txt"})
+        s.files[path] = "x";
+    s.files["bundles.json"] = R"({"ui.ab": ["Assets/UI/*.txt", "**/b.txt", "Assets/UI/**", "Assets/None/**"],
+                                  "uix.ab": ["Assets/UIx/**"]})";
+    s.Pack(dir.path / "src", dir.path / "out");
+    auto ui = platform::Bundle::LoadFromFile(dir.path / "out/data/ui.ab");
+    ASSERT_TRUE(ui);
+    EXPECT_THAT(ui->GetAllAssetNames(), ::testing::ElementsAre("Assets/Other/b.txt", "Assets/UI/Deep/c.txt", "Assets/UI/a.txt", "Assets/UI/b.txt"));
+    auto uix = platform::Bundle::LoadFromFile(dir.path / "out/data/uix.ab");
+    ASSERT_TRUE(uix);
+    EXPECT_THAT(uix->GetAllAssetNames(), ::testing::ElementsAre("Assets/UIx/d.txt"));
+}
+
 TEST_F(PackStep, TablesAndDependenciesFollowTheSources) {
     Source::Sample(1, "one").Pack(dir.path / "src", dir.path / "out");
     auto open = [&](const std::string& name) {
