@@ -89,7 +89,7 @@ void checkAssetName(const std::string& path, const std::string& where) {
     const std::string problem = NameProblem(path);
     if (!problem.empty())
         throw std::runtime_error("pack: " + where + "\"" + Printable(path) + "\" " + problem +
-                                 "; asset paths must be UTF-8 without control characters");
+                                 "; asset paths must be UTF-8 without control or invisible characters");
 }
 
 // An asset's bytes as stored: texts scrambled, after making sure they are UTF-8, since scrambling
@@ -162,8 +162,8 @@ Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
     const json doc = readJsonUniqueKeys(src / "bundles.json", "bundles.json");
     if (!doc.is_object()) throw std::runtime_error("pack: bundles.json must be an object from bundle name to globs");
     for (const auto& [name, globs] : doc.items()) {
-        if (!hotupdate::IsSafeBundleName(name) || isReservedName(name))
-            throw std::runtime_error("pack: bundles.json: \"" + name + "\" cannot be a bundle file name");
+        if (!hotupdate::IsSafeBundleName(name) || isReservedName(name) || !NameProblem(name).empty())
+            throw std::runtime_error("pack: bundles.json: \"" + Printable(name) + "\" cannot be a bundle file name");
         std::string lower = name;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         if (lower != name) throw std::runtime_error("pack: bundles.json: bundle names are lower case: \"" + name + "\"");
