@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/core/InvalidValue.h"
+#include "platform/core/Log.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/world/GameObject.h"
@@ -40,6 +41,15 @@ float hullArea2(std::vector<Vector2> p) {
     return std::fabs(area);
 }
 
+// Whether every point of the shape, in its body's frame, is finite and within kMaxMagnitude.
+bool withinReach(const b2Shape& shape) {
+    b2AABB box;
+    shape.ComputeAABB(&box, b2Transform(b2Vec2(0, 0), b2Rot(0)), 0);
+    for (const float v : {box.lowerBound.x, box.lowerBound.y, box.upperBound.x, box.upperBound.y})
+        if (!std::isfinite(v) || std::fabs(v) > kMaxMagnitude) return false;
+    return true;
+}
+
 }  // namespace
 
 Collider2D::Collider2D() = default;
@@ -64,14 +74,22 @@ void Collider2D::attach() {
         const Vector3 p = transform().position();
         frame.position = body->GetLocalPoint(b2Vec2(p.x, p.y));
         frame.angle = ZAngle(transform().rotation()) - body->GetAngle();
-    } else {
+    }
+    const std::unique_ptr<b2Shape> shape = makeShape(frame);
+    if (!withinReach(*shape)) {
+        // Sizes and scales within the limit of each may still multiply beyond it; Box2D's mass and
+        // contact sums over such a shape overflow to NaN and carry it into every body it touches.
+        Log::Error("Collider2D on \"" + gameObject()->name() + "\": the shape, scaled, reaches beyond " +
+                   NumberText(kMaxMagnitude) + "; it takes no part in the physics");
+        return;
+    }
+    if (rb == nullptr) {
         b2BodyDef def;
         def.type = b2_staticBody;
         def.userData.pointer = reinterpret_cast<uintptr_t>(this);
         ownBody_ = scene.CreateBody(def, transform());
         body = ownBody_;
     }
-    const std::unique_ptr<b2Shape> shape = makeShape(frame);
     b2FixtureDef def;
     def.shape = shape.get();
     def.density = 1;

@@ -230,6 +230,24 @@ TEST(Physics2D, BadShapesAndMassesAreRefused) {
     }
 }
 
+// A size and a scale each within bounds may multiply beyond them: such a collider stays out of the
+// physics, with an error, instead of turning its neighbours' positions into NaN.
+TEST(Physics2D, AColliderScaledBeyondReachTakesNoPartAndItsNeighboursStayFinite) {
+    World world(Simulated(kStep));
+    testing::LogCapture log;
+    auto giant = GameObject::Create("Giant");
+    giant->transform().localScale = {1e9f, 1e9f, 1};
+    giant->AddComponent<BoxCollider2D>()->SetSize({1e9f, 1e9f});
+    giant->AddComponent<Rigidbody2D>();
+    auto crate = box("Crate", {0, 3}, {1, 1});
+    crate->AddComponent<Rigidbody2D>();
+    world.Run(20);
+    EXPECT_TRUE(log.contains(LogType::Error, "Collider2D on \"Giant\": the shape, scaled, reaches beyond 1e+09"));
+    EXPECT_EQ(Physics2D::OverlapPoint({100, 100}), nullptr);
+    const Vector3 p = crate->transform().position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && p.y < 3) << p.x << ", " << p.y;
+}
+
 // A heap of overlapping bodies keeps at most the limit of contacts however long it lies there,
 // says so once per heap, and the bodies still fall and rest on what they did meet.
 TEST(Physics2D, OverlappingHeapsKeepNoMoreContactsThanTheLimitAndWarnOncePerHeap) {
