@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace tavimoor::app {
 
@@ -22,7 +23,8 @@ const char* const kRunUsage =
     "  --project DIR         the authoring project folder of the editor-only table reads\n"
     "  --fail-on-error       end with status 4 at the first Error, Assert or Exception message\n"
     "  --watch SRC           re-pack changed sources and restart the scripts (editor kinds and other)\n"
-    "  --console [PORT]      evaluate Lua lines from standard input, or from 127.0.0.1:PORT\n"
+    "  --console [PORT]      evaluate Lua lines from standard input, or from 127.0.0.1:PORT (clients\n"
+    "                        first send the run's token: TAVIMOOR_TOKEN, or the one shown at start)\n"
     "  --profile FILE.json   write a trace of the frame phases in the Chrome trace-event format\n"
     "  --profile-lua         with --profile: sample the script functions into the trace\n"
     "  --window              play in a desktop window with the mouse and keyboard\n"
@@ -36,7 +38,7 @@ const char* const kPackUsage =
     "  SRC                   the source tree: Assets/..., build.json, bundles.json, atlases/\n"
     "  OUT                   the content directory to write\n"
     "  --clean               remove OUT first\n"
-    "  --sign-key FILE       sign the hot-update manifest with this Ed25519 private key (PEM)\n";
+    "  --sign-key FILE       sign the hot-update manifests and version file with this Ed25519 private key (PEM)\n";
 
 const char* const kNewUsage =
     "usage: tavimoor new DIR\n"
@@ -46,16 +48,33 @@ const char* const kSurfaceUsage =
     "usage: tavimoor surface\n"
     "  (no options)          print the registered script surface as Markdown\n";
 
+const char* const kPublicKeyUsage =
+    "usage: tavimoor public-key FILE\n"
+    "  FILE                  an Ed25519 private key (PEM), as pack --sign-key takes it: prints its public\n"
+    "                        half as 64 hexadecimal digits, the value of HotUpdatePublicKey in build.json\n";
+
 const char* const kCommands =
     "usage: tavimoor COMMAND [options]\n"
     "  run --content DIR     play a content directory\n"
     "  pack SRC OUT          build a content directory from a source tree\n"
     "  new DIR               write a minimal game source tree\n"
     "  surface               print the script surface as Markdown\n"
+    "  public-key FILE       print the public key of a signing key, for HotUpdatePublicKey\n"
     "  help [COMMAND]        this text, or the options of one command\n"
     "tavimoor COMMAND --help lists the options of a command.\n";
 
 bool isHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+
+// Each command's name with its usage text.
+const std::pair<const char*, const char*> kCommandUsages[] = {
+    {"run", kRunUsage}, {"pack", kPackUsage}, {"new", kNewUsage}, {"surface", kSurfaceUsage}, {"public-key", kPublicKeyUsage},
+};
+
+const char* commandUsage(const std::string& command) {
+    for (const auto& [name, usage] : kCommandUsages)
+        if (command == name) return usage;
+    return nullptr;
+}
 
 bool allDigits(const std::string& word) {
     return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
@@ -64,11 +83,10 @@ bool allDigits(const std::string& word) {
 }  // namespace
 
 std::string Usage(const std::string& command) {
-    if (command == "run") return kRunUsage;
-    if (command == "pack") return kPackUsage;
-    if (command == "new") return kNewUsage;
-    if (command == "surface") return kSurfaceUsage;
-    return std::string(kCommands) + "\n" + kRunUsage + "\n" + kPackUsage + "\n" + kNewUsage + "\n" + kSurfaceUsage;
+    if (const char* usage = commandUsage(command)) return usage;
+    std::string all = kCommands;
+    for (const auto& [name, usage] : kCommandUsages) all.append("\n").append(usage);
+    return all;
 }
 
 namespace {
@@ -228,37 +246,37 @@ PackOptions parsePack(const std::vector<std::string>& args) {
     return o;
 }
 
-NewOptions parseNew(const std::vector<std::string>& args) {
-    if (args.size() != 2 || args[1].empty()) throw UsageError("new: expected one folder name");
-    if (args[1][0] == '-') throw UsageError("new: unknown option \"" + args[1] + "\"");
-    return NewOptions{args[1]};
+// The one file or folder name of `new` and `public-key`.
+std::string singleName(const std::vector<std::string>& args, const char* what) {
+    if (args.size() != 2 || args[1].empty()) throw UsageError(args[0] + ": expected one " + what);
+    if (args[1][0] == '-') throw UsageError(args[0] + ": unknown option \"" + args[1] + "\"");
+    return args[1];
 }
 
 }  // namespace
 
 Command Parse(const std::vector<std::string>& args) {
-    if (args.empty()) throw UsageError("missing command: run, pack, new or surface");
+    if (args.empty()) throw UsageError("missing command: run, pack, new, surface or public-key");
     const std::string& cmd = args[0];
-    const bool command = cmd == "run" || cmd == "pack" || cmd == "new" || cmd == "surface";
-    if (command) {
+    if (commandUsage(cmd) != nullptr) {
         // "--help" anywhere among a command's words asks for its options.
         for (size_t i = 1; i < args.size(); ++i)
             if (isHelp(args[i])) return HelpRequest{cmd};
     }
     if (cmd == "run") return parseRun(args);
     if (cmd == "pack") return parsePack(args);
-    if (cmd == "new") return parseNew(args);
+    if (cmd == "new") return NewOptions{singleName(args, "folder name")};
+    if (cmd == "public-key") return PublicKeyRequest{singleName(args, "key file")};
     if (cmd == "surface") {
         if (args.size() > 1) throw UsageError("surface: takes no options");
         return SurfaceRequest{};
     }
     if (isHelp(cmd) || cmd == "help") {
         if (args.size() > 2) throw UsageError("help: expected at most one command");
-        if (args.size() == 2 && args[1] != "run" && args[1] != "pack" && args[1] != "new" && args[1] != "surface")
-            throw UsageError("help: unknown command \"" + args[1] + "\"");
+        if (args.size() == 2 && commandUsage(args[1]) == nullptr) throw UsageError("help: unknown command \"" + args[1] + "\"");
         return HelpRequest{args.size() == 2 ? args[1] : ""};
     }
-    throw UsageError("unknown command \"" + cmd + "\" (commands: run, pack, new, surface, help)");
+    throw UsageError("unknown command \"" + cmd + "\" (commands: run, pack, new, surface, public-key, help)");
 }
 
 }  // namespace tavimoor::app

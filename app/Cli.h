@@ -50,7 +50,7 @@ struct NewOptions {
     std::string dir;
 };
 
-// Usage of one command ("run", "pack", "new"), or of all of them (empty).
+// Usage of one command ("run", "pack", "new", ...), or of all of them (empty).
 struct HelpRequest {
     std::string command;
 };
@@ -58,7 +58,13 @@ struct HelpRequest {
 // `tavimoor surface`: the registered script surface as Markdown on standard output.
 struct SurfaceRequest {};
 
-using Command = std::variant<RunOptions, PackOptions, NewOptions, HelpRequest, SurfaceRequest>;
+// `tavimoor public-key FILE`: the public half of an Ed25519 signing key (PEM), as the 64 hexadecimal
+// digits build.json's HotUpdatePublicKey takes.
+struct PublicKeyRequest {
+    std::string keyFile;
+};
+
+using Command = std::variant<RunOptions, PackOptions, NewOptions, HelpRequest, SurfaceRequest, PublicKeyRequest>;
 
 // A usage error: one line, naming the cause.
 struct UsageError : std::runtime_error {
@@ -67,7 +73,7 @@ struct UsageError : std::runtime_error {
 
 Command Parse(const std::vector<std::string>& args);
 
-// The usage of every command, or the options of one ("run", "pack", "new"), one line each.
+// The usage of every command, or the options of one ("run", "pack", "new", ...), one line each.
 std::string Usage(const std::string& command = "");
 
 // The exit statuses of `tavimoor` (the scripts may choose any other through Application.Quit).

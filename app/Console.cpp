@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include "platform/core/Log.h"
+#include "script/bind/Watchdog.h"
 
 namespace tavimoor::app {
 
@@ -20,6 +21,9 @@ namespace {
 
 // A line longer than this is not a line someone typed; the client is dropped.
 constexpr size_t kMaxLine = 1 << 20;
+// A client that has not given the token after this many bytes, or this long, is dropped.
+constexpr size_t kMaxTokenLine = 1024;
+constexpr std::chrono::seconds kAdmitTime{10};
 
 bool incomplete(lua_State* L, int status) {
     if (status != LUA_ERRSYNTAX) return false;
@@ -31,6 +35,7 @@ bool incomplete(lua_State* L, int status) {
 
 int traceback(lua_State* L) {
     const char* message = lua_tostring(L, 1);
+    if (bind::CarriesTraceback(message)) return 1;
     if (message == nullptr) {
         if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return 1;
         message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
@@ -56,7 +61,7 @@ int formatResults(lua_State* L) {
 
 }  // namespace
 
-Console::Console(std::optional<uint16_t> port) {
+Console::Console(std::optional<uint16_t> port, const AccessToken* token) : token_(token) {
     if (!port) {
         Peer in;
         in.in = 0;
@@ -66,6 +71,7 @@ Console::Console(std::optional<uint16_t> port) {
         if (in.prompt) send(peers_.back(), "> ");
         return;
     }
+    if (token_ == nullptr) throw std::logic_error("--console: a port needs an access token");
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error(std::string("--console: socket: ") + std::strerror(errno));
     const int on = 1;
@@ -75,7 +81,7 @@ Console::Console(std::optional<uint16_t> port) {
     address.sin_port = htons(*port);
     // Loopback only: whoever reaches the console runs code in the game.
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
         const std::string reason = std::strerror(errno);
         close(listener_);
         throw std::runtime_error("--console: cannot listen on 127.0.0.1:" + std::to_string(*port) + ": " + reason);
@@ -83,7 +89,9 @@ Console::Console(std::optional<uint16_t> port) {
     socklen_t length = sizeof address;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    platform::Log::Info("console: listening on 127.0.0.1:" + std::to_string(port_));
+    const std::string where = "127.0.0.1:" + std::to_string(port_);
+    platform::Log::Info("console: listening on " + where);
+    token_->Announce("console", where);
 }
 
 Console::~Console() {
@@ -112,9 +120,33 @@ void Console::accept() {
         Peer peer;
         peer.in = peer.out = client;
         peer.prompt = true;
+        peer.admitted = false;
+        peer.since = std::chrono::steady_clock::now();
         peers_.push_back(peer);
-        send(peers_.back(), "> ");
     }
+}
+
+// The first line of a client is the token; until it has come the client is sent nothing, and
+// one that gives anything else, or nothing in time, is closed.
+void Console::admit(Peer& peer) {
+    const size_t nl = peer.received.find('\n');
+    bool refused = false;
+    if (nl == std::string::npos) {
+        refused = peer.ended || peer.received.size() > kMaxTokenLine || std::chrono::steady_clock::now() - peer.since > kAdmitTime;
+    } else {
+        std::string_view line(peer.received.data(), nl);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        refused = !token_->Matches(line);
+        peer.received.erase(0, nl + 1);
+        if (!refused) {
+            peer.admitted = true;
+            send(peer, "> ");
+        }
+    }
+    if (!refused) return;
+    platform::Log::Warning("console: a client that did not give the access token was closed");
+    peer.received.clear();
+    peer.broken = true;
 }
 
 void Console::read(Peer& peer) {
@@ -163,6 +195,7 @@ void Console::evaluate(Peer& peer, lua_State* L, const std::string& line) {
     peer.chunk.clear();
     std::string out;
     if (status == LUA_OK) {
+        const bind::ScriptCall watched(L, "console");
         lua_pushcfunction(L, traceback);
         lua_insert(L, -2);
         status = lua_pcall(L, 0, LUA_MULTRET, top + 1);
@@ -194,6 +227,8 @@ void Console::Poll(lua_State* L) {
     if (listener_ >= 0) accept();
     for (Peer& peer : peers_) {
         if (!peer.ended && !peer.broken) read(peer);
+        if (!peer.admitted && !peer.broken) admit(peer);
+        if (!peer.admitted) continue;
         // Lines wait for the environment: the first frames run before the scripts start.
         if (L == nullptr) continue;
         for (size_t nl; (nl = peer.received.find('\n')) != std::string::npos;) {

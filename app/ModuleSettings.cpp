@@ -20,6 +20,7 @@ ModuleSettings ModuleSettings::From(const BuildSettings& s) {
     m.net.queueMaxMessages = static_cast<std::size_t>(s.NetReceiveQueueMaxMessages);
     m.net.queueMaxBytes = static_cast<std::size_t>(s.NetReceiveQueueMaxMB) << 20;
     m.script.memoryLimit = static_cast<std::size_t>(s.ScriptMemoryLimitMB) << 20;
+    m.script.callTimeout = std::chrono::seconds(s.ScriptCallTimeoutSeconds);
     m.services.admobUnitId = s.AdmobUnitId;
     m.services.audienceNetworkPlacementId = s.AudienceNetworkPlacementId;
     m.services.appsFlyerDevKey = s.AppsFlyerDevKey;

@@ -10,6 +10,7 @@
 #include "render/FrameRenderer.h"
 #include "render/ScreenCapture.h"
 #include "render/Window.h"
+#include "script/bind/Watchdog.h"
 
 namespace tavimoor::app {
 
@@ -42,7 +43,7 @@ void PlayFrames(platform::World& world, const RunOptions& options, const std::fu
         ++frame;
         for (const auto& shot : options.screenshots)
             if (shot.frame == frame) draw().WritePng(shot.file, platform::Screen::width(), platform::Screen::height());
-        if (render::ScreenCapture::pendingCount() > 0) render::ScreenCapture::Drain(draw());
+        if (render::ScreenCapture::pendingCount() > 0) render::ScreenCapture::Drain(draw(), bind::Watchdog::StopRequested);
         if (window) window->Present(draw());
         if (betweenFrames && !betweenFrames()) break;
     }

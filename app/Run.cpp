@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/Console.h"
 #include "app/ModuleSettings.h"
@@ -17,6 +18,7 @@
 #include "app/Scenes.h"
 #include "app/SourceWatch.h"
 #include "base/BuildSettings.h"
+#include "base/RunSettings.h"
 #include "boot/GameMain.h"
 #include "config/TextLanguage.h"
 #include "config/UIImageLanguage.h"
@@ -30,17 +32,21 @@
 #include "platform/io/DataDirs.h"
 #include "platform/io/Device.h"
 #include "platform/register_platform.h"
+#include "platform/physics/Physics2D.h"
 #include "platform/world/Application.h"
 #include "platform/world/SceneManager.h"
-#include "platform/physics/Physics2D.h"
+#include "platform/world/Template.h"
 #include "platform/world/World.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaEnv.h"
 #include "script/LuaManager.h"
 #include "script/LuaSampler.h"
+#include "script/bind/Watchdog.h"
 #include "script/pb/pb.h"
 #include "surface/Surface.h"
+#include "tools/Pack.h"
 #include "ui/LogViewer.h"
+#include "ui/SceneTransition.h"
 #include "ui/UIManager.h"
 
 namespace tavimoor::app {
@@ -104,7 +110,11 @@ public:
         errorSeen.store(false);
         caughtSignal.store(0);
         struct sigaction action {};
-        action.sa_handler = [](int signal) { caughtSignal.store(signal); };
+        // The running script call is interrupted too, so that a frame stuck in a script ends.
+        action.sa_handler = [](int signal) {
+            caughtSignal.store(signal);
+            bind::Watchdog::RequestStop(signal);
+        };
         sigemptyset(&action.sa_mask);
         for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
     }
@@ -163,10 +173,13 @@ int Run(const RunOptions& options) {
     const fs::path data = options.data.empty() ? defaultDataDir() : fs::path(options.data);
 
     // The console's port and the trace file are checked before the World touches the data folder.
+    // One access token serves every development server of the run that listens on a port.
+    std::optional<AccessToken> token;
     std::unique_ptr<Console> console;
     if (options.console) {
         try {
-            console = std::make_unique<Console>(options.consolePort);
+            if (options.consolePort) token = AccessToken::ForRun();
+            console = std::make_unique<Console>(options.consolePort, token ? &*token : nullptr);
         } catch (const std::runtime_error& e) {
             throw UsageError(e.what());
         }
@@ -184,11 +197,20 @@ int Run(const RunOptions& options) {
     }
     checkDataDirectory(data);
 
+    // Watches every script call until the World and its scripts are gone.
+    struct WatchdogEnd {
+        ~WatchdogEnd() { bind::Watchdog::End(); }
+    } watchdogEnd;
+    bind::Watchdog::Start(modules.script.callTimeout);
+
     platform::WorldOptions worldOptions;
     worldOptions.fixedDeltaTime = options.dt;
     worldOptions.contentPath = content;
     worldOptions.writablePath = data;
     platform::World world(worldOptions);
+    // Templates find the assets they name where scripts find them: bundles first, as the load type
+    // says, then the packaged resources.
+    platform::SetTemplateAssetLoader(&ResourceManager::Load);
     platform::Physics2D::SetLimits(modules.physics);
 
     platform::DeviceFacts facts;
@@ -216,6 +238,13 @@ int Run(const RunOptions& options) {
     RegisterTransitionComponents();
     RegisterScenes(modules);
 
+    // A watched run rewrites the content as the editor kinds read it (and marks it so); any other
+    // plays it as packed.
+    std::error_code ec;
+    RunSettings::SetContentPacked(options.watch.empty() && !fs::exists(content / tools::kEditorFormMarker, ec));
+    struct PackedOff {
+        ~PackedOff() { RunSettings::SetContentPacked(false); }
+    } packedOff;
     RunEnd end(options);
     struct KeepOff {
         ~KeepOff() { LuaManager::SetKeepRunningScriptsOnFailure(false); }
@@ -225,6 +254,8 @@ int Run(const RunOptions& options) {
         LuaManager::SetKeepRunningScriptsOnFailure(true);
         watch = std::make_unique<SourceWatch>(options.watch, content, resources.Encoder(), [&end] {
             end.ClearBootFailure();
+            // The scripts that ran a transition go: nobody would open its curtain.
+            if (SceneTransition* transition = SceneTransition::Instance()) transition->Abort();
             if (GameMain* game = GameMain::Instance()) game->ReStart();
         });
     }

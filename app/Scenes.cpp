@@ -14,7 +14,6 @@
 #include "platform/world/SceneManager.h"
 #include "script/LuaManager.h"
 #include "services/ServiceProviders.h"
-#include "ui/UiRoot.h"
 
 namespace tavimoor::app {
 
@@ -24,12 +23,13 @@ void RegisterScenes(const ModuleSettings& modules) {
     platform::SceneManager::RegisterBuiltinScene(kFirstScene, [modules] {
         // The log capture comes first, so that it sees everything the boot writes.
         CreateServiceObjects(modules.services, ServiceProviders::Simulated(SimulatedAdModeFromEnvironment(SimulatedAdMode::Fill)));
-        CreateUiRoot();  // windows, the transition curtain and the input dispatcher, for the whole run
+        // The UI root and the built-in scene transition come with GameMain's start steps, once the
+        // bundles the root's template may be in can be read.
         // One location for the run: the scripts move it through GameMain and GameVersion, and the
         // manifest and the downloader make their addresses from it.
         const auto location = std::make_shared<hotupdate::Location>(modules.hotUpdate.location);
         auto main = platform::GameObject::Create("GameMain");
-        main->AddComponent<GameVersion>(location);
+        main->AddComponent<GameVersion>(location, modules.hotUpdate.manifest);
         main->AddComponent<BundleVersion>(location, modules.hotUpdate.manifest);
         main->AddComponent<BundleDownloader>(location, modules.hotUpdate.download);
         main->AddComponent<AtlasLoader>();

@@ -103,11 +103,14 @@ void SourceWatch::writeResource(const std::string& projectPath) {
         return;
     }
     std::string bytes = readFile(src_ / projectPath);
-    if (tools::IsScrambledText(projectPath) && RunSettings::ReadsScrambledContent()) bytes = encoder_.EncodeTxt(bytes);
+    if (ResEncoder::IsScrambledText(projectPath) && RunSettings::ReadsScrambledContent()) bytes = encoder_.EncodeTxt(bytes);
     writeFileAtomically(target, bytes);
 }
 
 void SourceWatch::writeAssetsAsRead() {
+    // Before any asset changes form: a later run must not take them for packed ones.
+    writeFileAtomically(content_ / tools::kEditorFormMarker,
+                        "resources/ holds the assets as the editor platform kinds read them; tavimoor pack packs them again\n");
     std::error_code ec;
     const fs::path assets = src_ / "Assets";
     for (auto it = fs::recursive_directory_iterator(assets, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))

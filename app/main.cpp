@@ -1,7 +1,8 @@
 // tavimoor: `run` plays a content directory headless, `pack` builds one, `new` writes a source
-// tree, `surface` prints the script surface.
+// tree, `surface` prints the script surface, `public-key` the public half of a signing key.
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/SurfaceReference.h"
 #include "tools/NewProject.h"
 #include "tools/Pack.h"
+#include "tools/Signing.h"
 
 int main(int argc, char** argv) {
     using namespace tavimoor;
@@ -31,6 +33,16 @@ int main(int argc, char** argv) {
         }
         if (auto* pack = std::get_if<app::PackOptions>(&command)) {
             tools::Pack({pack->src, pack->out, pack->clean, pack->signKey});
+            return app::kExitOk;
+        }
+        if (auto* key = std::get_if<app::PublicKeyRequest>(&command)) {
+            std::string hex;
+            try {
+                hex = tools::ManifestSigner(key->keyFile).PublicKeyHex();
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(std::string("public-key: ") + e.what());
+            }
+            std::printf("%s\n", hex.c_str());
             return app::kExitOk;
         }
         if (auto* project = std::get_if<app::NewOptions>(&command)) {

@@ -64,8 +64,10 @@ const Key kKeys[] = {
     {.name = "AppsFlyerDevKey", .member = &BS::AppsFlyerDevKey,
      .meaning = "the key of the attribution service (`AppsFlyerObject`)."},
     {.name = "HotUpdatePublicKey", .member = &BS::HotUpdatePublicKey, .type = "text: 64 hexadecimal digits, or `\"\"`",
-     .meaning = "the Ed25519 public key (32 raw bytes in hex) of the hot-update manifest. Set, the host accepts a "
-                "remote manifest only with a valid signature `versioninfo.ab.sig` by the matching private key "
+     .meaning = "the Ed25519 public key (32 raw bytes in hex) of the hot-update manifest and version file, as "
+                "`tavimoor public-key FILE` prints it for the signing key FILE. Set, the host accepts a remote manifest "
+                "or version file only with a valid signature beside it (`versioninfo.ab.sig`, "
+                "`gameversioninfo.ab.sig`) by the matching private key "
                 "(`tavimoor pack --sign-key FILE`, a PEM key as `openssl genpkey -algorithm ed25519` writes it); `pack` "
                 "refuses a signing key that does not match. Empty: remote content is refused on the device platforms "
                 "unless `AllowUnsignedHotUpdate` is true, and accepted unsigned in the authoring editor (see "
@@ -100,6 +102,10 @@ const Key kKeys[] = {
     {.name = "HotUpdateMaxConnectionsPerHost", .member = &BS::HotUpdateMaxConnectionsPerHost, .least = 1,
      .meaning = "the connections to the hot-update server at once; every download of an upgrade still starts at "
                 "once, and those beyond the cap wait for a connection to come free."},
+    {.name = "ScriptCallTimeoutSeconds", .member = &BS::ScriptCallTimeoutSeconds, .least = 0,
+     .meaning = "the longest one call into the scripts (an entry point such as `LuaMain.Update`, a callback, a "
+                "console line) may run; a call still running then is stopped with a script error naming it, and "
+                "the game goes on. 0: calls are not timed."},
     {.name = "PhysicsMaxContacts", .member = &BS::PhysicsMaxContacts, .least = 1,
      .meaning = "the most 2D contacts (pairs of colliders whose bounds overlap) the physics keeps at once, which bounds "
                 "the time and memory of a step; beyond it a newly overlapping pair passes through until contacts end, "

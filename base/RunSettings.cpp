@@ -13,7 +13,7 @@ RunSettings::eResLoadType RunSettings::ResLoadType() {
 
 bool RunSettings::ReadsScrambledContent() {
     const platform::PlatformKind kind = platform::Device::platformKind();
-    return platform::IsDevicePlatform(kind) ||
+    return contentPacked_ || platform::IsDevicePlatform(kind) ||
            (kind == platform::PlatformKind::EditorWindows && useEditorResDecodeTest_);
 }
 
@@ -30,6 +30,7 @@ void RunSettings::Reset() {
     language_ = 0;
     resLoadType_ = eResLoadType::Auto;
     useEditorResDecodeTest_ = false;
+    contentPacked_ = false;
     localizedText_ = nullptr;
 }
 

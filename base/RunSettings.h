@@ -27,8 +27,16 @@ public:
     static bool UseEditorResDecodeTest() { return useEditorResDecodeTest_; }
     static void SetUseEditorResDecodeTest(bool on) { useEditorResDecodeTest_ = on; }
     // Whether scripts, texts and bundles are read in their scrambled device form on this platform:
-    // on the device platforms always, in the editor on Windows when UseEditorResDecodeTest is on.
+    // on the device platforms always, in the editor on Windows when UseEditorResDecodeTest is on,
+    // and on every platform kind while the content is packed (below).
     static bool ReadsScrambledContent();
+
+    // The content directory holds what `tavimoor pack` wrote, the device form, and every platform
+    // kind plays it as a device does: texts unscrambled, bundles opened behind their prefix, assets
+    // from the bundles first. Off (the platform kind alone decides) where the content is written as
+    // the editor kinds read their project: a watched run's.
+    static bool ContentPacked() { return contentPacked_; }
+    static void SetContentPacked(bool packed) { contentPacked_ = packed; }
 
     // The text of a localized-text identifier, from whoever owns the texts (the boot sequence
     // installs the configuration module's rule). Throws std::runtime_error while none is installed.
@@ -41,6 +49,7 @@ private:
     static inline int32_t language_ = 0;
     static inline eResLoadType resLoadType_ = eResLoadType::Auto;
     static inline bool useEditorResDecodeTest_ = false;
+    static inline bool contentPacked_ = false;
     static inline std::function<std::string(const std::string&)> localizedText_;
 };
 

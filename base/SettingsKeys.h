@@ -10,6 +10,8 @@ inline constexpr const char* kOpenSE = "OpenSE";
 inline constexpr const char* kDebugShow = "DebugShow";                    // written, never restored
 inline constexpr const char* kUseEditorResDecodeTest = "UseEditorResDecodeTest";  // written, never restored
 inline constexpr const char* kApplicationVersion = "ApplicationVersion";  // text, as the platform reports it
+// text: the packaged content the local manifest was made from (BundleVersion::PackagedContentId)
+inline constexpr const char* kPackagedContent = "PackagedContent";
 inline constexpr const char* kUpgradeGameFirstTime = "UpgradeGameFirstTime";  // text "OK" while an upgrade is due
 inline constexpr const char* kGameVersion = "GameVersion";            // content version number
 

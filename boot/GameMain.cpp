@@ -1,5 +1,9 @@
 #include "boot/GameMain.h"
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "base/Logger.h"
 #include "base/SettingsKeys.h"
 #include "boot/GameVersion.h"
@@ -13,6 +17,9 @@
 #include "platform/world/GameObject.h"
 #include "platform/world/SceneManager.h"
 #include "script/LuaManager.h"
+#include "ui/SceneTransition.h"
+#include "ui/UIManager.h"
+#include "ui/UiRoot.h"
 
 namespace tavimoor {
 
@@ -51,8 +58,9 @@ GameMain::GameMain(std::shared_ptr<hotupdate::Location> location) : location_(st
     // Neither switch is restored: every run starts with both off.
     debugShow_ = false;
     RunSettings::SetUseEditorResDecodeTest(false);
-    // The editor's default source; elsewhere the load type reads as Auto anyway.
-    RunSettings::SetResLoadType(eResLoadType::Resource);
+    // The editor's default source; elsewhere the load type reads as Auto anyway. Packed content
+    // holds its bundled assets only in the bundles, so the editor kinds look there first too.
+    RunSettings::SetResLoadType(RunSettings::ContentPacked() ? eResLoadType::Auto : eResLoadType::Resource);
 }
 
 GameMain::~GameMain() {
@@ -153,17 +161,33 @@ void GameMain::firstRunInitialisation() {
 
 void GameMain::recordApplicationVersion() {
     const std::string& appVersion = platform::Device::applicationVersion();
-    if (!SettingsStore::HasKey(kApplicationVersion) || SettingsStore::GetString(kApplicationVersion) != appVersion) {
-        // The old version's content goes before the new version is saved, so a run that stops
-        // in between clears it again.
+    // Packed content can change under the same version string (every pack of a game in
+    // development does); the local manifest then names the old bundles' CRCs, which the new
+    // packaged bundles would fail.
+    const std::string packaged = BundleVersion::PackagedContentId();
+    const auto differs = [](const char* key, const std::string& value) {
+        return !SettingsStore::HasKey(key) || SettingsStore::GetString(key) != value;
+    };
+    if (differs(kApplicationVersion, appVersion) || differs(kPackagedContent, packaged)) {
+        // The old content goes before the new version is saved, so a run that stops in between
+        // clears it again.
         BundleVersion::DeleteVersionInfo();
         platform::BundleCache::ClearAll();
         SettingsStore::SetString(kApplicationVersion, appVersion);
+        SettingsStore::SetString(kPackagedContent, packaged);
         SettingsStore::Save();
     }
 }
 
-void GameMain::Start() { startSteps(); }
+void GameMain::Start() {
+    try {
+        startSteps();
+    } catch (const std::exception& e) {
+        // Without its content, UI root or manifest the scripts never start.
+        LuaManager::ReportBootFailure(e.what());
+        throw;
+    }
+}
 
 void GameMain::startSteps() {
     Logger::Log(platform::Device::applicationVersion());
@@ -180,6 +204,22 @@ void GameMain::startSteps() {
 
     BundleVersion::Init();
     BundleLoader::Init();
+    // Where bundles are read as packed, the bundles Init reads are those of the content itself:
+    // without them the scripts would start on content that is not there. (Elsewhere bundles are
+    // not expected to open, and every asset comes from the packaged resources.)
+    if (const std::vector<std::string>& unopened = BundleLoader::UnopenedAtInit();
+        !unopened.empty() && RunSettings::ReadsScrambledContent()) {
+        std::string names;
+        for (const std::string& name : unopened) names += (names.empty() ? "" : ", ") + name;
+        throw std::runtime_error("GameMain: the content cannot be loaded (bundles that did not open: " + names + ")");
+    }
+    // Windows, the transition canvas and the input dispatcher, and a scene transition ready to use
+    // (unless the UI root brought one), for the whole run: made once, and only now, since the
+    // content's own root template may be in a bundle.
+    if (UIManager::Instance() == nullptr) {
+        CreateUiRoot();
+        CreateBuiltInSceneTransition();
+    }
     (void)EditorMode();
     platform::SceneManager::LoadScene("InitData");
 }

@@ -74,7 +74,8 @@ protected:
 private:
     // Chooses the first-run settings; the caller commits them.
     void firstRunInitialisation();
-    // A new application version drops the content kept for the old one and is saved.
+    // A new application version, or packaged content other than last time, drops the content kept
+    // for the old one; the new one is saved.
     void recordApplicationVersion();
     void startSteps();
 

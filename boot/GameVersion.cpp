@@ -9,11 +9,13 @@
 #include "platform/core/Log.h"
 #include "platform/io/Bundle.h"
 #include "platform/io/SettingsStore.h"
-#include "platform/io/WebRequest.h"
 
 namespace tavimoor {
 
-GameVersion::GameVersion(std::shared_ptr<hotupdate::Location> location) : location_(std::move(location)) { instance_ = this; }
+GameVersion::GameVersion(std::shared_ptr<hotupdate::Location> location, hotupdate::ManifestChecks checks)
+    : location_(std::move(location)), checks_(std::move(checks)) {
+    instance_ = this;
+}
 
 GameVersion::~GameVersion() {
     if (instance_ == this) instance_ = nullptr;
@@ -26,16 +28,17 @@ void GameVersion::SetVersion(int32_t version) {
 
 bool GameVersion::CheckNeedUpgrade() {
     const std::string address = location_->GameVersionAddress();
-    auto request = platform::WebRequest::Get(address);
-    if (!hotupdate::WaitForRequests({request.get()}, TimeOut)) {
-        platform::Log::Warning("CheckNeedUpgrade: no answer from " + address + " within " + std::to_string(TimeOut) + " s");
+    // A forged answer would make the next start drop the downloaded content.
+    hotupdate::FetchFailure failure;
+    std::optional<hotupdate::SignedFile> file = hotupdate::FetchSigned(address, kMaxVersionFileBytes, checks_, TimeOut,
+                                                                       "CheckNeedUpgrade", "the remote version file", failure);
+    if (!file) {
+        const std::string line = "CheckNeedUpgrade: " + failure.reason;
+        if (failure.refused) platform::Log::Error(line);
+        else platform::Log::Warning(line);
         return false;
     }
-    if (request->hasError()) {
-        platform::Log::Warning("CheckNeedUpgrade: " + address + ": " + request->error());
-        return false;
-    }
-    std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromMemory(request->takeBytes());
+    std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromMemory(std::move(file->bytes));
     if (!bundle) throw std::runtime_error("CheckNeedUpgrade: " + address + " is not a bundle");
     std::optional<std::string> text = bundle->ReadEntry(kVersionAsset);
     bundle->Unload(true);

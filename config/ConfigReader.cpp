@@ -8,6 +8,7 @@
 #include "base/Logger.h"
 #include "base/RunSettings.h"
 #include "config/TableText.h"
+#include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
 #include "platform/core/Files.h"
 #include "platform/io/Assets.h"
@@ -92,8 +93,8 @@ bool ConfigReader::ReadConfig(const std::string& path) {
         Logger::LogWarning("配置表读取 内容为空：" + path);
         return false;
     }
-    storeRows({}, RunSettings::ReadsScrambledContent() ? &ResourceManager::Current().Encoder() : nullptr, std::move(asset),
-              std::move(blocks));
+    const bool scrambled = RunSettings::ReadsScrambledContent() && ResEncoder::IsScrambledText(path);
+    storeRows({}, scrambled ? &ResourceManager::Current().Encoder() : nullptr, std::move(asset), std::move(blocks));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/RunSettings.h"
 #include "content/BundleLoader.h"
 #include "content/ResourceManager.h"
 #include "platform/io/Device.h"
@@ -20,7 +21,7 @@ void AtlasLoader::OnDisable() {
 
 void AtlasLoader::RequestAtlas(const std::string& tag, const platform::AtlasRequest::Callback& callback) {
     std::string path;
-    if (platform::IsDevicePlatform(platform::Device::platformKind())) {
+    if (platform::IsDevicePlatform(platform::Device::platformKind()) || RunSettings::ContentPacked()) {
         const auto it = BundleLoader::AtlasDic().find(tag + ".spriteatlas");
         if (it == BundleLoader::AtlasDic().end())
             throw std::runtime_error("AtlasLoader: the atlas table has no atlas with the tag " + tag);

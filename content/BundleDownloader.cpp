@@ -94,14 +94,20 @@ BundleDownloader::~BundleDownloader() {
 }
 
 std::shared_ptr<platform::WebRequest> BundleDownloader::Download(const std::string& abName, const Hash128&, uint32_t) {
-    return start(abName, 0);
+    // A bundle is as large as the manifest says; without a size there is no cap fit for it.
+    const BundleVersion::sVersion* row = BundleVersion::bundleVersionDic.find(abName);
+    if (row == nullptr || row->Size <= 0) {
+        platform::Log::Warning("Download: the manifest gives no size for \"" + abName + "\"; it is not fetched");
+        return platform::WebRequest::Refused(location_->FolderAddress() + abName, "the manifest gives no size for " + abName);
+    }
+    return start(abName, row->Size);
 }
 
 std::shared_ptr<platform::WebRequest> BundleDownloader::start(const std::string& abName, int64_t size) {
     const std::string folder = location_->FolderAddress();
     platform::Log::Info("Download URL:" + folder + abName);
     platform::WebRequest::Limits limits;
-    limits.maxBodyBytes = size > 0 ? static_cast<uint64_t>(size) : 0;
+    limits.maxBodyBytes = static_cast<uint64_t>(size);
     limits.minBytesPerSecond = limits_.minBytesPerSecond;
     limits.minRateSeconds = limits_.minRateSeconds;
     return platform::WebRequest::Get(folder + abName, limits);

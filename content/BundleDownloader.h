@@ -42,7 +42,9 @@ public:
     // routine, whose first pass runs before this returns.
     void UpgradeVersion(const BundleVersion::VersionDic& serverBundleVersionDic,
                         const BundleVersion::VersionDic& localBundleVersionDic);
-    // hash and crc are not used: the address is the folder address and the name.
+    // hash and crc are not used: the address is the folder address and the name. The body may be
+    // as large as the manifest in use gives for the bundle; a bundle it gives no size for is not
+    // fetched (the request is done with an error at once).
     std::shared_ptr<platform::WebRequest> Download(const std::string& abName, const Hash128& hash = {}, uint32_t crc = 0);
     // A downloaded bundle, opened with the manifest's CRC; nothing when missing, mismatched, or on
     // a platform that reads no bundles.

@@ -16,10 +16,13 @@ void BundleLoader::Init() {
     manifest.reset();
     abNameDic.clear();
     atlasDic.clear();
+    unopenedAtInit_.clear();
     if (!BundleVersion::HasBundleVersion()) return;
     abNameDic = GetABNameInfo();
     atlasDic = GetAtlasInfo();
     if (std::shared_ptr<platform::Bundle> main = LoadBundle(BundleVersion::kMainBundle)) manifest = main->LoadManifest();
+    for (const auto& [name, bundle] : loadedBundleDic)
+        if (!bundle && BundleVersion::bundleVersionDic.contains(name)) unopenedAtInit_.push_back(name);
 }
 
 NameTable BundleLoader::readTable(const char* asset, const char* bundle) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/NameTable.h"
 #include "platform/io/Assets.h"
@@ -26,6 +27,10 @@ public:
     // Opens once and remembers the result, a failure included, until the next Init.
     static std::shared_ptr<platform::Bundle> LoadBundle(std::string_view abName);
     static const NameTable& AtlasDic() { return atlasDic; }
+    // The bundles that the last Init read its tables and the bundle manifest from, that the version
+    // manifest lists, and that did not open (missing, damaged, not of this content): without them
+    // nothing of the content's bundles can be found.
+    static const std::vector<std::string>& UnopenedAtInit() { return unopenedAtInit_; }
 
     static NameTable GetABNameInfo();
     static NameTable GetAtlasInfo();
@@ -42,6 +47,8 @@ public:
 
 private:
     static NameTable readTable(const char* asset, const char* bundle);
+
+    static inline std::vector<std::string> unopenedAtInit_;
 };
 
 }  // namespace tavimoor

@@ -1,5 +1,6 @@
 #include "content/BundleVersion.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -116,8 +117,9 @@ std::string downloadedBundleProblem(const std::string& name, const BundleVersion
     return {};
 }
 
-std::optional<std::string> readPackagedManifest() {
-    platform::Log::Info("GetVersionInfo streamingAssetsPath");
+std::string keptManifestName(int32_t contentVersion) { return std::to_string(contentVersion) + ".ab.signed"; }
+
+std::optional<std::string> packagedManifestText() {
     const fs::path file = platform::DataDirs::packagedDataPath() / BundleVersion::kManifestBundle;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
@@ -128,7 +130,17 @@ std::optional<std::string> readPackagedManifest() {
     return text;
 }
 
+std::optional<std::string> readPackagedManifest() {
+    platform::Log::Info("GetVersionInfo streamingAssetsPath");
+    return packagedManifestText();
+}
+
 }  // namespace
+
+std::string BundleVersion::PackagedContentId() {
+    const std::optional<std::string> text = packagedManifestText();
+    return text ? platform::ContentHash(*text).ToString() : std::string();
+}
 
 std::optional<int32_t> ParseRevision(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -139,7 +151,41 @@ std::optional<int32_t> ParseRevision(std::string_view text) {
     return value;
 }
 
+std::string BundleVersion::InstalledManifestFile(int32_t contentVersion) {
+    return (platform::DataDirs::writablePath() / UpgradeCommit::kKeptManifestFolder / keptManifestName(contentVersion)).string();
+}
+
+int32_t BundleVersion::installedManifestRevision(int32_t contentVersion, const hotupdate::ManifestChecks& checks) {
+    const std::string file = InstalledManifestFile(contentVersion);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return 0;
+    const auto ignored = [&](const std::string& why) {
+        platform::Log::Error("BundleVersion: the kept manifest " + file + " " + why + "; its revision does not count");
+        return 0;
+    };
+    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxManifestBytes + kMaxSignatureBytes + 32)
+        return ignored("is not a manifest file");
+    const std::optional<std::string> record = readFile(file);
+    const size_t eol = record ? record->find('\n') : std::string::npos;
+    size_t signatureSize = 0;
+    if (eol == std::string::npos ||
+        std::from_chars(record->data(), record->data() + eol, signatureSize).ptr != record->data() + eol ||
+        signatureSize > record->size() - eol - 1)
+        return ignored("is damaged");
+    const std::string_view signature = std::string_view(*record).substr(eol + 1, signatureSize);
+    const std::string_view bytes = std::string_view(*record).substr(eol + 1 + signatureSize);
+    if (!hotupdate::SignatureHolds(checks, bytes, signature)) return ignored("is not signed with this build's key");
+    std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromMemory(std::string(bytes));
+    if (!bundle) return ignored("is damaged");
+    const std::optional<std::string> text = bundle->ReadEntry(kRevisionAsset);
+    bundle->Unload(true);
+    const std::optional<int32_t> revision = text ? ParseRevision(*text) : std::optional<int32_t>(0);
+    return revision ? *revision : ignored("holds no revision number");
+}
+
 BundleVersion::VersionDic BundleVersion::loadAtStart(int32_t packagedRevision) {
+    // What an upgrade of this content version installed counts whatever became of the local files.
+    const int32_t keptRevision = installedManifestRevision(instance_->location_->contentVersion, instance_->checks_);
     const fs::path local = FileHelper::FullPath(kFileName);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(local, ec))) {
@@ -179,7 +225,7 @@ BundleVersion::VersionDic BundleVersion::loadAtStart(int32_t packagedRevision) {
             }
         }
         if (dic) {
-            InstalledRevision = *revision;
+            InstalledRevision = std::max(*revision, keptRevision);
             // An unchanged manifest is not written again.
             if (ToText(*dic) != *bytes) {
                 bundleVersionDic = std::move(*dic);
@@ -190,7 +236,7 @@ BundleVersion::VersionDic BundleVersion::loadAtStart(int32_t packagedRevision) {
         }
     }
     FileHelper::DeleteFile(UpgradeCommit::kRevisionFile);
-    InstalledRevision = packagedRevision;
+    InstalledRevision = std::max(packagedRevision, keptRevision);
     VersionDic dic;
     if (std::optional<std::string> text = readPackagedManifest()) {
         if (!IsWholeManifestText(*text)) {
@@ -251,60 +297,50 @@ uint32_t BundleVersion::GetMainCRC() {
     return v->CRC;
 }
 
-std::optional<std::string> BundleVersion::fetchRemoteManifest() {
-    const std::string address = location_->ManifestAddress();
-    std::optional<std::string> key;
-    if (!checks_.publicKey.empty()) {
-        key = platform::ParseHexKey32(checks_.publicKey);
-        if (!key) {
-            platform::Log::Error("CheckVersion: HotUpdatePublicKey is not 64 hexadecimal digits; the remote manifest is refused");
-            return std::nullopt;
-        }
-    } else if (!platform::IsEditor(platform::Device::platformKind()) && !checks_.allowUnsigned) {
-        // Unsigned remote content is code from anyone on the path to the server.
-        platform::Log::Error("CheckVersion: no HotUpdatePublicKey is set, so the remote content cannot be checked and is "
-                             "refused (build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
-        return std::nullopt;
-    } else if (!warnedUnsigned_) {
-        warnedUnsigned_ = true;
-        platform::Log::Warning("CheckVersion: no HotUpdatePublicKey is set, the remote manifest is accepted without a signature");
-    }
+std::optional<hotupdate::SignedFile> BundleVersion::fetchRemoteManifest() {
+    hotupdate::FetchFailure failure;
+    std::optional<hotupdate::SignedFile> fetched = hotupdate::FetchSigned(
+        location_->ManifestAddress(), kMaxManifestBytes, checks_, TimeOut, "CheckVersion", "the remote manifest", failure);
+    if (!fetched) conclude(failure.refused ? eCheckResult::Refused : eCheckResult::Unreachable, failure.reason);
+    return fetched;
+}
 
-    auto manifest = platform::WebRequest::Get(address, {.maxBodyBytes = kMaxManifestBytes});
-    std::shared_ptr<platform::WebRequest> signature;
-    if (key) signature = platform::WebRequest::Get(address + ".sig", {.maxBodyBytes = kMaxSignatureBytes});
-    if (!hotupdate::WaitForRequests({manifest.get(), signature.get()}, TimeOut)) {
-        platform::Log::Warning("CheckVersion: no answer from " + address + " within " + std::to_string(TimeOut) + " s");
-        return std::nullopt;
+void BundleVersion::conclude(eCheckResult result, std::string reason) {
+    if (!reason.empty()) {
+        const std::string line = "CheckVersion: " + reason;
+        if (result == eCheckResult::Unreachable) platform::Log::Warning(line);
+        else if (result == eCheckResult::Refused || result == eCheckResult::Failed) platform::Log::Error(line);
     }
-    if (manifest->hasError()) {
-        platform::Log::Warning("CheckVersion: " + address + ": " + manifest->error());
-        return std::nullopt;
-    }
-    if (key) {
-        if (signature->hasError()) {
-            platform::Log::Error("CheckVersion: the remote manifest has no signature (" + signature->url() + ": " +
-                                 signature->error() + "); it is refused");
-            return std::nullopt;
-        }
-        if (!platform::VerifyEd25519(*key, manifest->bytes(), signature->bytes())) {
-            platform::Log::Error("CheckVersion: the signature of the remote manifest " + address + " is not valid; it is refused");
-            return std::nullopt;
-        }
-    }
-    return manifest->takeBytes();
+    LastCheckResult = result;
+    LastCheckReason = std::move(reason);
 }
 
 bool BundleVersion::CheckVersion() {
+    eCheckResult onError = eCheckResult::Refused;
+    try {
+        return checkVersion(onError);
+    } catch (const std::exception& e) {
+        // Raised to the script as it is; recorded without logging it a second time.
+        std::string_view reason = e.what();
+        if (reason.starts_with("CheckVersion: ")) reason.remove_prefix(std::string_view("CheckVersion: ").size());
+        LastCheckResult = onError;
+        LastCheckReason = reason;
+        throw;
+    }
+}
+
+bool BundleVersion::checkVersion(eCheckResult& onError) {
     if (bundleVersionDic.empty()) {
         UpgradingVersion = false;
+        conclude(eCheckResult::NoManifest, "there is no local bundle manifest to compare with");
         return false;
     }
-    std::optional<std::string> bytes = fetchRemoteManifest();
-    if (!bytes) {
+    std::optional<hotupdate::SignedFile> fetched = fetchRemoteManifest();
+    if (!fetched) {
         UpgradingVersion = false;
         return false;
     }
+    const std::string* bytes = &fetched->bytes;
 
     // Read from memory first: a manifest that is refused is not stored.
     std::shared_ptr<platform::Bundle> bundle = platform::Bundle::LoadFromMemory(*bytes);
@@ -321,10 +357,12 @@ bool BundleVersion::CheckVersion() {
 
     const sVersion* remoteMain = server.find(kMainBundle);
     if (remoteMain == nullptr) throw std::runtime_error("CheckVersion: the remote manifest has no entry \"AssetBundles\"");
+    onError = eCheckResult::Failed;
     const uint32_t localMain = GetMainCRC();
     if (*revision < InstalledRevision) {
-        platform::Log::Error("CheckVersion: the remote content is revision " + std::to_string(*revision) +
-                             ", older than the installed revision " + std::to_string(InstalledRevision) + "; it is refused");
+        conclude(eCheckResult::Refused, "the remote content is revision " + std::to_string(*revision) +
+                                            ", older than the installed revision " + std::to_string(InstalledRevision) +
+                                            "; it is refused");
         UpgradingVersion = false;
         return false;
     }
@@ -334,19 +372,24 @@ bool BundleVersion::CheckVersion() {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (const std::string error = hotupdate::WriteFileAtomically(file, *bytes, false); !error.empty()) {
-        platform::Log::Error("CheckVersion: " + error);
+        conclude(eCheckResult::Failed, error);
         UpgradingVersion = false;
         return false;
     }
 
     UpgradingVersion = remoteMain->CRC != localMain;
-    if (!UpgradingVersion) return false;
+    if (!UpgradingVersion) {
+        conclude(eCheckResult::UpToDate);
+        return false;
+    }
 
     Logger::Log("UpgradeVersionStart");
     IsUpgradeVersionError = false;
     BundleDownloader* downloader = BundleDownloader::Instance();
     if (downloader == nullptr) throw std::runtime_error("CheckVersion: there is no BundleDownloader");
     pendingRevision_ = *revision;
+    pendingManifest_ = {location_->contentVersion, std::move(*fetched)};
+    conclude(eCheckResult::UpgradeStarted);
     downloader->UpgradeVersion(server, bundleVersionDic);
     return true;
 }
@@ -369,7 +412,15 @@ void BundleVersion::UpgradeVersionComplete(const VersionDic& server) {
             else next.insert(name, updated);
         }
         const int32_t revision = std::max(pendingRevision_, InstalledRevision);
-        if (const std::string error = UpgradeCommit::Commit(changed, ToText(next), revision); !error.empty()) {
+        // The signed manifest is kept with the commit: from then on no lost or damaged local file
+        // can let an older release in.
+        std::string keptName, kept;
+        if (pendingManifest_) {
+            keptName = keptManifestName(pendingManifest_->contentVersion);
+            kept = std::to_string(pendingManifest_->file.signature.size()) + "\n" + pendingManifest_->file.signature +
+                   pendingManifest_->file.bytes;
+        }
+        if (const std::string error = UpgradeCommit::Commit(changed, ToText(next), revision, keptName, kept); !error.empty()) {
             platform::Log::Error("UpgradeVersionComplete: the upgrade cannot be committed: " + error);
             UpgradeVersionError();
             return;
@@ -382,11 +433,13 @@ void BundleVersion::UpgradeVersionComplete(const VersionDic& server) {
         InstalledRevision = revision;
     }
     UpgradingVersion = false;
+    pendingManifest_.reset();
     platform::Log::Info("UpgradeVersionComplete");
     BundleLoader::Init();
 }
 
 void BundleVersion::UpgradeVersionError() {
+    pendingManifest_.reset();
     IsUpgradeVersionError = true;
     UpgradingVersion = false;
     platform::Log::Info("UpgradeVersionFailed");

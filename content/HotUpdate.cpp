@@ -12,6 +12,8 @@
 #include "base/RunSettings.h"
 #include "content/ResEncoder.h"
 #include "content/ResourceManager.h"
+#include "platform/core/Log.h"
+#include "platform/io/Checksums.h"
 #include "platform/io/DataDirs.h"
 #include "platform/io/Device.h"
 #include "platform/io/WebRequest.h"
@@ -69,10 +71,8 @@ std::string Location::GameVersionAddress() const {
 }
 
 std::optional<uint64_t> BundleOffset() {
-    const PlatformKind kind = platform::Device::platformKind();
-    const auto prefix = [] { return ResourceManager::Current().Encoder().BundlePrefixLength(); };
-    if (platform::IsDevicePlatform(kind)) return prefix();
-    if (kind == PlatformKind::EditorWindows) return RunSettings::UseEditorResDecodeTest() ? prefix() : 0;
+    if (RunSettings::ReadsScrambledContent()) return ResourceManager::Current().Encoder().BundlePrefixLength();
+    if (platform::Device::platformKind() == PlatformKind::EditorWindows) return 0;
     return std::nullopt;
 }
 
@@ -122,6 +122,53 @@ std::string WriteFileAtomically(const std::string& path, std::string_view bytes,
         }
     }
     return {};
+}
+
+std::optional<SignedFile> FetchSigned(const std::string& address, uint64_t maxBytes, const ManifestChecks& checks,
+                                      float timeout, std::string_view who, std::string_view what, FetchFailure& failure) {
+    const std::string file(what);
+    const auto fail = [&](bool refused, std::string reason) -> std::optional<SignedFile> {
+        failure = {refused, std::move(reason)};
+        return std::nullopt;
+    };
+    // Platforms without a hot-update location fetch nothing, so there is nothing to refuse.
+    if (address.empty()) return fail(false, "there is no hot-update address on this platform");
+    std::optional<std::string> key;
+    if (!checks.publicKey.empty()) {
+        key = platform::ParseHexKey32(checks.publicKey);
+        if (!key) return fail(true, "HotUpdatePublicKey is not 64 hexadecimal digits; " + file + " is refused");
+    } else if (!platform::IsEditor(platform::Device::platformKind()) && !checks.allowUnsigned) {
+        // Unsigned remote content is code from anyone on the path to the server.
+        return fail(true, "no HotUpdatePublicKey is set, so the remote content cannot be checked and is refused "
+                          "(build.json \"AllowUnsignedHotUpdate\": true accepts it unchecked)");
+    } else {
+        static bool warned = false;
+        if (!warned) {
+            warned = true;
+            platform::Log::Warning(std::string(who) + ": no HotUpdatePublicKey is set, " + file +
+                                   " is accepted without a signature");
+        }
+    }
+
+    auto request = platform::WebRequest::Get(address, {.maxBodyBytes = maxBytes});
+    std::shared_ptr<platform::WebRequest> signature;
+    if (key) signature = platform::WebRequest::Get(address + ".sig", {.maxBodyBytes = kMaxSignatureBytes});
+    if (!WaitForRequests({request.get(), signature.get()}, timeout))
+        return fail(false, "no answer from " + address + " within " + std::to_string(timeout) + " s");
+    if (request->hasError()) return fail(false, address + ": " + request->error());
+    if (key) {
+        if (signature->hasError())
+            return fail(true, file + " has no signature (" + signature->url() + ": " + signature->error() + "); it is refused");
+        if (!platform::VerifyEd25519(*key, request->bytes(), signature->bytes()))
+            return fail(true, "the signature of " + file + " " + address + " is not valid; it is refused");
+    }
+    return SignedFile{request->takeBytes(), signature ? signature->takeBytes() : std::string()};
+}
+
+bool SignatureHolds(const ManifestChecks& checks, std::string_view bytes, std::string_view signature) {
+    if (checks.publicKey.empty()) return true;
+    const std::optional<std::string> key = platform::ParseHexKey32(checks.publicKey);
+    return key && platform::VerifyEd25519(*key, bytes, signature);
 }
 
 bool WaitForRequests(std::initializer_list<platform::WebRequest*> requests, float timeout) {

@@ -59,8 +59,8 @@ struct DownloadLimits {
 std::string ProjectDataFolder();
 
 // The byte offset at which bundle files are opened on this platform (the open content's scrambling
-// prefix on device platforms and while the editor reads the device form), or nothing where bundles
-// are not read at all (editor on macOS, other platforms).
+// prefix wherever content is read in the device form: RunSettings::ReadsScrambledContent), or
+// nothing where bundles are not read at all (otherwise the editor on macOS and other platforms).
 std::optional<uint64_t> BundleOffset();
 
 // A bundle name is used as a file name in the data directories: it must be one plain name, not a
@@ -75,6 +75,28 @@ std::string DownloadDirectory();
 // the rename and the folder after it (for the manifest and the commit record, which a power loss
 // must not leave empty or lose). Answers an error text, empty on success.
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes, bool durable);
+
+// Fetches a remote file of the hot-update location within `timeout` seconds and at most
+// `maxBytes`, with its signature (address + ".sig") when `checks` has a key. Without a key the
+// content is unsigned: refused on device platforms unless allowUnsigned, accepted otherwise with a
+// warning (once per process, prefixed by `who`). Answers the file, or nothing with `failure` set
+// when the fetch failed, timed out, grew past its cap, or was refused; `what` names the file in the
+// reason ("the remote manifest"). Nothing else is logged: the caller reports the failure.
+struct SignedFile {
+    std::string bytes;
+    std::string signature;  // empty without a key
+};
+struct FetchFailure {
+    bool refused = false;  // the content was refused (no key, no or a wrong signature); else unreachable
+    std::string reason;
+};
+std::optional<SignedFile> FetchSigned(const std::string& address, uint64_t maxBytes, const ManifestChecks& checks,
+                                      float timeout, std::string_view who, std::string_view what, FetchFailure& failure);
+// Whether `bytes` come with a valid `signature` under checks' key; true without a key.
+bool SignatureHolds(const ManifestChecks& checks, std::string_view bytes, std::string_view signature);
+
+// The largest signature accepted beside a signed file.
+inline constexpr uint64_t kMaxSignatureBytes = 1024;
 
 // Polls the requests (null ones ignored) until all are done, blocking the calling thread; false,
 // with every request aborted, once `timeout` seconds have passed. The wall clock measures the wait:

@@ -46,6 +46,11 @@ public:
     // it stay changed.
     void EncodeBundle(const std::filesystem::path& directory) const;
 
+    // Whether the asset at a project path is stored scrambled: the ".txt" assets (script modules,
+    // tables and other texts). Every other asset (".bytes", ".json", images, sounds) is stored
+    // and read back as it is. The pack and every reader of stored content go by this one rule.
+    static bool IsScrambledText(std::string_view projectPath) { return projectPath.ends_with(".txt"); }
+
 private:
     char16_t key_ = 0;
     uint64_t prefix_ = 0;

@@ -65,6 +65,8 @@ std::shared_ptr<platform::TextAsset> ResourceManager::LoadText(std::string_view 
     if (!RunSettings::ReadsScrambledContent()) return asset;
     if (asset == nullptr)
         throw std::runtime_error("ResourceManager.LoadText: no text asset at " + std::string(path));
+    // A binary text asset (.bytes, say) was stored as it is.
+    if (!ResEncoder::IsScrambledText(path)) return asset;
     return std::make_shared<platform::TextAsset>(Current().Encoder().DecodeTxt(asset->text()), asset->name(), asset->path());
 }
 

@@ -30,8 +30,9 @@ public:
     static std::shared_ptr<platform::Asset> Load(platform::AssetKind kind, std::string_view path);
 
     static std::shared_ptr<platform::TemplateAsset> LoadTemplate(std::string_view path);
-    // On the platforms that read scrambled content, a new text asset with the unscrambled text;
-    // there a missing asset is an error (there is no text to unscramble).
+    // On the platforms that read scrambled content, a new text asset with the unscrambled text of
+    // a scrambled text (ResEncoder::IsScrambledText), any other asset as stored; there a missing
+    // asset is an error.
     static std::shared_ptr<platform::TextAsset> LoadText(std::string_view path);
     static std::shared_ptr<platform::Sprite> LoadSprite(std::string_view path);
     static std::shared_ptr<platform::SpriteAtlas> LoadAtlas(std::string_view path);

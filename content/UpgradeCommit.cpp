@@ -53,15 +53,18 @@ bool isFile(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
-void removeStalePartials(const fs::path& dir) {
+void removeWithExtension(const fs::path& dir, std::string_view extension) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
     for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-        if (e.path().extension() != ".partial") continue;
+        if (e.path().extension() != extension) continue;
         std::error_code rm;
         fs::remove_all(e.path(), rm);
     }
 }
+
+constexpr std::string_view kStagedSuffix = ".staged";
+std::string keptFolder() { return writable() + "/" + UpgradeCommit::kKeptManifestFolder; }
 
 }  // namespace
 
@@ -101,12 +104,21 @@ std::string UpgradeCommit::FlushFile(const std::string& path) {
     return rc == 0 ? std::string() : "cannot flush " + path + ": " + std::strerror(err);
 }
 
-std::string UpgradeCommit::Commit(const std::vector<std::string>& bundles, std::string_view manifestText, int32_t revision) {
+std::string UpgradeCommit::Commit(const std::vector<std::string>& bundles, std::string_view manifestText, int32_t revision,
+                                  const std::string& keptName, std::string_view keptBytes) {
     const std::string staging = StagingDirectory();
     std::error_code ec;
     fs::create_directories(staging, ec);
     if (std::string e = WriteDurably(staging + "/" + kManifestFile, manifestText); !e.empty()) return e;
     if (std::string e = WriteDurably(staging + "/" + kRevisionFile, std::to_string(revision) + "\n"); !e.empty()) return e;
+    if (!keptName.empty()) {
+        // Staged beside its place rather than in the staging folder, where any plain name may be
+        // a bundle's.
+        if (!hotupdate::IsSafeBundleName(keptName)) return "not a file name: " + keptName;
+        fs::create_directories(keptFolder(), ec);
+        if (std::string e = WriteDurably(keptFolder() + "/" + keptName + std::string(kStagedSuffix), keptBytes); !e.empty())
+            return e;
+    }
     std::string record(kRecordHeader);
     const std::string downloads = hotupdate::DownloadDirectory();
     for (const std::string& name : bundles) {
@@ -160,6 +172,19 @@ std::string UpgradeCommit::rollForward() {
         step("moved " + name);
     }
     if (std::string e = syncDirectory(downloads); !e.empty()) return e;
+    if (fs::is_directory(keptFolder(), ec)) {
+        bool moved = false;
+        for (const fs::directory_entry& e : fs::directory_iterator(keptFolder(), ec)) {
+            if (e.path().extension() != kStagedSuffix) continue;
+            const std::string to = (e.path().parent_path() / e.path().stem()).string();
+            if (std::string error = renameInto(e.path().string(), to); !error.empty()) return error;
+            moved = true;
+        }
+        if (moved) {
+            if (std::string e = syncDirectory(keptFolder()); !e.empty()) return e;
+            step("moved the kept manifest");
+        }
+    }
     for (const char* file : {kRevisionFile, kManifestFile}) {
         const std::string from = staging + "/" + file;
         if (!isFile(from)) continue;
@@ -184,18 +209,23 @@ void UpgradeCommit::RecoverAtStart() {
     if (fs::exists(recordPath(), ec)) {
         platform::Log::Info("UpgradeCommit: finishing the content upgrade committed before the last stop");
         if (std::string e = rollForward(); !e.empty()) platform::Log::Error("UpgradeCommit: " + e);
-    } else if (fs::exists(staging, ec)) {
-        platform::Log::Info("UpgradeCommit: dropping the unfinished content upgrade in " + staging);
-        fs::remove_all(staging, ec);
+    } else {
+        if (fs::exists(staging, ec)) {
+            platform::Log::Info("UpgradeCommit: dropping the unfinished content upgrade in " + staging);
+            fs::remove_all(staging, ec);
+        }
+        removeWithExtension(keptFolder(), kStagedSuffix);
     }
-    removeStalePartials(writable());
-    removeStalePartials(hotupdate::DownloadDirectory());
+    removeWithExtension(writable(), ".partial");
+    removeWithExtension(hotupdate::DownloadDirectory(), ".partial");
+    removeWithExtension(keptFolder(), ".partial");
 }
 
 void UpgradeCommit::Discard() {
     std::error_code ec;
     fs::remove(recordPath(), ec);
     fs::remove_all(StagingDirectory(), ec);
+    removeWithExtension(keptFolder(), kStagedSuffix);
 }
 
 }  // namespace tavimoor

@@ -19,6 +19,9 @@ public:
     static constexpr const char* kStagingFolder = "AssetBundles.staging";
     static constexpr const char* kRecordFile = "AssetBundles.commit";
     static constexpr const char* kRevisionFile = "ContentRevision.txt";
+    // The signed manifests that upgrades installed, one per content version (BundleVersion.h).
+    // Only a commit writes here, and nothing the host deletes on its own removes them.
+    static constexpr const char* kKeptManifestFolder = "InstalledManifests";
 
     static std::string StagingDirectory();  // <writable>/AssetBundles.staging
 
@@ -30,11 +33,13 @@ public:
     static std::string StageFile(const std::string& path, std::string_view bytes);
     static std::string FlushFile(const std::string& path);
 
-    // Makes the upgrade happen: writes the manifest text and the revision into staging, checks that
-    // every named bundle is staged, flushes the staging folder, writes the commit record and rolls
-    // it forward. Answers an error text, empty on success; before the record is written a failure
-    // leaves the running content as it was.
-    static std::string Commit(const std::vector<std::string>& bundles, std::string_view manifestText, int32_t revision);
+    // Makes the upgrade happen: writes the manifest text and the revision into staging, and the
+    // kept manifest (a file name in kKeptManifestFolder and its bytes; none when the name is empty)
+    // beside its place, checks that every named bundle is staged, flushes the staging folder,
+    // writes the commit record and rolls it forward. Answers an error text, empty on success;
+    // before the record is written a failure leaves the running content as it was.
+    static std::string Commit(const std::vector<std::string>& bundles, std::string_view manifestText, int32_t revision,
+                              const std::string& keptName = {}, std::string_view keptBytes = {});
 
     // Finishes a committed upgrade or throws away an unfinished one, and removes stale *.partial
     // files of the writable and the download directory. Called before the manifest is read.

@@ -78,6 +78,7 @@ struct Connector::Impl : std::enable_shared_from_this<Connector::Impl> {
 
     std::atomic<eNetState> m_CurNetState{eNetState::None};
     std::atomic<eNetError> LastNetError{eNetError::NE_None};
+    std::atomic<eNetError> stopReason{eNetError::NE_None};  // see Connector::StopReason
     asio::ip::address m_ServerIpAdd;
     int32_t m_nServerPort = 0;
     std::string endpointText;  // "<address>:<port>"
@@ -369,6 +370,8 @@ void Connector::Impl::StopConnect(eNetError reason, std::string_view txt) {
         m_TcpClient.reset();
         m_NetStream = nullptr;
     }
+    // Published before the state: whoever sees None from another thread also sees why.
+    stopReason = reason;
     SetState(eNetState::None);
     NetTool::Log("StopConnect " + endpointText);
     LastNetError = eNetError::NE_None;
@@ -447,6 +450,7 @@ std::chrono::steady_clock::duration Connector::ReceiveIdleTime() const {
 }
 eNetState Connector::CurNetState() const { return m_Impl->m_CurNetState; }
 eNetError Connector::LastNetError() const { return m_Impl->LastNetError; }
+eNetError Connector::StopReason() const { return m_Impl->stopReason; }
 std::string Connector::ServerAddress() const { return m_Impl->m_ServerIpAdd.to_string(); }
 int32_t Connector::ServerPort() const { return m_Impl->m_nServerPort; }
 

@@ -57,7 +57,12 @@ public:
     std::chrono::steady_clock::duration ReceiveIdleTime() const;
 
     eNetState CurNetState() const;
+    // The reason of the last stop, set once the stop's None notification has run: an owner notified
+    // of None still reads the previous stop's reason here.
     eNetError LastNetError() const;
+    // The reason of the last stop, set before the state turns None: a thread that finds the
+    // connection no longer Working reads the reason of that stop here, never an older one.
+    eNetError StopReason() const;
 
     // The resolved address in its usual text form, and the port.
     std::string ServerAddress() const;

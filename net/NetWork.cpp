@@ -17,7 +17,9 @@ void NetWork::ReleaseConnector() {
 
 bool NetWork::IsWorking() const { return m_Connector && m_Connector->CurNetState() == eNetState::Working; }
 
-eNetError NetWork::LastNetError() const { return m_Connector ? m_Connector->LastNetError() : m_DroppedNetError; }
+// StopReason, not the connector's LastNetError: a stop made on an I/O thread turns IsWorking false
+// before its None notification has run, and the reason must already read as that stop's.
+eNetError NetWork::LastNetError() const { return m_Connector ? m_Connector->StopReason() : m_DroppedNetError; }
 
 void NetWork::StartNetWork(const std::string& ip, int32_t port) {
     StopNetWork(eNetError::NE_None, "");
@@ -45,7 +47,7 @@ void NetWork::StopNetWork(eNetError err, const std::string& txt) {
     if (dropped) dropped->Close();
     if (!m_Connector) return;
     m_Connector->StopConnect(err, txt);
-    m_DroppedNetError = m_Connector->LastNetError();
+    m_DroppedNetError = m_Connector->StopReason();
     m_Connector->DropCallbacks();
     m_Connector.reset();
 }

@@ -29,8 +29,9 @@ public:
     const std::string& IP() const { return m_sIP; }
     int32_t Port() const { return m_nPort; }
     bool IsWorking() const;
-    // The connector's reason of its last stop. Without a connector: the reason recorded when the
-    // last one was dropped by StopNetWork, NE_None before the first start.
+    // The connector's reason of its last stop, readable as soon as IsWorking is false (also in the
+    // frame a failure on an I/O thread stopped it). Without a connector: the reason recorded when
+    // the last one was dropped by StopNetWork, NE_None before the first start.
     eNetError LastNetError() const;
 
     // Closes any previous connection, then connects anew with a fresh protocol. A name that does

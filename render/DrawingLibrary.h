@@ -71,6 +71,7 @@
     X(cairo_surface_mark_dirty) \
     X(cairo_surface_status) \
     X(cairo_surface_write_to_png) \
+    X(cairo_surface_write_to_png_stream) \
     X(cairo_transform) \
     X(cairo_translate) \
     X(cairo_user_to_device) \

@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Renderer.h"
 #include "platform/widgets/Camera.h"
@@ -286,20 +287,27 @@ cairo_surface_t* FrameRenderer::DrawToSurface(int width, int height) {
 }
 
 bool FrameRenderer::WritePng(const std::filesystem::path& file, int width, int height) {
+    const std::filesystem::path folder = file.parent_path();
+    return WritePngBeneath(folder.empty() ? std::filesystem::path(".") : folder, file.filename().string(), width, height);
+}
+
+namespace {
+cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+bool FrameRenderer::WritePngBeneath(const std::filesystem::path& root, const std::string& relative, int width, int height) {
     cairo_surface_t* surface = DrawToSurface(width, height);
-    // Written beside the target and renamed, so a reader never sees half a picture.
-    const std::filesystem::path part = file.string() + ".part";
-    const cairo_status_t status = drawing().cairo_surface_write_to_png(surface, part.c_str());
+    std::string png;
+    const cairo_status_t status = drawing().cairo_surface_write_to_png_stream(surface, appendPng, &png);
     drawing().cairo_surface_destroy(surface);
     std::error_code ec;
-    if (status == CAIRO_STATUS_SUCCESS) std::filesystem::rename(part, file, ec);
-    if (status != CAIRO_STATUS_SUCCESS || ec) {
-        std::filesystem::remove(part, ec);
-        platform::Log::Error("screenshot " + file.string() + ": " +
-                             (status != CAIRO_STATUS_SUCCESS ? drawing().cairo_status_to_string(status) : ec.message()));
-        return false;
-    }
-    return true;
+    if (status == CAIRO_STATUS_SUCCESS && platform::WriteFileBeneath(root, relative, png, ec)) return true;
+    platform::Log::Error("screenshot " + (root / relative).string() + ": " +
+                         (status != CAIRO_STATUS_SUCCESS ? drawing().cairo_status_to_string(status) : ec.message()));
+    return false;
 }
 
 }  // namespace render

@@ -29,7 +29,11 @@ public:
     // Draws a frame into a new image surface (the caller destroys it).
     cairo_surface_t* DrawToSurface(int width, int height);
     // Draws a frame of the screen's size and writes it as a PNG; false with a log line on failure.
+    // Written beside the target and renamed, so a reader never sees half a picture.
     bool WritePng(const std::filesystem::path& file, int width, int height);
+    // The same into `relative` below the folder `root`, following no symbolic link below root
+    // (platform::WriteFileBeneath): for paths that scripts name.
+    bool WritePngBeneath(const std::filesystem::path& root, const std::string& relative, int width, int height);
 
     RenderStats stats() const;
     TextCache& text() { return text_; }

@@ -11,6 +11,7 @@
 #include "platform/widgets/Input.h"
 #include "render/DrawingLibrary.h"
 #include "render/FrameRenderer.h"
+#include "render/x11_watch.h"
 
 // Every SDL2 function the window calls.
 #define TAVIMOOR_SDL_FUNCTIONS(X) \
@@ -125,6 +126,7 @@ GameWindow::GameWindow(const std::string& title, int width, int height) : impl_(
     impl_->resize(w, h);
     // Text input events carry composed text in any script (input methods included).
     sdl().SDL_StartTextInput();
+    x11::WatchWindow(impl_->window);
 }
 
 GameWindow::~GameWindow() {
@@ -133,6 +135,7 @@ GameWindow::~GameWindow() {
     if (impl_->surface) drawing().cairo_surface_destroy(impl_->surface);
     sdl().SDL_DestroyRenderer(impl_->renderer);
     sdl().SDL_DestroyWindow(impl_->window);
+    x11::Unwatch();
     sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -195,6 +198,8 @@ bool GameWindow::PumpEvents() {
             default: break;
         }
     }
+    // A window destroyed by another client sends no close event; the errors it causes tell.
+    if (x11::WindowGone()) w.closed = true;
     return !w.closed;
 }
 

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "script/LuaSocket.h"
+#include "script/bind/Watchdog.h"
 
 namespace tavimoor {
 
@@ -19,6 +21,15 @@ LuaEnv::Initializer& initializer() {
 void LuaEnv::SetInitializer(Initializer init) { initializer() = std::move(init); }
 
 namespace {
+// debug.traceback as a message handler, except that a message that has its traceback already
+// (an interruption by the watchdog) keeps the one it has.
+int addTraceback(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    if ((message == nullptr && !lua_isnoneornil(L, 1)) || bind::CarriesTraceback(message)) return 1;
+    luaL_traceback(L, L, message, 1);
+    return 1;
+}
+
 int panic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
     std::fprintf(stderr, "unprotected error in a Lua call: %s\n", message ? message : "(error object is not a string)");
@@ -29,6 +40,9 @@ int panic(lua_State* L) {
 
 // Lua's allocator contract: free when newSize is 0, and a shrink never fails. Only growth is
 // checked against the limit; Lua answers a refusal with a full collection and one more try.
+// That second try is granted only when the collection left a margin below the limit: a heap that
+// hovers at the limit would otherwise pay a full collection of everything live for nearly every
+// allocation (seconds per frame at a large limit) before the script finally hears of it.
 void* LuaEnv::allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize) {
     Heap& heap = *static_cast<Heap*>(ud);
     // Without a block, oldSize is the kind of object wanted, not a size.
@@ -38,7 +52,15 @@ void* LuaEnv::allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t new
         heap.used -= before;
         return nullptr;
     }
-    if (newSize > before && newSize - before > heap.limit - std::min(heap.used, heap.limit)) return nullptr;
+    if (newSize > before) {
+        const bool retry = std::exchange(heap.retrying, false);
+        const std::size_t room = retry ? heap.limit - heap.limit / kRetryMarginDivisor : heap.limit;
+        if (newSize - before > room - std::min(heap.used, room)) {
+            heap.retrying = !retry;
+            heap.refusals += heap.retrying;
+            return nullptr;
+        }
+    }
     void* block = std::realloc(ptr, newSize);
     if (block == nullptr) {
         if (newSize > before) return nullptr;
@@ -68,15 +90,8 @@ LuaEnv::LuaEnv(std::size_t memoryLimit) : heap_{0, checkedLimit(memoryLimit)}, L
         lua_rawseti(L_, -2, i);
     }
     lua_pop(L_, 2);
-    // Kept aside: scripts may replace the global debug table.
-    lua_getglobal(L_, "debug");
-    lua_getfield(L_, -1, "traceback");
-    traceback_ = lua_tocfunction(L_, -1);
-    lua_pop(L_, 2);
-    if (traceback_ == nullptr) {
-        lua_close(L_);
-        throw std::runtime_error("cannot create a Lua state: debug.traceback is not the library's");
-    }
+    traceback_ = &addTraceback;
+    bind::Watchdog::WatchCoroutines(L_);
     OpenLuaSocket(L_);
     if (initializer()) runInitializer();
 }
@@ -132,7 +147,10 @@ void LuaEnv::DoString(std::string_view chunk, const char* chunkName) {
     const int top = lua_gettop(L_);
     const int handler = PushTraceback();
     int rc = luaL_loadbuffer(L_, chunk.data(), chunk.size(), chunkName);
-    if (rc == LUA_OK) rc = lua_pcall(L_, 0, 0, handler);
+    if (rc == LUA_OK) {
+        const bind::ScriptCall call(L_, chunkName);
+        rc = lua_pcall(L_, 0, 0, handler);
+    }
     if (rc != LUA_OK) {
         std::string message = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "(error object is not a string)";
         lua_settop(L_, top);

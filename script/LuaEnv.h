@@ -4,7 +4,8 @@
 //
 // Its heap is bounded (the limit it is made with): an allocation that would pass the limit fails, after Lua's
 // own emergency collection, so a runaway script gets Lua's "not enough memory" error, which pcall
-// catches like any other, and the host goes on instead of being killed by the system.
+// catches like any other, and the host goes on instead of being killed by the system. The
+// collection at the limit runs once per failure, not once per allocation (allocate).
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -36,6 +37,8 @@ public:
     // Heap in use by this environment, in bytes, and its limit.
     std::size_t MemoryInUse() const { return heap_.used; }
     std::size_t MemoryLimitOfThis() const { return heap_.limit; }
+    // Allocations refused at the limit that made Lua collect everything and try again.
+    std::size_t RefusalsAtLimit() const { return heap_.refusals; }
 
     // Adds a searcher after package.preload: `require` asks it for every module that is not builtin.
     void AddLoader(lua_CFunction searcher);
@@ -43,9 +46,9 @@ public:
     void AddBuildin(const char* name, lua_CFunction open);
     // Runs a chunk in the global environment; throws std::runtime_error with the message and traceback.
     void DoString(std::string_view chunk, const char* chunkName);
-    // Pushes debug.traceback, as it was when the environment was made, as a message handler for
-    // lua_pcall and returns its stack index. It is a C function, kept as such: pushing it costs no
-    // table lookup, which matters to the calls made every frame.
+    // Pushes a message handler for lua_pcall that adds the traceback to the message, as
+    // debug.traceback does (scripts may replace that one), and returns its stack index. It is a C
+    // function: pushing it costs no table lookup, which matters to the calls made every frame.
     int PushTraceback() const {
         lua_pushcfunction(L_, traceback_);
         return lua_gettop(L_);
@@ -54,9 +57,14 @@ public:
     lua_CFunction traceback() const { return traceback_; }
 
 private:
+    // After a refused allocation, the collection Lua runs must free this share of the limit
+    // (1/8) for the retried allocation to be granted.
+    static constexpr std::size_t kRetryMarginDivisor = 8;
     struct Heap {
         std::size_t used = 0;
         std::size_t limit = 0;
+        bool retrying = false;  // the last growth was refused: the next one is Lua's retry
+        std::size_t refusals = 0;
     };
     static void* allocate(void* ud, void* ptr, std::size_t oldSize, std::size_t newSize);
     void runInitializer();

@@ -9,6 +9,7 @@
 #include "platform/core/Profiler.h"
 #include "script/LuaEnv.h"
 #include "script/bind/Runtime.h"
+#include "script/bind/Watchdog.h"
 
 namespace tavimoor {
 
@@ -39,6 +40,7 @@ public:
         const int handler = env->PushTraceback();
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
         push(L);
+        const bind::ScriptCall watched(L, what);
         if (lua_pcall(L, nargs, results, handler) != LUA_OK) {
             std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
             lua_settop(L, top);
@@ -120,6 +122,7 @@ inline void LuaManager::FrameFunction::operator()() const {
     lua_State* L = env_->L();
     lua_pushcfunction(L, env_->traceback());
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    const bind::ScriptCall watched(L, what_);
     if (lua_pcall(L, 0, 0, -2) != LUA_OK) throwScriptError(L, what_);
     lua_pop(L, 1);
 }
@@ -157,6 +160,9 @@ LuaManager::BootFailureHandler& bootFailureHandler() {
 }  // namespace
 
 void LuaManager::SetBootFailureHandler(BootFailureHandler handler) { bootFailureHandler() = std::move(handler); }
+void LuaManager::ReportBootFailure(const std::string& reason) {
+    if (bootFailureHandler()) bootFailureHandler()(reason);
+}
 void LuaManager::SetKeepRunningScriptsOnFailure(bool on) { keepRunningScriptsOnFailure_ = on; }
 
 void LuaManager::InitAndRun() {
@@ -191,7 +197,7 @@ void LuaManager::InitAndRun() {
             platform::Log::Error(std::string("LuaManager.InitAndRun: the new scripts did not start, the running ones go on: ") + e.what());
             return;
         }
-        if (bootFailureHandler()) bootFailureHandler()(e.what());
+        ReportBootFailure(e.what());
         throw;
     } catch (...) {
         followFixedTick();

@@ -42,6 +42,9 @@ public:
     // to the caller: the executable ends such a run with its own status. Empty: nobody is told.
     using BootFailureHandler = std::function<void(const std::string& reason)>;
     static void SetBootFailureHandler(BootFailureHandler handler);
+    // The boot sequence tells the same handler when the boot ends before InitAndRun, because the
+    // content the scripts would run on cannot be loaded.
+    static void ReportBootFailure(const std::string& reason);
     // For development reloads: while on, such an InitAndRun that fails after an earlier one had
     // succeeded puts the earlier environment and its callbacks back, logs why at level Error and
     // returns; the failed environment is dropped.

@@ -58,8 +58,15 @@ void RegisterContent(bind::Module& host) {
         .StaticFunction("UpgradeVersionComplete", [](const ScriptDic& server) { BV::UpgradeVersionComplete(toDic(server)); })
         .StaticField("UpgradingVersion", &BV::UpgradingVersion)
         .StaticField("IsUpgradeVersionError", &BV::IsUpgradeVersionError)
+        .StaticProperty("LastCheckResult", [] { return BV::LastCheckResult; })
+        .StaticProperty("LastCheckReason", [] { return BV::LastCheckReason; })
         .Function("CheckVersion", &BV::CheckVersion)
         .Field("TimeOut", &BV::TimeOut);
+    using Check = BV::eCheckResult;
+    host.Enum<Check>("BundleVersion.eCheckResult",
+                     {{"None", Check::None}, {"UpToDate", Check::UpToDate}, {"UpgradeStarted", Check::UpgradeStarted},
+                      {"NoManifest", Check::NoManifest}, {"Unreachable", Check::Unreachable}, {"Refused", Check::Refused},
+                      {"Failed", Check::Failed}});
     host.Value<sVersion>("BundleVersion.sVersion")
         .Constructor<>()
         .Field("Hash", &sVersion::Hash)

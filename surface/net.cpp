@@ -12,6 +12,7 @@
 #include "net/NetTool.h"
 #include "net/NetWork.h"
 #include "proto/Records.h"
+#include "script/bind/Watchdog.h"
 #include "surface/Registrations.h"
 
 namespace tavimoor::surface {
@@ -21,6 +22,7 @@ namespace {
 // Calls the function below the `nargs` arguments on top of L, leaving one result; a Lua error
 // becomes std::runtime_error after the stack is restored to `base`.
 void CallLua(lua_State* L, int base, int nargs) {
+    const bind::ScriptCall watched(L, nullptr);
     if (lua_pcall(L, nargs, 1, 0) != LUA_OK) {
         std::string message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error in a Lua call";
         lua_settop(L, base);

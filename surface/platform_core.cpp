@@ -1,17 +1,44 @@
-// The core's types: engine objects (Destroy and DontDestroyOnLoad are the world's), date-time
-// values and spans, and content hashes.
+// The core's types: engine objects (Instantiate, Destroy and DontDestroyOnLoad are the world's),
+// scalar maths, date-time values and spans, and content hashes.
+#include <cmath>
+#include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Hash128.h"
+#include "platform/core/Mathf.h"
 #include "platform/core/Object.h"
+#include "platform/io/Assets.h"
 #include "platform/world/GameObject.h"
+#include "platform/world/Template.h"
 #include "platform/world/World.h"
 #include "surface/Registrations.h"
 #include "surface/ValueTypes.h"
 
 namespace tavimoor::surface {
+
+namespace {
+
+using platform::Transform;
+using Parent = std::optional<Transform*>;
+
+// A whole number as scripts hold them; a value no integer can hold is an error, not a wrapped one.
+int64_t toInt(double v) {
+    if (!(v >= -9.2e18 && v <= 9.2e18)) throw std::runtime_error("Mathf: " + std::to_string(v) + " is no integer");
+    return static_cast<int64_t>(v);
+}
+
+// Without a parent a clone stays where the original is in the world; under one it keeps the
+// original's local values unless told to keep the world ones.
+template <class Original>
+auto instantiate(const Original& original, Parent parent, std::optional<bool> worldPositionStays) {
+    Transform* p = parent.value_or(nullptr);
+    return platform::Instantiate(original, p, worldPositionStays.value_or(p == nullptr));
+}
+
+}  // namespace
 
 void RegisterPlatformCore(bind::Module& host) {
     using namespace platform;
@@ -19,8 +46,60 @@ void RegisterPlatformCore(bind::Module& host) {
     host.Class<Object>("Object")
         .Property("name", [](const Object& o) { return o.name(); }, [](Object& o, const std::string& n) { o.setName(n); })
         .Function("GetInstanceID", [](const Object& o) { return o.instanceId(); })
+        // A template (ResourceManager.LoadTemplate) or a live object or component to copy, and
+        // where the copy goes; the copy is awake and enabled at once and starts on the next frame.
+        .StaticFunction("Instantiate", &instantiate<TemplateAsset>)
+        .StaticFunction("Instantiate", &instantiate<GameObject>)
+        .StaticFunction("Instantiate", &instantiate<Component>)
         .StaticFunction("Destroy", [](Object* o, std::optional<double> delay) { World::Destroy(o, delay.value_or(0)); })
         .StaticFunction("DontDestroyOnLoad", [](GameObject* o) { World::DontDestroyOnLoad(o); });
+
+    host.Class<Mathf>("Mathf")
+        .Constant("PI", Mathf::kPI)
+        .Constant("Deg2Rad", Mathf::kDeg2Rad)
+        .Constant("Rad2Deg", Mathf::kRad2Deg)
+        .Constant("Epsilon", Mathf::kEpsilon)
+        .Constant("Infinity", HUGE_VAL)
+        .Constant("NegativeInfinity", -HUGE_VAL)
+        // Whole numbers stay whole numbers.
+        .StaticFunction("Abs", [](int64_t v) { return v < 0 ? -v : v; })
+        .StaticFunction("Abs", [](double v) { return std::abs(v); })
+        .StaticFunction("Min", [](int64_t a, int64_t b) { return std::min(a, b); })
+        .StaticFunction("Min", [](double a, double b) { return std::min(a, b); })
+        .StaticFunction("Max", [](int64_t a, int64_t b) { return std::max(a, b); })
+        .StaticFunction("Max", [](double a, double b) { return std::max(a, b); })
+        .StaticFunction("Clamp", [](int64_t v, int64_t min, int64_t max) { return v < min ? min : v > max ? max : v; })
+        .StaticFunction("Clamp", &Mathf::Clamp)
+        .StaticFunction("Clamp01", &Mathf::Clamp01)
+        .StaticFunction("Sign", &Mathf::Sign)
+        .StaticFunction("Lerp", &Mathf::Lerp)
+        .StaticFunction("LerpUnclamped", &Mathf::LerpUnclamped)
+        .StaticFunction("InverseLerp", &Mathf::InverseLerp)
+        .StaticFunction("LerpAngle", &Mathf::LerpAngle)
+        .StaticFunction("DeltaAngle", &Mathf::DeltaAngle)
+        .StaticFunction("MoveTowards", &Mathf::MoveTowards)
+        .StaticFunction("SmoothStep", &Mathf::SmoothStep)
+        .StaticFunction("Repeat", &Mathf::Repeat)
+        .StaticFunction("PingPong", &Mathf::PingPong)
+        .StaticFunction("Approximately", &Mathf::Approximately)
+        .StaticFunction("Sin", [](double r) { return std::sin(r); })
+        .StaticFunction("Cos", [](double r) { return std::cos(r); })
+        .StaticFunction("Tan", [](double r) { return std::tan(r); })
+        .StaticFunction("Asin", [](double v) { return std::asin(v); })
+        .StaticFunction("Acos", [](double v) { return std::acos(v); })
+        .StaticFunction("Atan", [](double v) { return std::atan(v); })
+        .StaticFunction("Atan2", [](double y, double x) { return std::atan2(y, x); })
+        .StaticFunction("Sqrt", [](double v) { return std::sqrt(v); })
+        .StaticFunction("Pow", [](double b, double e) { return std::pow(b, e); })
+        .StaticFunction("Exp", [](double v) { return std::exp(v); })
+        .StaticFunction("Log", [](double v, std::optional<double> base) { return base ? std::log(v) / std::log(*base) : std::log(v); })
+        .StaticFunction("Log10", [](double v) { return std::log10(v); })
+        .StaticFunction("Floor", [](double v) { return std::floor(v); })
+        .StaticFunction("Ceil", [](double v) { return std::ceil(v); })
+        .StaticFunction("Round", &Mathf::Round)
+        .StaticFunction("FloorToInt", [](double v) { return toInt(std::floor(v)); })
+        .StaticFunction("CeilToInt", [](double v) { return toInt(std::ceil(v)); })
+        .StaticFunction("RoundToInt", [](double v) { return toInt(Mathf::Round(v)); });
 
     host.Enum<DateTimeKind>("DateTimeKind", {{"Unspecified", DateTimeKind::Unspecified},
                                              {"Utc", DateTimeKind::Utc},

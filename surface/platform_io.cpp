@@ -62,6 +62,8 @@ void RegisterPlatformIo(bind::Module& host) {
             const std::string png = t.EncodeToPNG();
             return std::vector<uint8_t>(png.begin(), png.end());
         });
+    // What ResourceManager.LoadTemplate answers; Object.Instantiate makes objects of it.
+    host.Class<TemplateAsset>("TemplateAsset").Base<Asset>();
     host.Class<AudioClip>("AudioClip").Base<Asset>().Property("length", &AudioClip::length);
     host.Class<Material>("Material")
         .Base<Asset>()

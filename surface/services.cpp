@@ -16,6 +16,8 @@
 #include "services/notifications/MobileNotification.h"
 #include "surface/Registrations.h"
 
+TAVIMOOR_BIND_VALUE_TYPE(tavimoor::ScheduledNotification);
+
 namespace tavimoor::surface {
 
 void RegisterServices(bind::Module& host) {
@@ -73,7 +75,13 @@ void RegisterServices(bind::Module& host) {
         .Base<platform::Component>()
         .StaticProperty("Instance", &MobileNotification::Instance)
         .Function("SendNotification", &MobileNotification::SendNotification)
-        .Function("CancelAllNotification", &MobileNotification::CancelAllNotification);
+        .Function("CancelAllNotification", &MobileNotification::CancelAllNotification)
+        .Function("GetScheduledNotifications", &MobileNotification::GetScheduledNotifications);
+    host.Value<ScheduledNotification>("MobileNotification.sScheduled")
+        .ReadOnlyField("Title", &ScheduledNotification::Title)
+        .ReadOnlyField("Text", &ScheduledNotification::Text)
+        .ReadOnlyField("SecondsLeft", &ScheduledNotification::SecondsLeft)
+        .ReadOnlyField("RepeatSeconds", &ScheduledNotification::RepeatSeconds);
 
     // Reached reflectively: not part of the generated surface, the same members.
     host.Reflect<FaceBook>("FaceBook")

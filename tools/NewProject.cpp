@@ -28,11 +28,24 @@ function LuaMain.InitAndRun()
     -- Binds CfgTextLanguage.GetTextLanguageForHost as the host's text lookup.
     Host.LuaManager.Instance:AfterInitAllCode()
     Host.Logger.Log(Texts.Get("Welcome"))
+    local lines = {}
     for _, cat in ipairs(Cats.Load()) do
-        Host.Logger.Log(cat.name .. " likes " .. cat.food)
+        lines[#lines + 1] = cat.name .. " likes " .. cat.food
+        Host.Logger.Log(lines[#lines])
     end
     -- A text asset packed into the bundle ui.ab (see bundles.json).
-    Host.Logger.Log(Host.ResourceManager.LoadText("Assets/UI/Motd.txt").text)
+    local motd = Host.ResourceManager.LoadText("Assets/UI/Motd.txt").text
+    Host.Logger.Log(motd)
+
+    -- The welcome window (Assets/UI/Welcome.prefab) on the middle layer of the UI root; its
+    -- LuaBehaviour hands over the texts it names.
+    local ui = Host.UIManager.Instance
+    ui:Register(Host.UIManager.sUIInfo("Welcome", "Assets/UI/Welcome.prefab", Host.UIManager.eCanvasLayer.Middle))
+    local parts = {}
+    ui:Show("Welcome").gameObject:GetComponent("LuaBehaviour"):Injection(parts)
+    parts.title.text = Texts.Get("Welcome")
+    parts.cats.text = table.concat(lines, "\n")
+    parts.motd.text = motd
 end
 
 function LuaMain.Update()
@@ -43,6 +56,27 @@ function LuaMain.OnShutdown()
     Host.Logger.Log(Texts.Get("Goodbye") .. " (" .. frames .. " frames)")
 end
 )lua";
+
+// A window that fills its canvas: a title at the top, the cats in the middle, the message of the
+// day at the bottom (texts set by LuaMain).
+const char* const kWelcomeWindow = R"json({ "name": "Welcome", "transform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+  "components": [
+    {"type": "Image", "fields": {"color": [0.93, 0.96, 0.9]}},
+    {"type": "UIBase"},
+    {"type": "LuaBehaviour", "fields": {"injectionList": [
+      {"type": "EText", "name": "title", "obj": {"ref": "Welcome/Title"}},
+      {"type": "EText", "name": "cats", "obj": {"ref": "Welcome/Cats"}},
+      {"type": "EText", "name": "motd", "obj": {"ref": "Welcome/Motd"}}]}}],
+  "children": [
+    { "name": "Title", "transform": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                                     "anchoredPosition": [0, -40], "sizeDelta": [-40, 80]},
+      "components": [{"type": "Text", "fields": {"fontSize": 24, "alignment": "MiddleCenter", "color": [0.2, 0.35, 0.15]}}]},
+    { "name": "Cats", "transform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -280]},
+      "components": [{"type": "Text", "fields": {"fontSize": 24, "alignment": "MiddleCenter"}}]},
+    { "name": "Motd", "transform": {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
+                                    "anchoredPosition": [0, 40], "sizeDelta": [-40, 60]},
+      "components": [{"type": "Text", "fields": {"fontSize": 20, "alignment": "MiddleCenter", "color": [0.4, 0.4, 0.4]}}]}]}
+)json";
 
 const char* const kTextModule = R"lua(-- The game's texts, read from the text table: column 0 is the text id, column 1 + language number
 -- the text in that language (Host.GameMain.Language; 2 is English, taken when a cell is empty).
@@ -111,7 +145,8 @@ const char* const kReadme = R"lua(# A Tavimoor game
 - `Assets/LuaScript/LuaMain.lua.txt`: the entry module; `require("game.Cats")` loads
   `Assets/LuaScript/game.Cats.lua.txt`.
 - `Assets/RawResources/Config/`: tables (tab-separated, CR LF), `TextLanguage.txt` the texts.
-- `Assets/UI/`: assets packed into the bundle `ui.ab` (`bundles.json`).
+- `Assets/UI/`: assets packed into the bundle `ui.ab` (`bundles.json`): the welcome window
+  `Welcome.prefab` that `LuaMain` opens, and the message of the day it shows.
 - `build.json`: the build settings, every key listed in the host's docs/content.md.
 )lua";
 
@@ -160,6 +195,7 @@ void NewProject(const fs::path& dir) {
         {"Assets/RawResources/Config/Cats.txt", kCatsTable},
         {"Assets/RawResources/Config/TextLanguage.txt", kTextTable},
         {"Assets/UI/Motd.txt", "The park opens at dawn."},
+        {"Assets/UI/Welcome.prefab", kWelcomeWindow},
     };
     try {
         for (const auto& [path, bytes] : files) writeFile(dir / path, bytes);

@@ -96,7 +96,7 @@ void checkAssetName(const std::string& path, const std::string& where) {
 // reads them as text and would turn any other bytes into U+FFFD for good.
 std::string assetBytes(const fs::path& src, const std::string& projectPath, const ResEncoder& encoder) {
     std::string bytes = readAll(src / projectPath);
-    if (!IsScrambledText(projectPath)) return bytes;
+    if (!ResEncoder::IsScrambledText(projectPath)) return bytes;
     const size_t bad = FirstInvalidUtf8(bytes);
     if (bad != std::string::npos)
         throw std::runtime_error("pack: " + Printable(projectPath) + " is not UTF-8 text (byte " + std::to_string(bad) +
@@ -357,14 +357,15 @@ void buildBundles(const fs::path& src, const fs::path& out, const Plan& plan, co
         if (signer != nullptr) writeAll(sig, signer->Sign(remote));
         else fs::remove(sig);
     }
-    writeAll(remoteRoot / "gameversioninfo.ab",
-             BuildZip({{"Assets/GameVersionInfo.txt", std::to_string(settings.Version) + "\n"}}));
+    // Signed like the manifests: a forged version makes the next start drop the downloaded content.
+    const std::string gameVersion = BuildZip({{"Assets/GameVersionInfo.txt", std::to_string(settings.Version) + "\n"}});
+    writeAll(remoteRoot / "gameversioninfo.ab", gameVersion);
+    if (signer != nullptr) writeAll(remoteRoot / "gameversioninfo.ab.sig", signer->Sign(gameVersion));
+    else fs::remove(remoteRoot / "gameversioninfo.ab.sig");
     if (terminal) std::fflush(stdout);
 }
 
 }  // namespace
-
-bool IsScrambledText(const fs::path& projectPath) { return projectPath.extension() == ".txt"; }
 
 void Pack(const PackRequest& request) {
     std::error_code ec;
@@ -389,7 +390,11 @@ void Pack(const PackRequest& request) {
     const Plan plan = bundled ? planBundles(src, files) : Plan{};
     std::unique_ptr<ManifestSigner> signer;
     if (!request.signKey.empty()) {
-        signer = std::make_unique<ManifestSigner>(request.signKey);
+        try {
+            signer = std::make_unique<ManifestSigner>(request.signKey);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string("pack: ") + e.what());
+        }
         if (!settings.HotUpdatePublicKey.empty() && settings.HotUpdatePublicKey != signer->PublicKeyHex())
             throw std::runtime_error("pack: the signing key does not match HotUpdatePublicKey in build.json");
     }
@@ -403,6 +408,7 @@ void Pack(const PackRequest& request) {
     OutputStage stage(out, !request.clean);
     const fs::path& next = stage.Path();
     fs::create_directories(next / "resources");
+    fs::remove(next / kEditorFormMarker);
     fs::create_directories(next / "data");
 
     for (const std::string& projectPath : files) {

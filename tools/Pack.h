@@ -16,12 +16,18 @@
 // the bundle "AssetBundles" with the bundle manifest, the name tables "abnameinfo.ab" and
 // "spriteatlasinfo.ab", and the manifest bundle "versioninfo.ab" (no prefix), in data/ and in
 // hotupdate/AssetBundles/<Version>/<Android|IOS|Windows>/, where a --sign-key adds
-// "versioninfo.ab.sig"; hotupdate/AssetBundles/gameversioninfo.ab holds the content version.
+// "versioninfo.ab.sig"; hotupdate/AssetBundles/gameversioninfo.ab holds the content version (with
+// "gameversioninfo.ab.sig" under a --sign-key).
 // Packing the same input again writes the same bytes.
 #include <filesystem>
 #include <string>
 
 namespace tavimoor::tools {
+
+// A file in a content directory whose resources a watched run rewrote as the editor kinds read
+// their project (texts plain, every asset a packaged resource) rather than as packed; every pack
+// removes it.
+inline constexpr const char* kEditorFormMarker = "editor-form";
 
 struct PackRequest {
     std::filesystem::path src;
@@ -29,16 +35,13 @@ struct PackRequest {
     // OUT then holds only what this pack wrote; without it, OUT's other files stay (older
     // hot-update versions, say). Either way OUT changes only when the whole pack succeeded.
     bool clean = false;
-    std::filesystem::path signKey;  // signs the hot-update manifest; empty: unsigned
+    std::filesystem::path signKey;  // signs the hot-update manifests and version file; empty: unsigned
 };
 
 // Throws std::runtime_error with a one-line reason, and OUT is then as it was: the output is
 // written into a new folder beside OUT that takes OUT's place only when all of it is written
 // (see OutputStage.h). Unknown build.json keys are logged as warnings.
 void Pack(const PackRequest& request);
-
-// Text assets that the host unscrambles after loading: script modules and tables.
-bool IsScrambledText(const std::filesystem::path& projectPath);
 
 // Glob match of a project path ("**" any text, "*" any text without '/', "?" one character but
 // '/', "dir/**/x" also matches "dir/x"), in time linear in pattern length × path length.

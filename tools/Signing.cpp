@@ -9,12 +9,12 @@ namespace tavimoor::tools {
 
 ManifestSigner::ManifestSigner(const std::filesystem::path& pemFile) {
     FILE* f = std::fopen(pemFile.c_str(), "rb");
-    if (f == nullptr) throw std::runtime_error("pack: cannot read the signing key " + pemFile.string());
+    if (f == nullptr) throw std::runtime_error("cannot read the signing key " + pemFile.string());
     EVP_PKEY* key = platform::cryptoLibrary().PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
     std::fclose(f);
     if (key == nullptr || platform::cryptoLibrary().EVP_PKEY_get_id(key) != EVP_PKEY_ED25519) {
         platform::cryptoLibrary().EVP_PKEY_free(key);
-        throw std::runtime_error("pack: " + pemFile.string() + " holds no Ed25519 private key in PEM");
+        throw std::runtime_error(pemFile.string() + " holds no Ed25519 private key in PEM");
     }
     key_ = key;
 }

@@ -9,7 +9,8 @@ namespace tavimoor::tools {
 
 class ManifestSigner {
 public:
-    // Throws std::runtime_error when the file cannot be read or holds no Ed25519 private key.
+    // Throws std::runtime_error when the file cannot be read or holds no Ed25519 private key (the
+    // message names the file, for the command to prefix).
     explicit ManifestSigner(const std::filesystem::path& pemFile);
     ~ManifestSigner();
     ManifestSigner(const ManifestSigner&) = delete;

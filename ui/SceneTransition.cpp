@@ -1,14 +1,16 @@
 #include "ui/SceneTransition.h"
 
-#include "ui/UIManager.h"
-
 #include <stdexcept>
 
 #include "platform/core/Log.h"
 #include "platform/io/Resources.h"
 #include "platform/widgets/GestureKit.h"
+#include "platform/widgets/Image.h"
+#include "platform/world/RectTransform.h"
 #include "platform/world/SceneManager.h"
+#include "platform/world/World.h"
 #include "script/LuaManager.h"
+#include "ui/UIManager.h"
 
 #include <lua.hpp>
 
@@ -25,10 +27,22 @@ platform::Ref<T> refOf(T* object) {
 
 }  // namespace
 
-SceneTransition::SceneTransition() { instance_ = this; }
+SceneTransition::SceneTransition() {
+    if (instance_ != nullptr && instance_->builtIn_) replaces_ = refOf(instance_);
+    instance_ = this;
+}
+
+void SceneTransition::Awake() {
+    if (SceneTransition* builtIn = replaces_.get()) {
+        if (builtIn->running_) builtIn->retire_ = true;
+        else platform::World::Destroy(builtIn->gameObject());
+    }
+    replaces_ = {};
+}
 
 SceneTransition::~SceneTransition() {
-    if (instance_ == this) instance_ = nullptr;
+    // One that never went live (a template that failed to load) hands the built-in one back.
+    if (instance_ == this) instance_ = replaces_.get();
 }
 
 std::shared_ptr<platform::Component> SceneTransition::Clone() const {
@@ -83,8 +97,32 @@ void SceneTransition::enableTouch(bool on) {
     }
 }
 
+void SceneTransition::dropCurtain(bool now) {
+    if (!current_) return;
+    if (platform::GameObject* curtain = current_->transitionGo.get()) {
+        if (now) platform::World::DestroyImmediate(curtain);
+        else platform::World::Destroy(curtain);
+    }
+    current_->transitionGo = {};
+}
+
+void SceneTransition::Abort() {
+    if (!running_) return;
+    dropCurtain(true);  // whatever runs next sees no curtain
+    task_.Stop();
+    finished();
+}
+
+void SceneTransition::finished() {
+    current_.reset();
+    if (touchOff_) enableTouch(true);
+    if (retire_) platform::World::Destroy(gameObject());
+}
+
 void SceneTransition::OnDestroy() {
     if (instance_ == this) instance_ = nullptr;
+    dropCurtain();
+    current_.reset();
     if (touchOff_) {
         try {
             enableTouch(true);
@@ -103,7 +141,7 @@ void SceneTransition::Transition(const std::string& sceneName, std::shared_ptr<T
                                "\" is ignored");
         return;
     }
-    StartTask(run(sceneName, std::move(trans), std::move(onClearOldSceneData), std::move(onLoadNewSceneData),
+    task_ = StartTask(run(sceneName, std::move(trans), std::move(onClearOldSceneData), std::move(onLoadNewSceneData),
                   std::move(onComplete), bRecycleRes));
 }
 
@@ -115,39 +153,75 @@ platform::Task SceneTransition::run(std::string sceneName, std::shared_ptr<Trans
         explicit Running(bool& f) : flag(f) { flag = true; }
         ~Running() { flag = false; }
     } running(running_);
+    current_ = trans;
 
     enableTouch(false);
-    co_await trans->RunCloseCurtain();
+    bool arrived = false;  // the new scene loaded and its data is ready
+    try {
+        co_await trans->RunCloseCurtain();
 
-    platform::SceneManager::LoadScene(kEmptyScene);
-    co_await platform::NextFrame{};  // a load inside a frame takes effect at its end
-    if (onClear) onClear();
+        platform::SceneManager::LoadScene(kEmptyScene);
+        co_await platform::NextFrame{};  // a load inside a frame takes effect at its end
+        if (onClear) onClear();
 
-    if (recycle) {
-        platform::Resources::UnloadAll();
-        if (collect_) {
-            collect_();
-        } else if (LuaManager* lua = LuaManager::Instance()) {
-            if (lua_State* L = lua->state()) lua_gc(L, LUA_GCCOLLECT, 0);
+        if (recycle) {
+            platform::Resources::UnloadAll();
+            if (collect_) {
+                collect_();
+            } else if (LuaManager* lua = LuaManager::Instance()) {
+                if (lua_State* L = lua->state()) lua_gc(L, LUA_GCCOLLECT, 0);
+            }
         }
+
+        auto load = platform::SceneManager::LoadSceneAsync(sceneName);
+        while (!load->isDone()) co_await platform::NextFrame{};
+
+        if (load->succeeded()) {
+            if (onLoad) {
+                trans->dataReadyFlag = false;
+                onLoad(trans);
+            }
+            while (!trans->dataReadyFlag) co_await platform::NextFrame{};
+            arrived = true;
+        } else {
+            platform::Log::Error("SceneTransition: the scene \"" + sceneName + "\" could not be loaded");
+        }
+    } catch (...) {
+        // The failing step ends the transition, but the curtain still opens (below).
+        platform::LogCallbackException(this, "task", std::current_exception());
     }
 
-    auto load = platform::SceneManager::LoadSceneAsync(sceneName);
-    while (!load->isDone()) co_await platform::NextFrame{};
-
-    if (load->succeeded()) {
-        if (onLoad) {
-            trans->dataReadyFlag = false;
-            onLoad(trans);
-        }
-        while (!trans->dataReadyFlag) co_await platform::NextFrame{};
-    } else {
-        platform::Log::Error("SceneTransition: the scene \"" + sceneName + "\" could not be loaded");
+    try {
+        co_await trans->RunOpenCurtain();
+    } catch (...) {
+        platform::LogCallbackException(this, "task", std::current_exception());
+        dropCurtain();  // whatever the failing animation left standing
     }
+    if (arrived && onComplete) {
+        try {
+            onComplete();
+        } catch (...) {
+            platform::LogCallbackException(this, "task", std::current_exception());
+        }
+    }
+    finished();
+}
 
-    co_await trans->RunOpenCurtain();
-    if (load->succeeded() && onComplete) onComplete();
-    enableTouch(true);
+platform::GameObject* CreateBuiltInSceneTransition() {
+    if (SceneTransition::Instance() != nullptr) return nullptr;
+    auto go = platform::GameObject::Create("SceneTransition");
+    auto curtain = platform::GameObject::CreateUI("Curtain");
+    curtain->transform().SetParent(&go->transform(), false);
+    platform::RectTransform* rect = curtain->rectTransform();
+    rect->SetAnchors({0, 0}, {1, 1});  // the whole of the canvas it is cloned onto
+    rect->SetSizeDelta({0, 0});
+    curtain->AddComponent<platform::Image>()->color = platform::Color{0, 0, 0, 1};
+    curtain->SetActive(false);
+    auto* st = go->AddComponent<SceneTransition>();
+    st->builtIn_ = true;
+    st->FadeTransitionGo = platform::Ref<platform::GameObject>(curtain);
+    go->DontDestroyOnLoad();
+    return go.get();
 }
 
 }  // namespace tavimoor

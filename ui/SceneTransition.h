@@ -18,9 +18,16 @@
 //   * Transition while a transition runs: refused with a warning; the running one goes on.
 //   * A scene that cannot be loaded: an error is logged, the curtain opens and touch comes back;
 //     neither the load handler nor onComplete is called (the game stays in "Empty").
-//   * A callback or curtain animation that raises: the task ends there (logged by the frame loop;
-//     the curtain stays and touch stays off), and a later Transition may start again.
-//   * The component destroyed mid-transition: its task goes with it and touch is switched back on.
+//   * A step that raises (a callback, a window's Init inside one, the closing animation): the error
+//     is logged as the frame loop logs a task's, the steps after it up to the opening are skipped,
+//     and the curtain opens and touch comes back all the same; onComplete is not called. A black
+//     screen that ignores every touch is the one outcome a player cannot recover from.
+//   * The component destroyed mid-transition, or the transition aborted (Abort, for development
+//     reloads): the task goes, the curtain instance goes with it and touch is switched back on.
+//
+// The boot makes a built-in transition with the UI root (CreateBuiltInSceneTransition): kept across
+// loads, its curtain a full-screen black image. The first SceneTransition that content creates
+// replaces it: the built-in one's object is destroyed (once its running transition has ended).
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +65,11 @@ public:
     void Transition(const std::string& sceneName, std::shared_ptr<TransitionBase> trans, Handler onClearOldSceneData,
                     LoadHandler onLoadNewSceneData, Handler onComplete, bool bRecycleRes);
     bool isTransitioning() const { return running_; }
+    // Ends the running transition now: none of its remaining steps runs, its curtain instance is
+    // destroyed and touch comes back. Nothing happens when none runs.
+    void Abort();
+    // True for the host's own transition (CreateBuiltInSceneTransition).
+    bool isBuiltIn() const { return builtIn_; }
 
     void SetTouchSwitch(std::function<void(bool)> enableTouch) { touchSwitch_ = std::move(enableTouch); }
     void SetCurtainCanvas(platform::Transform* canvas);
@@ -69,21 +81,36 @@ public:
     void SetGarbageCollector(std::function<void()> collect) { collect_ = std::move(collect); }
 
 protected:
+    void Awake() override;
     void OnDestroy() override;
 
 private:
     platform::Task run(std::string sceneName, std::shared_ptr<TransitionBase> trans, Handler onClear,
                        LoadHandler onLoad, Handler onComplete, bool recycle);
     void enableTouch(bool on);
+    void dropCurtain(bool now = false);
+    void finished();
+
+    friend platform::GameObject* CreateBuiltInSceneTransition();
 
     std::function<void(bool)> touchSwitch_;
     std::function<platform::Transform*()> canvas_;
     std::function<void()> collect_;
     platform::Ref<platform::EventSystem> disabledEvents_;
+    std::shared_ptr<TransitionBase> current_;  // the running transition's curtain
+    platform::TaskHandle task_;
     bool running_ = false;
     bool touchOff_ = false;
+    bool builtIn_ = false;
+    bool retire_ = false;  // a built-in one replaced while it ran: goes when its transition ends
+    platform::Ref<SceneTransition> replaces_;  // the built-in one this one replaces, until Awake
 
     static inline SceneTransition* instance_ = nullptr;
 };
+
+// The host's own transition on an object "SceneTransition" kept across loads, with the curtain
+// "Curtain" (an inactive, full-screen black Image) as its FadeTransitionGo; fades go to the UI
+// root's transition canvas. Nothing is made (nullptr) when a SceneTransition exists already.
+platform::GameObject* CreateBuiltInSceneTransition();
 
 }  // namespace tavimoor

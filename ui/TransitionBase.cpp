@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "script/bind/Watchdog.h"
+
 namespace tavimoor {
 
 platform::Task TransitionBase::CloseCurtainAnim() { co_await platform::Seconds{CloseCurtainDuration}; }
@@ -35,7 +37,11 @@ platform::Task RunLuaTask(bind::LuaRef function, std::shared_ptr<TransitionBase>
     int nargs = 1;
     for (;;) {
         if (!thread.state()) throw std::runtime_error("curtain animation: its Lua state closed while it ran");
-        const int status = lua_resume(co, nullptr, nargs);
+        int status;
+        {
+            const bind::ScriptCall watched(co, "curtain animation");
+            status = lua_resume(co, nullptr, nargs);
+        }
         if (status == LUA_OK) {
             lua_settop(co, 0);
             co_return;

@@ -20,6 +20,34 @@ std::string cellName(int32_t k) {
     return std::string(buf, end);  // short enough to live inside the string: no allocation
 }
 
+// The list runs from the content's top-left corner, and it starts with that corner on the top-left
+// corner of the rectangle the content scrolls in (its parent, the scroll view's viewport). Both
+// corners are taken in the parent's space, so that no pivot (the view's, the content's or a
+// cell's) moves the cells.
+struct Corners {
+    float contentLeft, contentTop, viewLeft, viewTop;
+};
+
+Corners cornersOf(const platform::RectTransform& content) {
+    const platform::Rect own = content.rect();  // lays out what is pending first
+    platform::Rect view;
+    if (const auto* parent = dynamic_cast<const platform::RectTransform*>(content.parent())) view = parent->rect();
+    const platform::Vector3 at = content.localPosition, scale = content.localScale;
+    return {at.x + own.x * scale.x, at.y + (own.y + own.height) * scale.y, view.x, view.y + view.height};
+}
+
+// Moves the content by (dx, dy) in its parent's space.
+void shift(platform::RectTransform& content, float dx, float dy) {
+    if (dx == 0 && dy == 0) return;
+    content.localPosition.x += dx;
+    content.localPosition.y += dy;
+}
+
+void moveToStart(platform::RectTransform& content) {
+    const Corners c = cornersOf(content);
+    shift(content, c.viewLeft - c.contentLeft, c.viewTop - c.contentTop);
+}
+
 }  // namespace
 
 UITableViewControl::UITableViewControl() { SetWantsUpdate(true); }
@@ -66,11 +94,15 @@ void UITableViewControl::resize() {
     platform::RectTransform* rt = content.get();
     if (rt == nullptr) return;
     float n = static_cast<float>(cellCount);
-    // Sized keeping the anchors: the size delta is what the anchors do not already give.
+    // Sized keeping the anchors: the size delta is what the anchors do not already give. The
+    // top-left corner stays where it was, so a content whose pivot is not there does not scroll.
+    const Corners before = cornersOf(*rt);
     platform::Vector2 size = vertical() ? platform::Vector2{scrollViewSize.x, cellSize.y * n}
                                         : platform::Vector2{cellSize.x * n, scrollViewSize.y};
     rt->SetSizeWithCurrentAnchors(platform::RectAxis::Horizontal, size.x);
     rt->SetSizeWithCurrentAnchors(platform::RectAxis::Vertical, size.y);
+    const Corners after = cornersOf(*rt);
+    shift(*rt, before.contentLeft - after.contentLeft, before.contentTop - after.contentTop);
 }
 
 void UITableViewControl::destroyCells() {
@@ -87,7 +119,7 @@ void UITableViewControl::ReloadData() {
     newIdx = curIdx = 0;
     destroyCells();
     cellCount = 0;  // an empty, consistent list should the count fail below
-    if (platform::RectTransform* rt = content.get()) rt->localPosition = {0, 0, 0};
+    if (platform::RectTransform* rt = content.get()) moveToStart(*rt);
     if (platform::RectTransform* own = gameObject()->rectTransform()) scrollViewSize = own->size();
     int32_t n = readCount("ReloadData");
     cellCount = n;
@@ -108,7 +140,7 @@ void UITableViewControl::AddData() {
         // A shrunken list: start over with the count just read, as ReloadData would.
         newIdx = curIdx = 0;
         destroyCells();
-        if (platform::RectTransform* rt = content.get()) rt->localPosition = {0, 0, 0};
+        if (platform::RectTransform* rt = content.get()) moveToStart(*rt);
     }
     cellCount = n;
     resize();
@@ -121,11 +153,24 @@ platform::GameObject* UITableViewControl::GetCell(int32_t idx) const {
 }
 
 void UITableViewControl::place(platform::GameObject& cell, int32_t k) {
+    const float along = static_cast<float>(k) * pitch();
+    platform::RectTransform* rt = cell.rectTransform();
+    if (rt == nullptr) {
+        // A plain transform: its origin on the centre line of the view, k pitches down or along.
+        platform::RectTransform* parent = content.get();
+        const platform::Rect r = parent != nullptr ? parent->rect() : platform::Rect{};
+        cell.transform().localPosition = vertical() ? platform::Vector3{r.x + scrollViewSize.x * 0.5f, r.y + r.height - along, 0}
+                                                    : platform::Vector3{r.x + along, r.y + r.height - scrollViewSize.y * 0.5f, 0};
+        return;
+    }
+    // Cells are anchored at the content's top-left corner (the template's anchors): the pivot's
+    // offset from there puts the cell's own top-left corner on its slot, whatever the pivot.
+    const platform::Vector2 pivot = rt->pivot();
     if (vertical()) {
-        cell.transform().localPosition = {scrollViewSize.x * 0.5f, -static_cast<float>(k) * cellSize.y, 0};
-    } else if (platform::RectTransform* rt = cell.rectTransform()) {
-        platform::Vector2 pivot = rt->pivot();
-        rt->SetAnchoredPosition({static_cast<float>(k) * cellSize.x + cellSize.x * pivot.x, -(cellSize.y * (1 - pivot.y))});
+        const float width = rt->size().x;  // centred across the view
+        rt->SetAnchoredPosition({(scrollViewSize.x - width) * 0.5f + width * pivot.x, -along - cellSize.y * (1 - pivot.y)});
+    } else {
+        rt->SetAnchoredPosition({along + cellSize.x * pivot.x, -(cellSize.y * (1 - pivot.y))});
     }
 }
 
@@ -156,7 +201,9 @@ void UITableViewControl::scroll() {
     platform::RectTransform* rt = content.get();
     float p = pitch();
     if (rt == nullptr || !(p > 0)) return;  // the pitch was changed to nothing after the load
-    float items = vertical() ? rt->localPosition.y / p : -rt->anchoredPosition().x / p;
+    // How far the content has moved from its start, in pitches.
+    const Corners c = cornersOf(*rt);
+    float items = vertical() ? (c.contentTop - c.viewTop) / p : (c.viewLeft - c.contentLeft) / p;
     newIdx = static_cast<int32_t>(std::clamp(items, -2.0e9f, 2.0e9f));
     if (newIdx == curIdx) return;
     if (newIdx < 0) {

@@ -8,6 +8,12 @@
 // curIdx … curIdx + activityCellCount − 1. The per-frame work is bounded by the number of cells
 // (at most trunc(view length / pitch) + 2), never by the item count, and scrolling allocates nothing.
 //
+// Placement: the cells run from the content's top-left corner, one pitch apart, each cell's own
+// top-left corner on its slot (a vertical list centres them across the view), and the content
+// starts with that corner on the top-left corner of the rectangle it scrolls in; the scroll
+// position is how far it has moved from there. No pivot (the view's, the content's or a cell's)
+// changes where a cell is seen.
+//
 // AddData with a smaller item count (the live cells would no longer fit) rebuilds like ReloadData,
 // with the count it just read: the list starts over at the top, consistent.
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Host-side costs measured against what they stand on:
 //   frame/1000_idle_objects   one frame of a --dt run (empty LuaMain.Update, 1,000 live objects
-//                             with no per-frame work) vs one lua_pcall of an empty Lua function;
+//                             with no per-frame work, the script watchdog on) vs one lua_pcall of
+//                             an empty Lua function;
 //   frame/10_idle_objects     the same with 10 objects: the frame must not grow with idle objects;
 //   profile/1000_idle_objects the frame with --profile vs the same frame without it;
 //   profile_lua/busy_update   a frame whose Update runs ~0.1 ms of Lua, --profile-lua vs --profile
@@ -26,6 +27,7 @@
 #include "script/LuaEnv.h"
 #include "script/LuaManager.h"
 #include "script/LuaSampler.h"
+#include "script/bind/Watchdog.h"
 #include "script/pb/pb.h"
 #include "surface/Surface.h"
 
@@ -77,6 +79,8 @@ void runFrames(benchmark::State& state, int objects, const FrameSetup& setup) {
             platform::Profiler::Start(root / "profile.json", setup.period);
             if (setup.profileLua) LuaSampler::Attach();
         }
+        // As in a run, every script call is watched.
+        bind::Watchdog::Start(ScriptSettings{}.callTimeout);
         auto host = platform::GameObject::Create("Lua");
         LuaManager* lua = host->AddComponent<LuaManager>();
         lua->InitAndRun();
@@ -90,6 +94,7 @@ void runFrames(benchmark::State& state, int objects, const FrameSetup& setup) {
         }
         LuaSampler::Detach();
         platform::Profiler::Stop();
+        bind::Watchdog::End();
     }
     platform::Log::SetConsoleEnabled(true);
 }

@@ -231,9 +231,10 @@ DateTime DateTime::ToLocalTime() const {
     return DateTime(ticks_ + offset * TimeSpan::kTicksPerSecond, DateTimeKind::Local);
 }
 
-double DateTime::ToUnixSeconds() const {
+int64_t DateTime::ToUnixSeconds() const {
     const int64_t ticks = ToUniversalTime().ticks_ - kUnixEpochDays * TimeSpan::kTicksPerDay;
-    return static_cast<double>(ticks) / TimeSpan::kTicksPerSecond;
+    const int64_t seconds = ticks / TimeSpan::kTicksPerSecond;
+    return ticks % TimeSpan::kTicksPerSecond < 0 ? seconds - 1 : seconds;
 }
 
 std::string DateTime::ToString(std::string_view format) const {

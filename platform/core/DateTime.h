@@ -107,8 +107,9 @@ public:
     // local for ToUniversalTime and as universal for ToLocalTime.
     DateTime ToUniversalTime() const;
     DateTime ToLocalTime() const;
-    // Seconds since the Unix epoch of the universal form (a fraction for sub-second parts).
-    double ToUnixSeconds() const;
+    // Whole seconds since the Unix epoch of the universal form, rounded down (as Unix time counts:
+    // half a second before the epoch is -1), so that it fits integer fields as it is.
+    int64_t ToUnixSeconds() const;
 
     // Custom format: yyyy yy MMMM MMM MM M dddd ddd dd d HH H hh h mm m ss s fff ff f tt, text in
     // 'quotes' or after a backslash as it is, any other character as it is. The default

@@ -83,6 +83,13 @@ std::optional<SystemLanguage> fromLocale(std::string_view text) {
     return std::nullopt;
 }
 
+// "C" and "POSIX", with any codeset or modifier ("C.UTF-8", "C.utf8"): the C library's own
+// locale, whose messages are the untranslated English ones.
+bool isPosixLocale(std::string_view text) {
+    const std::string_view name = text.substr(0, text.find_first_of(".@"));
+    return name == "C" || name == "POSIX";
+}
+
 DeviceFacts& currentFacts() { return detail::Io().device; }
 
 int64_t systemUptimeMilliseconds() {
@@ -140,6 +147,7 @@ SystemLanguage SystemLanguageFromEnvironment() {
         const char* v = std::getenv(var);
         if (v == nullptr || *v == '\0') continue;
         // The first variable that is set decides, as for the C library.
+        if (isPosixLocale(v)) return SystemLanguage::English;
         return fromLocale(v).value_or(SystemLanguage::Unknown);
     }
     return SystemLanguage::Unknown;

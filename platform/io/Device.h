@@ -37,8 +37,9 @@ std::string_view SystemLanguageName(SystemLanguage language);
 // "zh_TW", "zh_Hant_HK", "pt-BR"). Chinese locales: TW, HK, MO and Hant are traditional; CN, SG and
 // Hans simplified; a bare "zh" is Chinese. Nothing when the text names no language.
 std::optional<SystemLanguage> ParseSystemLanguage(std::string_view text);
-// The language of the locale environment (LC_ALL, then LC_MESSAGES, then LANG); Unknown when none
-// names a language ("C" and "POSIX" do not).
+// The language of the locale environment (LC_ALL, then LC_MESSAGES, then LANG): the first one set
+// decides; Unknown when it names no language. The C library's own locale ("C", "C.UTF-8", "POSIX")
+// is English.
 SystemLanguage SystemLanguageFromEnvironment();
 
 struct DeviceFacts {

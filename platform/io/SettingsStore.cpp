@@ -99,8 +99,8 @@ void SettingsDatabase::load() {
         }
         return;
     }
+    if (!keepOnlyAFile()) return;  // nothing saved yet, or set aside
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;  // nothing saved yet
     // The store never leaves an empty file behind: its first Save writes the table with the data.
     if (std::filesystem::is_regular_file(file_, ec) && std::filesystem::file_size(file_, ec) == 0 && !ec) {
         setAside("is empty");
@@ -170,6 +170,16 @@ int SettingsDatabase::readRows(sqlite3* db) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+bool SettingsDatabase::keepOnlyAFile() {
+    std::error_code ec;
+    if (std::filesystem::symlink_status(file_, ec).type() == std::filesystem::file_type::not_found) return false;
+    // Only a file (or a link to one) can be the store: a folder in its place fails every save, a
+    // fifo blocks the first read for ever, a link to nothing is created through.
+    if (std::filesystem::is_regular_file(file_, ec)) return true;
+    setAside("is not a regular file");
+    return false;
+}
+
 void SettingsDatabase::setAside(const std::string& why) {
     if (db_ != nullptr) sqlite3_close(db_);
     db_ = nullptr;
@@ -196,6 +206,7 @@ void SettingsDatabase::setAside(const std::string& why) {
 
 void SettingsDatabase::openForWrite() {
     if (db_ == nullptr) {
+        keepOnlyAFile();
         std::error_code ec;
         std::filesystem::create_directories(file_.parent_path(), ec);
         const bool exists = std::filesystem::exists(file_, ec);

@@ -7,7 +7,8 @@
 // renames it), so a process that dies before or during Save reopens with exactly the last saved
 // state. Nothing is created on disk before the first Save that has something to write. Keys and
 // values are always bound as SQL parameters. A key holds either an integer or a text: reading it
-// as the other kind answers the default. A file that is empty or not a database is set aside as
+// as the other kind answers the default. A file that is empty or not a database, or anything in
+// its place that is not a file (a folder, a fifo, a link to nothing), is set aside as
 // settings.sqlite.corrupt at the first read, and the store starts empty.
 //
 // The first read takes every stored key in one query and closes the file again: the game is the
@@ -82,6 +83,8 @@ private:
     // Renames a damaged file to settings.sqlite.corrupt (logged as an error); the store then
     // starts empty.
     void setAside(const std::string& why);
+    // True when the file is there and is a file; anything else in its place is set aside.
+    bool keepOnlyAFile();
     void openForWrite();
     // The first save when there is no file: false when it must take the ordinary path.
     bool createWhole(Sync sync);

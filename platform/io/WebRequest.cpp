@@ -106,23 +106,24 @@ WebRequest::~WebRequest() {
     if (easy_ != nullptr) Abort();
 }
 
-namespace {
-constexpr uint64_t kMaxBody = uint64_t{1} << 30;
-}
-
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) { return Get(std::move(url), Limits{}); }
 
-std::shared_ptr<WebRequest> WebRequest::Get(std::string url, const Limits& limits) {
+std::shared_ptr<WebRequest> WebRequest::Refused(std::string url, std::string error) {
     std::shared_ptr<WebRequest> request(new WebRequest(std::move(url)));
-    request->maxBody_ = limits.maxBodyBytes != 0 && limits.maxBodyBytes < kMaxBody ? limits.maxBodyBytes : kMaxBody;
-    const std::string& u = request->url_;
-    const bool supported = u.starts_with("http://") || u.starts_with("https://") || u.starts_with("file://");
+    request->done_ = true;
+    request->error_ = std::move(error);
+    return request;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url, const Limits& limits) {
+    const bool supported = url.starts_with("http://") || url.starts_with("https://") || url.starts_with("file://");
     if (!supported) {
-        request->done_ = true;
-        request->error_ = u.empty() ? "Cannot connect to destination host (empty address)"
-                                    : "Unsupported protocol: " + u;
-        return request;
+        std::string error = url.empty() ? "Cannot connect to destination host (empty address)" : "Unsupported protocol: " + url;
+        return Refused(std::move(url), std::move(error));
     }
+    std::shared_ptr<WebRequest> request(new WebRequest(std::move(url)));
+    const std::string& u = request->url_;
+    request->maxBody_ = limits.maxBodyBytes == 0 ? kDefaultMaxBodyBytes : std::min(limits.maxBodyBytes, kMaxBodyBytes);
     Engine& engine = Engine::get();
     CURL* easy = Curl::get().curl_easy_init();
     if (easy == nullptr) throw std::runtime_error("web requests: curl_easy_init failed");

@@ -12,8 +12,9 @@ namespace platform {
 class WebRequest {
 public:
     struct Limits {
-        // A body that announces or reaches more bytes ends the request with an error as it arrives;
-        // 0: the general cap of 1 GiB.
+        // A body that announces or reaches more bytes ends the request with an error as it arrives.
+        // 0 means kDefaultMaxBodyBytes, fit for the small files (descriptors, texts, JSON) most
+        // requests fetch: a caller that expects more says how much, up to kMaxBodyBytes.
         uint64_t maxBodyBytes = 0;
         // Slower than this many bytes per second for minRateSeconds ends the request with an
         // error; 0 bytes: the stall rule of SetStallTimeoutSeconds only.
@@ -21,9 +22,14 @@ public:
         long minRateSeconds = 0;
     };
 
+    static constexpr uint64_t kDefaultMaxBodyBytes = uint64_t{1} << 20;
+    static constexpr uint64_t kMaxBodyBytes = uint64_t{1} << 30;
+
     // Starts a GET. An empty address or one of another scheme finishes at once with an error.
     static std::shared_ptr<WebRequest> Get(std::string url);
     static std::shared_ptr<WebRequest> Get(std::string url, const Limits& limits);
+    // A request that is done with `error` from the start, for one the caller will not make.
+    static std::shared_ptr<WebRequest> Refused(std::string url, std::string error);
     ~WebRequest();  // aborts a running transfer
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;

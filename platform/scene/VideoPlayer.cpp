@@ -69,7 +69,8 @@ void VideoPlayer::Prepare() {
     }
     if (url.empty()) return fail("no URL to prepare");
     preparing_ = true;
-    request_ = WebRequest::Get(url);
+    // A descriptor is a few numbers in JSON; an endless file (file:///dev/zero) stops at the cap.
+    request_ = WebRequest::Get(url, {.maxBodyBytes = kMaxDescriptorBytes});
 }
 
 void VideoPlayer::Play() {

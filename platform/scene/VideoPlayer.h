@@ -35,6 +35,8 @@ public:
     VideoSource source = VideoSource::VideoClip;
     std::shared_ptr<VideoClip> clip;
     std::string url;
+    // The largest descriptor fetched from `url`.
+    static constexpr uint64_t kMaxDescriptorBytes = 64 * 1024;
     bool isLooping = false;
     bool playOnAwake = false;
     float playbackSpeed = 1;

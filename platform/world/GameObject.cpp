@@ -83,14 +83,73 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     return AddComponent(std::move(c));
 }
 
-Component* GameObject::GetComponent(std::string_view typeName) const {
-    for (const auto& c : components_) {
-        if (c->typeName() == typeName) return c.get();
+namespace {
+
+// Whether c answers a lookup by typeName: its own type's name or that of a base the surface names.
+bool isKind(const Component& c, std::string_view typeName) {
+    if (c.typeName() == typeName || typeName == "Component") return true;
+    if (typeName == "Transform") return dynamic_cast<const Transform*>(&c) != nullptr;
+    if (typeName == "Behaviour") return dynamic_cast<const Behaviour*>(&c) != nullptr;
+    return false;
+}
+
+// Visits root and its descendants depth first, in sibling order, until visit answers true;
+// without recursion, so trees of any depth. Destroyed objects and, unless includeInactive,
+// inactive ones are passed over with their subtrees.
+template <class Visit>
+void walkTree(const GameObject& root, bool includeInactive, Visit&& visit) {
+    if (root.destroyed() || (!includeInactive && !root.activeInHierarchy())) return;
+    std::vector<const GameObject*> stack{&root};
+    while (!stack.empty()) {
+        const GameObject* g = stack.back();
+        stack.pop_back();
+        if (visit(*g)) return;
+        const Transform& t = g->transform();
+        for (int i = t.childCount() - 1; i >= 0; --i) {
+            const GameObject* child = t.GetChild(i)->gameObject();
+            if (!child->destroyed() && (includeInactive || child->activeSelf())) stack.push_back(child);
+        }
     }
-    // Base type names match derived components, as a typed lookup would.
-    if (typeName == "Transform") return transform_;
-    if (typeName == "Component" && !components_.empty()) return components_.front().get();
-    if (typeName == "Behaviour") return GetComponent<Behaviour>();
+}
+
+}  // namespace
+
+Component* GameObject::GetComponent(std::string_view typeName) const {
+    for (const auto& c : components_)
+        if (isKind(*c, typeName)) return c.get();
+    return nullptr;
+}
+
+std::vector<Component*> GameObject::GetComponents(std::string_view typeName) const {
+    std::vector<Component*> out;
+    for (const auto& c : components_)
+        if (isKind(*c, typeName)) out.push_back(c.get());
+    return out;
+}
+
+Component* GameObject::GetComponentInChildren(std::string_view typeName, bool includeInactive) const {
+    Component* found = nullptr;
+    walkTree(*this, includeInactive, [&](const GameObject& g) { return (found = g.GetComponent(typeName)) != nullptr; });
+    return found;
+}
+
+std::vector<Component*> GameObject::GetComponentsInChildren(std::string_view typeName, bool includeInactive) const {
+    std::vector<Component*> out;
+    walkTree(*this, includeInactive, [&](const GameObject& g) {
+        for (const auto& c : g.components_)
+            if (isKind(*c, typeName)) out.push_back(c.get());
+        return false;
+    });
+    return out;
+}
+
+Component* GameObject::GetComponentInParent(std::string_view typeName, bool includeInactive) const {
+    for (const Transform* t = transform_; t != nullptr; t = t->parent_) {
+        const GameObject* g = t->gameObject_;
+        if (g == nullptr) break;
+        if (!includeInactive && !g->activeInHierarchy()) continue;
+        if (Component* c = g->GetComponent(typeName)) return c;
+    }
     return nullptr;
 }
 
@@ -105,12 +164,26 @@ void GameObject::DontDestroyOnLoad() {
 GameObject* GameObject::Find(std::string_view path) {
     World* w = World::Current();
     if (w == nullptr || path.empty()) return nullptr;
+    const bool rootsOnly = path.front() == '/';
+    if (rootsOnly) path.remove_prefix(1);
     const size_t slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (first.empty()) return nullptr;
+    // The rest of the path below an object named `first`, or nullptr.
+    auto below = [&](const GameObject& g) -> GameObject* {
+        if (g.destroyed() || g.name() != first) return nullptr;
+        if (rest.empty()) return const_cast<GameObject*>(&g);
+        Transform* t = g.transform().Find(rest);
+        return t ? t->gameObject() : nullptr;
+    };
+    for (const auto& r : w->roots())
+        if (GameObject* g = below(*r)) return g;
+    if (rootsOnly) return nullptr;
+    GameObject* found = nullptr;
     for (const auto& r : w->roots()) {
-        if (r->destroyed() || r->name() != first) continue;
-        if (slash == std::string_view::npos) return r.get();
-        if (Transform* t = r->transform().Find(path.substr(slash + 1))) return t->gameObject();
+        walkTree(*r, true, [&](const GameObject& g) { return (found = below(g)) != nullptr; });
+        if (found != nullptr) return found;
     }
     return nullptr;
 }

@@ -65,6 +65,14 @@ public:
     }
     // First component whose typeName() equals typeName (or a base type's name, e.g. "Transform").
     Component* GetComponent(std::string_view typeName) const;
+    // Every component GetComponent(typeName) could answer, in order.
+    std::vector<Component*> GetComponents(std::string_view typeName) const;
+    // By type name, this object first, then its children depth first (GetComponentInChildren<T>),
+    // or this object and then its parents upwards. Inactive objects are passed over unless
+    // includeInactive.
+    Component* GetComponentInChildren(std::string_view typeName, bool includeInactive = false) const;
+    std::vector<Component*> GetComponentsInChildren(std::string_view typeName, bool includeInactive = false) const;
+    Component* GetComponentInParent(std::string_view typeName, bool includeInactive = false) const;
     // Depth first, this object included; inactive objects are searched only when includeInactive.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
@@ -76,7 +84,10 @@ public:
     void DontDestroyOnLoad();
     bool keptAcrossLoads() const { return dontDestroyOnLoad_; }
 
-    // Finds a root object of the World by name, or by path "Root/Child/Leaf"; nullptr if none.
+    // Finds an object of the World by path "Root/Child/Leaf" from a root, or, failing that, by a
+    // path whose first name is any object's, searching every tree depth first in root order: so a
+    // plain name finds the first object of that name anywhere. A path starting with "/" looks at
+    // the roots only. nullptr if none.
     static GameObject* Find(std::string_view path);
 
     std::shared_ptr<GameObject> shared() { return std::static_pointer_cast<GameObject>(shared_from_this()); }

@@ -203,7 +203,8 @@ public:
     }
 
     // Builds every root, applies the fields, then hands the trees to the World and wakes them.
-    std::vector<std::shared_ptr<GameObject>> instantiate(const std::vector<const json*>& nodes, Transform* parent) {
+    std::vector<std::shared_ptr<GameObject>> instantiate(const std::vector<const json*>& nodes, Transform* parent,
+                                                         bool worldPositionStays = false) {
         World& world = World::Get();
         std::vector<std::shared_ptr<GameObject>> roots;
         try {
@@ -224,18 +225,33 @@ public:
             throw;
         }
         for (const auto& r : roots) {
-            if (parent != nullptr) {
-                r->transform_->parent_ = parent;
-                parent->children_.push_back(r);
-                parent->OnChildrenChanged();
-            } else {
-                detail::Lifecycle::AddRoot(r);
-            }
-            r->transform_->OnParentChanged(false);
+            const Transform& t = *r->transform_;
+            place(*r, parent, worldPositionStays, {t.localPosition, t.localRotation, t.localScale});
         }
         for (const auto& r : roots)
             if (!r->destroyed()) detail::Lifecycle::ActivateTree(r.get());
         return roots;
+    }
+
+    struct Pose {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+
+    // Puts a built tree into the World under parent (or as a root); with worldPositionStays it
+    // takes `world` as its world position, rotation and scale there.
+    static void place(GameObject& root, Transform* parent, bool worldPositionStays, const Pose& world) {
+        Transform& t = *root.transform_;
+        if (parent != nullptr) {
+            t.parent_ = parent;
+            parent->children_.push_back(root.shared());
+            parent->OnChildrenChanged();
+        } else {
+            detail::Lifecycle::AddRoot(root.shared());
+        }
+        if (worldPositionStays) t.SetWorldPose(world.position, world.rotation, world.scale);
+        t.OnParentChanged(worldPositionStays);
     }
 
     std::vector<Pending> pending;
@@ -282,7 +298,7 @@ public:
         return go;
     }
 
-    static std::shared_ptr<GameObject> clone(const GameObject& original, Transform* parent) {
+    static std::shared_ptr<GameObject> clone(const GameObject& original, Transform* parent, bool worldPositionStays) {
         CloneMap map;
         std::vector<Component*> copies;
         auto root = copyTree(original, nullptr, map, copies);
@@ -292,36 +308,42 @@ public:
             detail::Lifecycle::MarkTreeDestroyed(root.get());
             throw;
         }
-        if (parent != nullptr) {
-            root->transform_->parent_ = parent;
-            parent->children_.push_back(root);
-            parent->OnChildrenChanged();
-        } else {
-            detail::Lifecycle::AddRoot(root);
-        }
-        root->transform_->OnParentChanged(false);
+        const Transform& o = original.transform();
+        place(*root, parent, worldPositionStays, {o.position(), o.rotation(), o.lossyScale()});
         detail::Lifecycle::ActivateTree(root.get());
         return root;
     }
 };
 
-std::shared_ptr<GameObject> Instantiate(const json& object, Transform* parent) {
+std::shared_ptr<GameObject> Instantiate(const json& object, Transform* parent, bool worldPositionStays) {
     if (parent != nullptr && (parent->gameObject() == nullptr || parent->gameObject()->destroyed()))
         throw std::invalid_argument("Instantiate: the parent is destroyed");
     TemplateBuilder builder;
-    return builder.instantiate({&object}, parent).front();
+    return builder.instantiate({&object}, parent, worldPositionStays).front();
 }
 
-std::shared_ptr<GameObject> Instantiate(const GameObject& original, Transform* parent) {
+std::shared_ptr<GameObject> Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
     World::Get();
     if (original.destroyed()) throw std::invalid_argument("Instantiate: the original \"" + original.name() + "\" is destroyed");
     if (parent != nullptr && (parent->gameObject() == nullptr || parent->gameObject()->destroyed()))
         throw std::invalid_argument("Instantiate: the parent is destroyed");
-    return TemplateBuilder::clone(original, parent);
+    return TemplateBuilder::clone(original, parent, worldPositionStays);
 }
 
-std::shared_ptr<GameObject> Instantiate(const TemplateAsset& asset, Transform* parent) {
-    return Instantiate(asset.document(), parent);
+Component* Instantiate(const Component& original, Transform* parent, bool worldPositionStays) {
+    const GameObject* owner = original.gameObject();
+    if (owner == nullptr || original.destroyed()) throw std::invalid_argument("Instantiate: the original component is destroyed");
+    std::shared_ptr<GameObject> copy = Instantiate(*owner, parent, worldPositionStays);
+    // The counterpart is the one at the same place among the components of its type.
+    const std::vector<Component*> originals = owner->GetComponents(original.typeName());
+    const std::vector<Component*> copies = copy->GetComponents(original.typeName());
+    for (size_t i = 0; i < originals.size() && i < copies.size(); ++i)
+        if (originals[i] == &original) return copies[i];
+    return nullptr;
+}
+
+std::shared_ptr<GameObject> Instantiate(const TemplateAsset& asset, Transform* parent, bool worldPositionStays) {
+    return Instantiate(asset.document(), parent, worldPositionStays);
 }
 
 std::vector<std::shared_ptr<GameObject>> InstantiateRoots(const json& objects) {

@@ -66,17 +66,22 @@ private:
     const Impl& impl_;
 };
 
-// Instantiates a template under parent (nullptr: a new root of the scene); returns its root.
-std::shared_ptr<GameObject> Instantiate(const TemplateAsset& asset, Transform* parent = nullptr);
-std::shared_ptr<GameObject> Instantiate(const nlohmann::json& object, Transform* parent = nullptr);
+// Instantiates a template under parent (nullptr: a new root of the scene); returns its root. The
+// template's root values are local to the parent, or, with worldPositionStays, world values.
+std::shared_ptr<GameObject> Instantiate(const TemplateAsset& asset, Transform* parent = nullptr, bool worldPositionStays = false);
+std::shared_ptr<GameObject> Instantiate(const nlohmann::json& object, Transform* parent = nullptr, bool worldPositionStays = false);
 // Several root objects that may refer to each other (a scene document's "objects").
 std::vector<std::shared_ptr<GameObject>> InstantiateRoots(const nlohmann::json& objects);
 
 // Clones an existing object with its children and components under parent (nullptr: a new root),
-// keeping the local transform values; the copies get Awake/OnEnable when they end up active.
-// Components whose type has no Clone() are left out of the copy (with a warning); references
-// between parts of the original tree are remapped by each copy's RemapReferences.
-std::shared_ptr<GameObject> Instantiate(const GameObject& original, Transform* parent = nullptr);
+// keeping the original's local transform values, or with worldPositionStays its world position,
+// rotation and scale; the copies get Awake/OnEnable when they end up active. Components whose
+// type has no Clone() are left out of the copy (with a warning); references between parts of the
+// original tree are remapped by each copy's RemapReferences.
+std::shared_ptr<GameObject> Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
+// The same for the object of a component; answers the copy's counterpart of `original` (nullptr
+// when its type cannot be copied). Throws std::invalid_argument for a component without an object.
+Component* Instantiate(const Component& original, Transform* parent = nullptr, bool worldPositionStays = false);
 
 // Where {"asset": ...} references are loaded from in the current World (the host routes them
 // through its resource manager); unset: Resources::Load.

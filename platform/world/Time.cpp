@@ -23,9 +23,11 @@ double Time::time() {
 double Time::unscaledTime() { return Loop().unscaledTime; }
 double Time::fixedTime() { return Loop().fixedTime; }
 double Time::realtimeSinceStartup() {
-    auto& L = Loop();
-    if (L.simulatedDt) return L.realtime;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - L.startClock).count();
+    const auto& L = Loop();
+    return L.simulatedDt ? L.realtime : wallClockSinceStartup();
+}
+double Time::wallClockSinceStartup() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Loop().startClock).count();
 }
 long long Time::frameCount() { return Loop().frameCount; }
 float Time::fixedDeltaTime() { return static_cast<float>(Loop().fixedDeltaTime); }

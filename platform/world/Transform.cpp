@@ -18,8 +18,6 @@ Vector3 divide(const Vector3& a, const Vector3& b) {
     return {d(a.x, b.x), d(a.y, b.y), d(a.z, b.z)};
 }
 
-Vector3 multiply(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-
 }  // namespace
 
 Transform::Transform() = default;
@@ -106,11 +104,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Lifecycle::AddRoot(std::move(owner));
     }
 
-    if (worldPositionStays) {
-        SetPosition(worldPos);
-        SetRotation(worldRot);
-        localScale = parent_ ? divide(worldScale, parent_->lossyScale()) : worldScale;
-    }
+    if (worldPositionStays) SetWorldPose(worldPos, worldRot, worldScale);
     if (oldParent != nullptr) oldParent->OnChildrenChanged();
     if (parent_ != nullptr) parent_->OnChildrenChanged();
     OnParentChanged(worldPositionStays);
@@ -134,11 +128,38 @@ void Transform::SetRotation(const Quaternion& worldRotation) {
 }
 
 Vector3 Transform::lossyScale() const {
-    return parent_ ? multiply(parent_->lossyScale(), localScale) : localScale;
+    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale) : localScale;
+}
+
+void Transform::SetWorldPose(const Vector3& worldPosition, const Quaternion& worldRotation, const Vector3& worldScale) {
+    SetPosition(worldPosition);
+    SetRotation(worldRotation);
+    localScale = parent_ ? divide(worldScale, parent_->lossyScale()) : worldScale;
+}
+
+void Transform::Rotate(const Vector3& eulers, Space relativeTo) {
+    const Quaternion turn = Quaternion::Euler(eulers.x, eulers.y, eulers.z);
+    if (relativeTo == Space::Self) localRotation = localRotation * turn;
+    else SetRotation(turn * rotation());
+}
+
+void Transform::Rotate(const Vector3& axis, float angleDeg, Space relativeTo) {
+    const Quaternion turn = Quaternion::AngleAxis(angleDeg, axis);
+    if (relativeTo == Space::Self) localRotation = localRotation * turn;
+    else SetRotation(turn * rotation());
+}
+
+void Transform::Translate(const Vector3& translation, Space relativeTo) {
+    SetPosition(position() + (relativeTo == Space::Self ? TransformDirection(translation) : translation));
+}
+
+void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
+    const Vector3 towards = target - position();
+    if (towards.sqrMagnitude() > 1e-12f) SetRotation(Quaternion::LookRotation(towards, worldUp));
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
-    return position() + rotation() * multiply(lossyScale(), local);
+    return position() + rotation() * Vector3::Scale(lossyScale(), local);
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {

@@ -15,6 +15,9 @@ struct Lifecycle;
 
 class GameObject;
 
+// Which axes a rotation or translation is about: the world's or the object's own.
+enum class Space : int { World = 0, Self = 1 };
+
 class Transform : public Component {
 public:
     Transform();
@@ -48,8 +51,33 @@ public:
     Quaternion rotation() const;
     void SetRotation(const Quaternion& worldRotation);
     Vector3 lossyScale() const;
+    // Gives the object this world position, rotation and scale under its current parent.
+    void SetWorldPose(const Vector3& worldPosition, const Quaternion& worldRotation, const Vector3& worldScale);
     Vector3 TransformPoint(const Vector3& local) const;
     Vector3 InverseTransformPoint(const Vector3& world) const;
+    // Directions: rotated only, neither scaled nor moved.
+    Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
+    Vector3 InverseTransformDirection(const Vector3& world) const { return rotation().Inverse() * world; }
+
+    // Rotations as Euler angles in degrees (Quaternion::Euler's order), world and local.
+    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    void SetEulerAngles(const Vector3& degrees) { SetRotation(Quaternion::Euler(degrees.x, degrees.y, degrees.z)); }
+    Vector3 localEulerAngles() const { return localRotation.eulerAngles(); }
+    void SetLocalEulerAngles(const Vector3& degrees) { localRotation = Quaternion::Euler(degrees.x, degrees.y, degrees.z); }
+    // The object's own axes in world space.
+    Vector3 right() const { return rotation() * Vector3{1, 0, 0}; }
+    Vector3 up() const { return rotation() * Vector3{0, 1, 0}; }
+    Vector3 forward() const { return rotation() * Vector3{0, 0, 1}; }
+
+    // Turns by Euler angles (degrees), or by angleDeg about axis, given in the object's own axes
+    // (Self) or the world's.
+    void Rotate(const Vector3& eulers, Space relativeTo = Space::Self);
+    void Rotate(const Vector3& axis, float angleDeg, Space relativeTo = Space::Self);
+    // Moves by translation, given along the object's own axes (Self: rotated, not scaled) or the
+    // world's.
+    void Translate(const Vector3& translation, Space relativeTo = Space::Self);
+    // Turns the object so that forward points at target and up as near to worldUp as it can.
+    void LookAt(const Vector3& target, const Vector3& worldUp = {0, 1, 0});
 
     // Hooks for the rectangle layout, called by the platform: this object got a new parent or
     // entered the scene (worldPositionStays: its world position was kept), or the list, order or

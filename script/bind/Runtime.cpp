@@ -1,5 +1,6 @@
 // The library's per-state data, handles and their metamethods, callbacks' registry references.
 #include "script/bind/Runtime.h"
+#include "script/bind/Watchdog.h"
 
 #include <cxxabi.h>
 
@@ -486,7 +487,10 @@ size_t CheckIndex(lua_State* L, int idx, size_t size) {
 // ---- Callbacks -----------------------------------------------------------------------------------------
 
 void ProtectedCall(lua_State* L, int base, int nargs, int results) {
-    if (lua_pcall(L, nargs, results, 0) == LUA_OK) return;
+    {
+        const ScriptCall watched(L, nullptr);
+        if (lua_pcall(L, nargs, results, 0) == LUA_OK) return;
+    }
     std::string message;
     if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
         message = lua_tostring(L, -1);

@@ -3,6 +3,7 @@
 #include "script/bind/Module.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace tavimoor::bind {
 namespace {
@@ -49,8 +50,20 @@ void RegisterValueTypes(Module& host) {
         .MetaMethod("__sub", [](const Vector2& a, const Vector2& b) { return a - b; })
         .MetaMethod("__mul", [](const Vector2& a, float s) { return a * s; })
         .MetaMethod("__mul", [](float s, const Vector2& a) { return a * s; })
+        .MetaMethod("__div", [](const Vector2& a, float s) { return a / s; })
         .MetaMethod("__unm", [](const Vector2& a, const Vector2&) { return a * -1.0f; })
-        .MetaMethod("__tostring", [](const Vector2& v) { return Format({v.x, v.y}); });
+        .MetaMethod("__tostring", [](const Vector2& v) { return Format({v.x, v.y}); })
+        .StaticProperty("up", [] { return Vector2{0, 1}; })
+        .StaticProperty("down", [] { return Vector2{0, -1}; })
+        .StaticProperty("left", [] { return Vector2{-1, 0}; })
+        .StaticProperty("right", [] { return Vector2{1, 0}; })
+        .Property("magnitude", &Vector2::magnitude)
+        .Property("sqrMagnitude", &Vector2::sqrMagnitude)
+        .Property("normalized", &Vector2::normalized)
+        .StaticFunction("Dot", &Vector2::Dot)
+        .StaticFunction("Distance", &Vector2::Distance)
+        .StaticFunction("Lerp", &Vector2::Lerp)
+        .StaticFunction("LerpUnclamped", &Vector2::LerpUnclamped);
 
     host.Value<Vector3>("Vector3")
         .Constructor<>()
@@ -66,8 +79,30 @@ void RegisterValueTypes(Module& host) {
         .MetaMethod("__sub", [](const Vector3& a, const Vector3& b) { return a - b; })
         .MetaMethod("__mul", [](const Vector3& a, float s) { return a * s; })
         .MetaMethod("__mul", [](float s, const Vector3& a) { return a * s; })
-        .MetaMethod("__unm", [](const Vector3& a, const Vector3&) { return a * -1.0f; })
-        .MetaMethod("__tostring", [](const Vector3& v) { return Format({v.x, v.y, v.z}); });
+        .MetaMethod("__div", [](const Vector3& a, float s) { return a / s; })
+        .MetaMethod("__unm", [](const Vector3& a, const Vector3&) { return -a; })
+        .MetaMethod("__tostring", [](const Vector3& v) { return Format({v.x, v.y, v.z}); })
+        .StaticProperty("up", [] { return Vector3{0, 1, 0}; })
+        .StaticProperty("down", [] { return Vector3{0, -1, 0}; })
+        .StaticProperty("left", [] { return Vector3{-1, 0, 0}; })
+        .StaticProperty("right", [] { return Vector3{1, 0, 0}; })
+        .StaticProperty("forward", [] { return Vector3{0, 0, 1}; })
+        .StaticProperty("back", [] { return Vector3{0, 0, -1}; })
+        .Property("magnitude", &Vector3::magnitude)
+        .Property("sqrMagnitude", &Vector3::sqrMagnitude)
+        .Property("normalized", &Vector3::normalized)
+        .StaticFunction("Dot", &Vector3::Dot)
+        .StaticFunction("Cross", &Vector3::Cross)
+        .StaticFunction("Scale", &Vector3::Scale)
+        .StaticFunction("Distance", &Vector3::Distance)
+        .StaticFunction("Angle", &Vector3::Angle)
+        .StaticFunction("Lerp", &Vector3::Lerp)
+        .StaticFunction("LerpUnclamped", &Vector3::LerpUnclamped)
+        .StaticFunction("MoveTowards", &Vector3::MoveTowards)
+        .StaticFunction("ClampMagnitude", &Vector3::ClampMagnitude)
+        .StaticFunction("Project", &Vector3::Project)
+        .StaticFunction("Min", &Vector3::Min)
+        .StaticFunction("Max", &Vector3::Max);
 
     host.Value<Vector3Int>("Vector3Int")
         .Constructor<>()
@@ -115,7 +150,23 @@ void RegisterValueTypes(Module& host) {
         .Field("w", &Quaternion::w)
         .StaticProperty("identity", [] { return Quaternion{}; })
         .MetaMethod("__eq", &Equal<Quaternion>)
-        .MetaMethod("__tostring", [](const Quaternion& q) { return Format({q.x, q.y, q.z, q.w}); });
+        .MetaMethod("__tostring", [](const Quaternion& q) { return Format({q.x, q.y, q.z, q.w}); })
+        // Composition (a then b is b * a) and rotating a vector.
+        .MetaMethod("__mul", [](const Quaternion& a, const Quaternion& b) { return a * b; })
+        .MetaMethod("__mul", [](const Quaternion& q, const Vector3& v) { return q * v; })
+        .Property("eulerAngles", &Quaternion::eulerAngles,
+                  [](Quaternion& q, const Vector3& e) { q = Quaternion::Euler(e.x, e.y, e.z); })
+        .Property("normalized", &Quaternion::normalized)
+        .StaticFunction("Euler", &Quaternion::Euler)
+        .StaticFunction("Euler", [](const Vector3& e) { return Quaternion::Euler(e.x, e.y, e.z); })
+        .StaticFunction("AngleAxis", &Quaternion::AngleAxis)
+        .StaticFunction("Inverse", [](const Quaternion& q) { return q.Inverse(); })
+        .StaticFunction("Dot", &Quaternion::Dot)
+        .StaticFunction("Angle", &Quaternion::Angle)
+        .StaticFunction("Slerp", &Quaternion::Slerp)
+        .StaticFunction("LookRotation", [](const Vector3& forward, std::optional<Vector3> upwards) {
+            return Quaternion::LookRotation(forward, upwards.value_or(Vector3{0, 1, 0}));
+        });
 
     host.Value<Rect>("Rect")
         .Constructor<>()

@@ -73,7 +73,7 @@ std::string threadText() {
 
 }  // namespace
 
-struct ExceptionCatcher::Capture {
+struct ExceptionCatcher::Capture : std::enable_shared_from_this<Capture> {
     // Taken once per thread: a message logged from inside the body finds the thread's depth above
     // 0 and works under the lock its own thread already holds.
     mutable std::mutex mutex;
@@ -82,6 +82,7 @@ struct ExceptionCatcher::Capture {
     size_t head = 0, count = 0;
     Clock clock = [] { return std::chrono::system_clock::now(); };
     bool writeFailing = false;
+    bool downloadsDamaged = false;  // a bundle failed its checksum; main thread only
     size_t filesKept = kDefaultFilesKept;
     bool pruneFailing = false;
     std::thread::id mainThread;
@@ -197,11 +198,15 @@ struct ExceptionCatcher::Capture {
     }
 
     // Corrupt local content: the next start must begin without the manifest and the downloads.
-    // The clean-up touches main-thread state, so from another thread it runs at the next frame.
+    // The manifest goes at once; the downloads only when the run ends (dropDamagedDownloads), as
+    // the running content still opens the bundles that are whole from there. The clean-up touches
+    // main-thread state, so from another thread it runs at the next frame.
     void crcMismatch() {
-        auto cleanUp = [] {
+        auto cleanUp = [self = weak_from_this()] {
             BundleVersion::DeleteVersionInfo();
-            BundleDownloader::DeleteDownloadFiles();
+            if (auto capture = self.lock()) capture->downloadsDamaged = true;
+            platform::Log::Warning("ExceptionCatcher: a bundle failed its checksum; the next start uses the packaged "
+                                   "content and the downloaded bundles are removed when this run ends");
             if (platform::Device::platformKind() != platform::PlatformKind::EditorWindows) platform::Application::Quit();
         };
         try {
@@ -218,6 +223,13 @@ ExceptionCatcher::ExceptionCatcher(size_t filesKept) : capture_(std::make_shared
 }
 
 ExceptionCatcher::~ExceptionCatcher() { unregister(); }
+
+void ExceptionCatcher::dropDamagedDownloads() {
+    if (!capture_->downloadsDamaged) return;
+    capture_->downloadsDamaged = false;
+    // An upgrade completed after the mismatch installed a manifest of its own, with its downloads.
+    if (!FileHelper::HasFile(BundleVersion::kFileName)) BundleDownloader::DeleteDownloadFiles();
+}
 
 void ExceptionCatcher::Awake() {
     capture_->mainThread = std::this_thread::get_id();
@@ -251,7 +263,10 @@ void ExceptionCatcher::Awake() {
         });
 }
 
-void ExceptionCatcher::OnDestroy() { unregister(); }
+void ExceptionCatcher::OnDestroy() {
+    unregister();
+    dropDamagedDownloads();
+}
 
 void ExceptionCatcher::unregister() {
     if (listenerToken_ != 0) {

@@ -2,8 +2,9 @@
 // Log and crash capture. Keeps the last 100 messages of the platform log and, whenever an
 // error-class message (Error, Assert, Exception) arrives, writes them all to
 // "Logs-yyyy-MM-dd-HH-mm-ss.txt" in the writable data directory. A message reporting a bundle
-// checksum mismatch ("CRC Mismatch") also drops the local manifest and every downloaded bundle and
-// quits, so the next start begins without them. An error that ends the process gets a
+// checksum mismatch ("CRC Mismatch") also drops the local manifest at once and every downloaded
+// bundle when the run ends (the bundles that are whole still load until then), and quits, so the
+// next start begins without them. An error that ends the process gets a
 // "Log-TerminateEx-yyyy-MM-dd-HH-mm-ss.txt" of its own. Of each kind only the newest files are
 // kept (by the time in their names; LogFilesKept in build.json): writing one removes the oldest
 // beyond that number, so a server that makes the host log errors without end cannot fill the disk.
@@ -76,6 +77,8 @@ protected:
 private:
     struct Capture;
     void unregister();
+    // After a checksum mismatch, at the end of the run: removes the downloaded bundles.
+    void dropDamagedDownloads();
 
     std::shared_ptr<Capture> capture_;
     int listenerToken_ = 0;

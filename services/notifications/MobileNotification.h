@@ -4,7 +4,9 @@
 // and one-shot or repeating notifications a number of seconds from now. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/world/Component.h"
 #include "services/notifications/NotificationService.h"
@@ -28,6 +30,9 @@ public:
     // Fires at now + intervalSeconds; repeated: again every intervalSeconds after that.
     void SendNotification(const std::string& Title, const std::string& Text, int32_t intervalSeconds, bool repeated);
     void CancelAllNotification();
+    // The notifications scheduled and not yet fired, in the order they were sent; nothing when the
+    // device's service cannot list them (the simulated one can).
+    std::optional<std::vector<ScheduledNotification>> GetScheduledNotifications() const { return service_->ListScheduled(); }
 
 protected:
     void Start() override;

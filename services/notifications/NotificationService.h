@@ -51,6 +51,14 @@ struct Notification {
     bool ShouldAutoCancel = false;
 };
 
+// A notification waiting to fire, as a service that can list its schedule reports it.
+struct ScheduledNotification {
+    std::string Title;
+    std::string Text;
+    double SecondsLeft = 0;     // until it next fires, by the service's clock; 0 once due
+    int32_t RepeatSeconds = 0;  // the repeat interval; 0 for a one-shot notification
+};
+
 class NotificationService {
 public:
     virtual ~NotificationService() = default;
@@ -61,6 +69,9 @@ public:
     virtual int32_t SendNotification(const Notification& notification, const std::string& channelId) = 0;
     // The device's current date and time.
     virtual std::chrono::system_clock::time_point Now() const = 0;
+    // What is scheduled and has not fired yet (a repeating one: until its next time), in the order
+    // it was sent; nothing when the service cannot tell (the device services need not).
+    virtual std::optional<std::vector<ScheduledNotification>> ListScheduled() const { return std::nullopt; }
 };
 
 }  // namespace tavimoor

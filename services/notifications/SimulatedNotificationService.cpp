@@ -1,5 +1,6 @@
 #include "services/notifications/SimulatedNotificationService.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/core/Log.h"
@@ -42,6 +43,18 @@ int32_t SimulatedNotificationService::SendNotification(const Notification& notif
     const int32_t id = nextId_++;
     if (channels_.contains(channelId)) scheduled_.push_back({id, channelId, notification, notification.FireTime});
     return id;
+}
+
+std::optional<std::vector<ScheduledNotification>> SimulatedNotificationService::ListScheduled() const {
+    const auto now = clock_();
+    std::vector<ScheduledNotification> list;
+    for (const Scheduled& s : scheduled_) {
+        const auto repeat = s.notification.RepeatInterval.value_or(std::chrono::seconds(0));
+        list.push_back({s.notification.Title, s.notification.Text,
+                        std::max(0.0, std::chrono::duration<double>(s.next - now).count()),
+                        static_cast<int32_t>(repeat.count())});
+    }
+    return list;
 }
 
 int SimulatedNotificationService::Poll() {

@@ -28,6 +28,7 @@ public:
     void CancelAllNotifications() override;
     int32_t SendNotification(const Notification& notification, const std::string& channelId) override;
     std::chrono::system_clock::time_point Now() const override { return clock_(); }
+    std::optional<std::vector<ScheduledNotification>> ListScheduled() const override;
 
     // Shows (logs and moves to the tray) every notification due at Now(). A repeating one stays
     // scheduled for its next time; one that was due several times since the last Poll shows once.

@@ -19,7 +19,7 @@ TEST(ModuleSettings, EveryKeyReachesTheModuleThatReadsItInItsUnits) {
         "HotUpdateMaxConnectionsPerHost": 3,
         "NetDispatchMaxMessagesPerFrame": 21, "NetDispatchMaxMillisecondsPerFrame": 22,
         "NetReceiveQueueMaxMessages": 23, "NetReceiveQueueMaxMB": 24,
-        "ScriptMemoryLimitMB": 25, "LogFilesKept": 26, "PhysicsMaxContacts": 27})"));
+        "ScriptMemoryLimitMB": 25, "LogFilesKept": 26, "ScriptCallTimeoutSeconds": 27, "PhysicsMaxContacts": 28})"));
     EXPECT_EQ(m.applicationVersion, "2.3");
     EXPECT_EQ(m.content.textKey, "Qk");
     EXPECT_EQ(m.content.bundlePrefixLength, 12u);
@@ -41,12 +41,13 @@ TEST(ModuleSettings, EveryKeyReachesTheModuleThatReadsItInItsUnits) {
     EXPECT_EQ(m.net.queueMaxBytes, std::size_t(24) << 20);
 
     EXPECT_EQ(m.script.memoryLimit, std::size_t(25) << 20);
+    EXPECT_EQ(m.script.callTimeout, std::chrono::seconds(27));
 
     EXPECT_EQ(m.services.admobUnitId, "ad");
     EXPECT_EQ(m.services.audienceNetworkPlacementId, "an");
     EXPECT_EQ(m.services.appsFlyerDevKey, "af");
     EXPECT_EQ(m.services.logFilesKept, 26u);
-    EXPECT_EQ(m.physics.maxContacts, 27);
+    EXPECT_EQ(m.physics.maxContacts, 28);
 }
 
 // Objects made without settings (in tests, say) behave as a build without build.json.
@@ -77,6 +78,7 @@ TEST(ModuleSettings, ABuildWithoutKeysGivesEveryModuleTheDefaultsOfItsOwnSetting
     EXPECT_EQ(m.net.queueMaxBytes, net.queueMaxBytes);
 
     EXPECT_EQ(m.script.memoryLimit, ScriptSettings{}.memoryLimit);
+    EXPECT_EQ(m.script.callTimeout, ScriptSettings{}.callTimeout);
 
     const ServiceSettings services;
     EXPECT_EQ(m.services.admobUnitId, services.admobUnitId);

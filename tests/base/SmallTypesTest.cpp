@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +29,23 @@ TEST(IPConfig, NewListHoldsTheTwoDefaultEndpoints) {
     cfg.Add("test", "10.0.0.2", 9000);
     EXPECT_EQ(cfg.GetDescription_AllIp().back(), "test (10.0.0.2:9000)");
     EXPECT_EQ(cfg.GetIP(2).ip, "10.0.0.2");
+}
+
+// The guide's table of the entries a new list holds is the list's own.
+TEST(IPConfig, TheGuideListsTheEntriesOfANewList) {
+    std::ifstream doc(std::string(TAVIMOOR_DOCS) + "/scripting.md");
+    ASSERT_TRUE(doc) << "docs/scripting.md";
+    std::vector<std::string> documented;
+    bool inSection = false;
+    for (std::string line; std::getline(doc, line);) {
+        if (line.starts_with("## ")) inSection = line == "## Server addresses";
+        // | 1 | `本机服务器` | `127.0.0.1` | 8200 |
+        std::smatch m;
+        static const std::regex row(R"(^\| \d+ \| `([^`]*)` \| `([^`]*)` \| (\d+) \|$)");
+        if (inSection && std::regex_match(line, m, row))
+            documented.push_back(m[1].str() + " (" + (m[2] == "\"\"" ? std::string() : m[2].str()) + ":" + m[3].str() + ")");
+    }
+    EXPECT_EQ(documented, IPConfig().GetDescription_AllIp());
 }
 
 TEST(MultiKeyDictionary, IndexerCreatesContainsKeyDoesNot) {
@@ -100,8 +121,11 @@ TEST(BuildSettings, RobustnessLimitsHaveDefaultsAndMustBePositive) {
     EXPECT_EQ(d.NetDispatchMaxMillisecondsPerFrame, 4);
     EXPECT_EQ(d.NetReceiveQueueMaxMessages, 10000);
     EXPECT_EQ(d.NetReceiveQueueMaxMB, 16);
-    EXPECT_EQ(d.ScriptMemoryLimitMB, 1024);
+    EXPECT_EQ(d.ScriptMemoryLimitMB, 256);
     EXPECT_EQ(d.LogFilesKept, 20);
+    EXPECT_EQ(d.ScriptCallTimeoutSeconds, 5);
+    EXPECT_EQ(BuildSettings::Parse(R"({"ScriptCallTimeoutSeconds": 0})").ScriptCallTimeoutSeconds, 0) << "0: no limit";
+    EXPECT_THROW(BuildSettings::Parse(R"({"ScriptCallTimeoutSeconds": -1})"), std::runtime_error);
     const BuildSettings s = BuildSettings::Parse(R"({"ScriptMemoryLimitMB": 64, "LogFilesKept": 3})");
     EXPECT_EQ(s.ScriptMemoryLimitMB, 64);
     EXPECT_EQ(BuildSettings::Parse(s.ToJson()).LogFilesKept, 3);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,24 @@ std::string tinyPng() {
 
 }  // namespace
 
+ChildRun InChild(const std::function<int()>& body) {
+    rusage self{};
+    ::getrusage(RUSAGE_SELF, &self);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 1;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    rusage child{};
+    ::wait4(pid, &status, 0, &child);
+    return {WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status), child.ru_maxrss - self.ru_maxrss};
+}
+
 Source Source::Sample(int version, const std::string& label) {
     Source s;
     s.files["build.json"] = "{\"Version\": " + std::to_string(version) +
@@ -130,12 +149,14 @@ Booted::Booted(const fs::path& content, const fs::path& data, platform::Platform
     if (adjust) adjust(hotUpdate);
     const auto location = std::make_shared<hotupdate::Location>(hotUpdate.location);
     auto main = platform::GameObject::Create("GameMain");
-    main->AddComponent<GameVersion>(location);
+    main->AddComponent<GameVersion>(location, hotUpdate.manifest);
     main->AddComponent<BundleVersion>(location, hotUpdate.manifest);
     main->AddComponent<BundleDownloader>(location, hotUpdate.download);
     main->AddComponent<GameMain>(location);
     BundleVersion::UpgradingVersion = false;
     BundleVersion::IsUpgradeVersionError = false;
+    BundleVersion::LastCheckResult = BundleVersion::eCheckResult::None;
+    BundleVersion::LastCheckReason.clear();
     world->RunFrame();
 }
 

@@ -46,6 +46,17 @@ private:
     int token_ = 0;
 };
 
+// How a body run by InChild ended: its exit status (128 + the signal when killed), and its peak
+// memory beyond what the test process held when it started it.
+struct ChildRun {
+    int status = -1;
+    long extraKiB = 0;
+};
+// Runs `body` in a child process (for faults that crash, hang or fill the memory); an exception
+// from it ends the child with status 1. The child leaves without destructors: the parent's servers
+// and folders belong to the parent.
+ChildRun InChild(const std::function<int()>& body);
+
 // A source tree written by the test and packed with the real pack step.
 struct Source {
     std::map<std::string, std::string> files;  // SRC-relative path -> bytes

@@ -492,6 +492,87 @@ TEST_F(HotUpdate, AnOlderRevisionIsRefusedEvenWhenSignedWithTheSameKey) {
     EXPECT_TRUE(log.Contains(platform::LogType::Error, "older than the installed revision 3"));
 }
 
+TEST_F(HotUpdate, NoLostLocalFileOrForgedVersionFileLetsAnOlderReleaseIn) {
+    // Packaged revision 0; "old" is a signed release of revision 1, "two" of revision 2: once two
+    // is installed, old must stay out whatever happens to the local files or the version file.
+    const auto release = [](const std::string& label, int revision) {
+        Source s = Source::Sample(1, label);
+        s.files["build.json"] = R"({"Version": 1, "TextKey": "K", "BundlePrefixLength": 24, "Revision": )" +
+                                std::to_string(revision) + "}";
+        return s;
+    };
+    release("two", 2).Pack(dir.path / "src2", v2(), key());
+    release("old", 1).Pack(dir.path / "srcold", dir.path / "old", key());
+    tools::ManifestSigner signer(key());
+    const fs::path installed = dir.path / "installed";
+    {
+        Nginx nginx(served());
+        boot = std::make_unique<Booted>(v1(), installed, PlatformKind::Android, 1, nginx.Url(), signer.PublicKeyHex());
+        ASSERT_TRUE(BundleVersion::Instance()->CheckVersion());
+        boot->UntilUpgradeEnds();
+        ASSERT_EQ(Label(), "two") << log.Text();
+        boot.reset();
+    }
+    const fs::path oldRoot = dir.path / "old/hotupdate/AssetBundles";
+    const std::string genuineVersion = ReadFile(oldRoot / "gameversioninfo.ab");
+    const std::string forgedVersion = tools::BuildZip({{"Assets/GameVersionInfo.txt", "2\n"}});
+    Nginx old(dir.path / "old/hotupdate");
+
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;  // on the installed data, before the start
+        bool versionFileCounts;       // the version file says "another version": the start drops the manifest
+    };
+    const std::vector<Case> cases = {
+        {"the settings file damaged", [&] { WriteFile(data() / "settings.sqlite", std::string(4096, 'x')); }, false},
+        {"ContentRevision.txt deleted", [&] { fs::remove(data() / "ContentRevision.txt"); }, false},
+        {"both, and the local manifest", [&] {
+             for (const char* f : {"settings.sqlite", "ContentRevision.txt", "VersionInfo.txt"}) fs::remove(data() / f);
+         }, false},
+        {"a forged version file", [&] { WriteFile(oldRoot / "gameversioninfo.ab", forgedVersion); }, false},
+        {"a forged version file without signature", [&] {
+             WriteFile(oldRoot / "gameversioninfo.ab", forgedVersion);
+             fs::remove(oldRoot / "gameversioninfo.ab.sig");
+         }, false},
+        {"a genuinely signed other version", [&] {
+             WriteFile(oldRoot / "gameversioninfo.ab", forgedVersion);
+             WriteFile(oldRoot / "gameversioninfo.ab.sig", signer.Sign(forgedVersion));
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data());
+        fs::copy(installed, data(), fs::copy_options::recursive);
+        WriteFile(oldRoot / "gameversioninfo.ab", genuineVersion);
+        WriteFile(oldRoot / "gameversioninfo.ab.sig", signer.Sign(genuineVersion));
+        c.spoil();
+        Boot(old.Url(), PlatformKind::Android, signer.PublicKeyHex());
+        EXPECT_EQ(GameVersion::Instance()->CheckNeedUpgrade(), c.versionFileCounts);
+        EXPECT_EQ(platform::SettingsStore::HasKey("UpgradeGameFirstTime"), c.versionFileCounts);
+        // The next start, the local manifest dropped or not.
+        Boot(old.Url(), PlatformKind::Android, signer.PublicKeyHex());
+        EXPECT_EQ(BundleVersion::InstalledRevision, 2);
+        EXPECT_FALSE(BundleVersion::Instance()->CheckVersion()) << log.Text();
+        boot->UntilUpgradeEnds();
+        EXPECT_NE(Label(), "old");
+    }
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "the signature of the remote version file"));
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "the remote version file has no signature"));
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "revision 1, older than the installed revision 2"));
+
+    // A kept manifest that is not the publisher's does not count.
+    fs::remove_all(data());
+    fs::copy(installed, data(), fs::copy_options::recursive);
+    fs::remove(data() / "ContentRevision.txt");
+    const fs::path kept = BundleVersion::InstalledManifestFile(1);
+    std::string bytes = ReadFile(kept);
+    bytes[bytes.find('\n') + 5] ^= 1;  // inside the signature
+    WriteFile(kept, bytes);
+    Boot(old.Url(), PlatformKind::Android, signer.PublicKeyHex());
+    EXPECT_TRUE(log.Contains(platform::LogType::Error, "is not signed with this build's key"));
+    EXPECT_EQ(BundleVersion::InstalledRevision, 0);
+}
+
 TEST_F(HotUpdate, UnsignedRemoteContentIsRefusedOnDevicesUnlessTheBuildAllowsIt) {
     Source one = Source::Sample(1, "one");
     one.files["build.json"] = R"({"Version": 1, "TextKey": "K", "BundlePrefixLength": 24})";
@@ -508,6 +589,53 @@ TEST_F(HotUpdate, UnsignedRemoteContentIsRefusedOnDevicesUnlessTheBuildAllowsIt)
     boot->UntilUpgradeEnds();
     EXPECT_FALSE(BundleVersion::IsUpgradeVersionError);
     EXPECT_EQ(Label(), "two");
+}
+
+// CheckVersion answers false alike for content that is up to date and for content it could not
+// check; LastCheckResult says which, and LastCheckReason why (the reason logged or raised).
+TEST_F(HotUpdate, TheLastCheckSaysHowItEnded) {
+    using R = BundleVersion::eCheckResult;
+    Nginx nginx(served());
+    Nginx same(v1() / "hotupdate");
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    struct Case {
+        const char* what;
+        std::function<void()> boot;
+        bool started;
+        R result;
+        std::string reason;  // its beginning
+    };
+    const std::vector<Case> cases = {
+        {"the same content", [&] { Boot(same.Url()); }, false, R::UpToDate, ""},
+        {"no answer", [&] { Boot(closed); }, false, R::Unreachable, closed + "/AssetBundles/1/Android/versioninfo.ab: "},
+        {"a bad key", [&] { Boot(nginx.Url(), PlatformKind::Android, "12ab"); }, false, R::Refused,
+         "HotUpdatePublicKey is not 64 hexadecimal digits; the remote manifest is refused"},
+        {"no local manifest", [&] { Boot(nginx.Url()); BundleVersion::bundleVersionDic = {}; }, false, R::NoManifest,
+         "there is no local bundle manifest"},
+        {"new content", [&] { Boot(nginx.Url()); }, true, R::UpgradeStarted, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data());
+        c.boot();
+        BundleVersion::Instance()->TimeOut = 0.5f;
+        EXPECT_EQ(BundleVersion::LastCheckResult, R::None) << "no check yet";
+        EXPECT_EQ(BundleVersion::Instance()->CheckVersion(), c.started);
+        EXPECT_EQ(BundleVersion::LastCheckResult, c.result);
+        EXPECT_TRUE(BundleVersion::LastCheckReason.starts_with(c.reason) && c.reason.empty() == BundleVersion::LastCheckReason.empty())
+            << BundleVersion::LastCheckReason;
+        if (c.result == R::Unreachable || c.result == R::Refused)
+            EXPECT_TRUE(log.Contains("CheckVersion: " + BundleVersion::LastCheckReason)) << log.Text();
+    }
+    boot->UntilUpgradeEnds();
+
+    // A damaged remote manifest raises, and the reason is the error's.
+    WriteFile(remote("versioninfo.ab"), "junk");
+    fs::remove_all(data());
+    Boot(nginx.Url());
+    EXPECT_THROW(BundleVersion::Instance()->CheckVersion(), std::runtime_error);
+    EXPECT_EQ(BundleVersion::LastCheckResult, R::Refused);
+    EXPECT_EQ(BundleVersion::LastCheckReason, "the remote manifest " + nginx.Url() + "/AssetBundles/1/Android/versioninfo.ab is not a bundle");
 }
 
 class ContentVersion : public HotUpdate {};

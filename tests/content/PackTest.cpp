@@ -49,6 +49,7 @@ TEST_F(PackStep, LaysOutBundlesForThePackagedDataAndEveryPlatformFolder) {
     }
     EXPECT_TRUE(fs::exists(out / "hotupdate/AssetBundles/gameversioninfo.ab"));
     EXPECT_FALSE(fs::exists(out / (remote + "Android/versioninfo.ab.sig")));
+    EXPECT_FALSE(fs::exists(out / "hotupdate/AssetBundles/gameversioninfo.ab.sig"));
 
     // The version bundles have no prefix; the manifest's CRCs and hashes are those of the plain bundles.
     auto packaged = platform::Bundle::LoadFromFile(out / "data/versioninfo.ab");
@@ -137,10 +138,12 @@ TEST_F(PackStep, SignsTheRemoteManifestWithTheGivenKey) {
     Source s = Source::Sample(1, "one");
     s.files["build.json"] = R"({"Version": 1, "BundlePrefixLength": 24, "HotUpdatePublicKey": ")" + signer.PublicKeyHex() + "\"}";
     s.Pack(dir.path / "src", dir.path / "out", key);
-    for (const char* folder : {"Android", "IOS", "Windows"}) {
-        const fs::path base = dir.path / "out/hotupdate/AssetBundles/1" / folder;
-        EXPECT_TRUE(platform::VerifyEd25519(*platform::ParseHexKey32(signer.PublicKeyHex()), ReadFile(base / "versioninfo.ab"),
-                                            ReadFile(base / "versioninfo.ab.sig")));
+    const fs::path root = dir.path / "out/hotupdate/AssetBundles";
+    for (const fs::path& file : {root / "1/Android/versioninfo.ab", root / "1/IOS/versioninfo.ab",
+                                 root / "1/Windows/versioninfo.ab", root / "gameversioninfo.ab"}) {
+        EXPECT_TRUE(platform::VerifyEd25519(*platform::ParseHexKey32(signer.PublicKeyHex()), ReadFile(file),
+                                            ReadFile(file.string() + ".sig")))
+            << file;
     }
     EXPECT_NE(ReadFile(dir.path / "out/build.json").find(signer.PublicKeyHex()), std::string::npos);
 

@@ -4,6 +4,9 @@
 // downloads it again. Nothing is opened unverified, and an unchanged manifest is not rewritten.
 #include <sys/stat.h>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "ContentTestSupport.h"
@@ -149,13 +152,30 @@ TEST_F(StartRepair, AnUnchangedManifestIsNotWrittenAgain) {
 }
 
 TEST_F(StartRepair, ADamagedSettingsFileIsSetAsideAndTheFirstRunRepeated) {
-    for (const std::string& bytes : {std::string(), std::string("this is not a database, only some text") + std::string(4096, 'x')}) {
-        SCOPED_TRACE(bytes.empty() ? "0 bytes" : "garbled");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"0 bytes", [](const fs::path& f) { WriteFile(f, ""); }},
+        {"garbled", [](const fs::path& f) { WriteFile(f, "this is not a database, only some text" + std::string(4096, 'x')); }},
+        {"a folder", [](const fs::path& f) { WriteFile(f / "inside.txt", "x"); }},
+        {"a fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }},
+        {"a link to nothing", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone.sqlite", f); }},
+        {"a link to a folder", [](const fs::path& f) {
+             fs::create_directories(f.parent_path() / "elsewhere");
+             fs::create_symlink(f.parent_path() / "elsewhere", f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::remove_all(data());
-        WriteFile(data() / "settings.sqlite", bytes);
+        fs::create_directories(data());
+        c.make(data() / "settings.sqlite");
         Boot();
         EXPECT_TRUE(log.Contains(LogType::Error, "settings.sqlite")) << log.Text();
-        EXPECT_TRUE(fs::exists(data() / "settings.sqlite.corrupt"));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(data() / "settings.sqlite.corrupt")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data() / "settings.sqlite"))) << "saved afresh";
         // The boot went on from the first-run state and saved it.
         EXPECT_EQ(platform::SettingsStore::GetString("RunGameFirstTime"), "OK");
         EXPECT_EQ(platform::SettingsStore::GetInt("OpenBGM"), 1);

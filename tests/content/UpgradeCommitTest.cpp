@@ -44,20 +44,7 @@ std::string text(const std::string& path) {
 }
 
 // Runs `body` in a child process and answers how it ended: the exit status, or 128 + the signal.
-int inChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 1;
-        try {
-            status = body();
-        } catch (...) {
-        }
-        ::_exit(status);  // no destructors: the parent's servers and folders belong to the parent
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
+int inChild(const std::function<int()>& body) { return InChild(body).status; }
 
 // An upgrade of the content in `data` from the location at `url`; 0 when it completed.
 int upgrade(const fs::path& content, const fs::path& data, const std::string& url) {

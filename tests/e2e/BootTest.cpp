@@ -44,6 +44,16 @@ TEST(Boot, DeviceLanguageDecidesTheFirstLanguage) {
         Result r = p.Run({"--dt", "0.02", "--frames", "3", "--language", device});
         EXPECT_TRUE(r.Has("Log: 初始设置语言为:" + language)) << device << "\n" << r.Text();
     }
+    // Without --language, from LANG; the C library's own locale, usual on build machines, is English.
+    const std::vector<std::pair<std::string, std::string>> locales = {
+        {"C.UTF-8", "English"}, {"POSIX", "English"}, {"fr_FR.UTF-8", "French"}, {"zh_TW.UTF-8", "ChineseTraditional"},
+    };
+    for (const auto& [locale, language] : locales) {
+        Project p("boot_locale_" + locale);
+        p.Write("Assets/LuaScript/LuaMain.lua.txt", kSettingsProbe);
+        Result r = p.Run({"--dt", "0.02", "--frames", "3"}, locale);
+        EXPECT_TRUE(r.Has("Log: 初始设置语言为:" + language)) << locale << "\n" << r.Text();
+    }
 }
 
 TEST(Boot, ApplicationVersionChangeDropsTheLocalManifest) {

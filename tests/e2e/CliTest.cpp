@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +47,9 @@ TEST(Cli, BadWordsAreRefusedWithOneLine) {
         {{"new"}, "folder"},
         {{"new", "a", "b"}, "folder"},
         {{"help", "fly"}, "fly"},
+        {{"public-key"}, "key file"},
+        {{"public-key", (p.root / "no-key.pem").string()}, "public-key: cannot read the signing key"},
+        {{"public-key", (p.src / "Assets/LuaScript/LuaMain.lua.txt").string()}, "no Ed25519 private key"},
     };
     for (const auto& [args, mentions] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -63,7 +67,8 @@ TEST(Cli, HelpListsEveryOption) {
         {{"pack", "--help"}, {"--clean", "--sign-key FILE"}},
         {{"new", "--help"}, {"DIR"}},
         {{"surface", "--help"}, {"usage: tavimoor surface"}},
-        {{"help"}, {"run --content DIR", "pack SRC OUT", "new DIR", "surface", "--sign-key FILE", "--profile-lua"}},
+        {{"public-key", "--help"}, {"usage: tavimoor public-key FILE"}},
+        {{"help"}, {"run --content DIR", "pack SRC OUT", "new DIR", "surface", "public-key FILE", "--sign-key FILE", "--profile-lua"}},
         {{"--help"}, {"run --content DIR"}},
         {{"help", "pack"}, {"--clean"}},
     };
@@ -79,6 +84,29 @@ TEST(Cli, HelpListsEveryOption) {
     EXPECT_TRUE(bare.out.empty());
     EXPECT_TRUE(bare.HasPrefix("usage: tavimoor COMMAND")) << bare.Text();
     EXPECT_TRUE(bare.HasPrefix("  --profile FILE.json")) << bare.Text();
+}
+
+// The printed key is the HotUpdatePublicKey that pack --sign-key takes as matching its key.
+TEST(Cli, PublicKeyPrintsTheValueOfHotUpdatePublicKey) {
+    Project p("cli_public_key");
+    const fs::path key = p.root / "key.pem";
+    ASSERT_EQ(std::system(("openssl genpkey -algorithm ed25519 -out " + key.string() + " 2>/dev/null").c_str()), 0);
+    Result printed = RunTavimoor({"public-key", key.string()});
+    ASSERT_EQ(printed.status, 0) << printed.Text();
+    EXPECT_TRUE(printed.lines.empty()) << printed.Text();
+    ASSERT_EQ(printed.out.size(), 65u) << printed.out;
+    EXPECT_EQ(printed.out.find_first_not_of("0123456789abcdef"), 64u) << printed.out;
+    const std::string hex = printed.out.substr(0, 64);
+
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", "LuaMain = { InitAndRun = function() end }");
+    p.Write("build.json", R"({"HotUpdatePublicKey": ")" + hex + "\"}");
+    Result packed = RunTavimoor({"pack", p.src.string(), p.content.string(), "--sign-key", key.string()});
+    EXPECT_EQ(packed.status, 0) << packed.Text();
+    std::string other = hex;
+    other[0] = other[0] == '0' ? '1' : '0';
+    p.Write("build.json", R"({"HotUpdatePublicKey": ")" + other + "\"}");
+    Result refused = RunTavimoor({"pack", p.src.string(), p.content.string(), "--sign-key", key.string()});
+    EXPECT_NE(refused.status, 0) << "a key that is not the printed one does not match\n" << refused.Text();
 }
 
 TEST(Cli, NewWritesAGameThatPacksAndPlays) {

@@ -9,8 +9,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -96,6 +100,74 @@ TEST(Watch, ABootThatFailsWaitsForTheFix) {
     EXPECT_EQ(r.status, 0) << "the boot completed in the end\n" << r.Text();
 }
 
+// Fades through the host's own transition. Version one shows, behind the closed curtain, a window
+// whose Init raises; version two waits for data that never comes; each version reports the
+// curtains on the transition canvas and whether touch is on once its transition has ended, and
+// on a file "ping".
+const char* kFadingMain = R"(
+local Gate = require("park.Gate")
+local F = Host.FileHelper
+LuaMain = {}
+local st, reported
+local function report()
+    local ui = Host.UIManager.Instance
+    Host.Logger.Log(Gate.version .. ": curtains " .. ui.Canvas_SceneTransition.transform.childCount .. ", touch " ..
+        tostring(ui.InputDispatcher.activeSelf) .. ", transitioning " .. tostring(st.isTransitioning))
+end
+function LuaMain.InitAndRun()
+    Host.Logger.Log("started " .. Gate.version)
+    local ui = Host.UIManager.Instance
+    ui:Register(Host.UIManager.sUIInfo("Broken", "Assets/UI/Broken.prefab", Host.UIManager.eCanvasLayer.Middle))
+    st = Host.SceneTransition.Instance
+    if Gate.version == "one" then
+        st:Transition("Empty", Host.FadeTransition(0.1, 0.1, true), nil,
+            function(trans) ui:Show("Broken"); trans.dataReadyFlag = true end, nil, false)
+    elseif Gate.version == "two" then
+        st:Transition("Empty", Host.FadeTransition(0.1, 0.1, true), nil,
+            function() Host.Logger.Log("waiting for data") end, nil, false)
+    end
+end
+function LuaMain.Update()
+    if not reported and not st.isTransitioning then reported = true; report() end
+    if F.HasFile("ping") then F.DeleteFile("ping"); report() end
+    if F.HasFile("quit") then Host.Application.Quit() end
+end
+)";
+
+TEST(Watch, AFailedWindowInitOrARestartMidFadeLeavesNoCurtainAndTouchOn) {
+    Project p("watch_fade");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kFadingMain);
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = 'one' }");
+    p.Write("Assets/LuaScript/game.Broken.lua.txt", "return { Init = function(ui) error('the window is broken') end }");
+    p.Write("Assets/UI/Broken.prefab", R"({"name": "Broken", "components": [{"type": "UIBase", "fields": {"luaScript": "game.Broken"}}]})");
+    fs::create_directories(p.data);
+    Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--platform",
+                 "other", "--watch", p.src.string()});
+    int at = run.WaitForLine("Exception: ");
+    ASSERT_GE(at, 0) << run.Text();
+    EXPECT_NE(run.lines()[static_cast<size_t>(at)].find("the window is broken"), std::string::npos) << run.Text();
+    at = run.WaitForLine("Log: one: ", at);
+    ASSERT_GE(at, 0) << run.Text();
+    EXPECT_EQ(run.lines()[static_cast<size_t>(at)], "Log: one: curtains 0, touch true, transitioning false");
+
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = 'two' }");
+    at = run.WaitForLine("Log: waiting for data", at);
+    ASSERT_GE(at, 0) << run.Text();
+    touch(p.data / "ping");
+    at = run.WaitForLine("Log: two: ", at);
+    ASSERT_GE(at, 0) << run.Text();
+    EXPECT_EQ(run.lines()[static_cast<size_t>(at)], "Log: two: curtains 1, touch false, transitioning true");
+
+    // The restart ends the fade that nobody will finish.
+    p.Write("Assets/LuaScript/park.Gate.lua.txt", "return { version = 'three' }");
+    at = run.WaitForLine("Log: three: ", at);
+    ASSERT_GE(at, 0) << run.Text();
+    EXPECT_EQ(run.lines()[static_cast<size_t>(at)], "Log: three: curtains 0, touch true, transitioning false");
+    touch(p.data / "quit");
+    Result r = run.Wait();
+    EXPECT_EQ(r.status, 0) << r.Text();
+}
+
 // The game's own state, which the console must see.
 const char* kLiveGame = R"(
 LuaMain = {}
@@ -145,22 +217,44 @@ std::string readUntil(int fd, const std::string& until) {
     return got;
 }
 
-TEST(Console, ALoopbackPortTakesLinesFromAClient) {
-    Project p("console_tcp");
-    p.Write("Assets/LuaScript/LuaMain.lua.txt", kLiveGame);
-    ASSERT_EQ(p.Pack().status, 0);
-    Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--console", "0"});
-    const std::string prefix = "Log: console: listening on 127.0.0.1:";
-    const int at = run.WaitForLine(prefix);
-    ASSERT_GE(at, 0) << run.Text();
-    const int port = std::stoi(run.lines()[static_cast<size_t>(at)].substr(prefix.size()));
-
+// A client of 127.0.0.1:port, or -1.
+int connectTo(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+// A run with a console on a free port; the port it listens on, or -1.
+int consolePort(Running& run) {
+    const std::string prefix = "Log: console: listening on 127.0.0.1:";
+    const int at = run.WaitForLine(prefix);
+    return at < 0 ? -1 : std::stoi(run.lines()[static_cast<size_t>(at)].substr(prefix.size()));
+}
+
+// TAVIMOOR_TOKEN for the runs started while it lives.
+struct ChosenToken {
+    explicit ChosenToken(const char* token) { setenv("TAVIMOOR_TOKEN", token, 1); }
+    ~ChosenToken() { unsetenv("TAVIMOOR_TOKEN"); }
+};
+
+TEST(Console, ALoopbackPortTakesLinesFromAClient) {
+    Project p("console_tcp");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kLiveGame);
+    ASSERT_EQ(p.Pack().status, 0);
+    const ChosenToken token("editor-token-7");
+    Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--console", "0"});
+    const int port = consolePort(run);
+    ASSERT_GE(port, 0) << run.Text();
+    EXPECT_EQ(run.Text().find("editor-token-7"), std::string::npos) << "a chosen token is not shown";
+
+    const int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    send(fd, "editor-token-7\n", 15, 0);
     EXPECT_EQ(readUntil(fd, "> "), "> ");
     const std::string lines = "Park.visitors + 35\nfor i = 1, 2 do\n";
     send(fd, lines.data(), lines.size(), 0);
@@ -170,6 +264,70 @@ TEST(Console, ALoopbackPortTakesLinesFromAClient) {
     Result r = run.Wait();
     close(fd);
     EXPECT_EQ(r.status, 7) << r.Text();
+
+    // An empty token would let anyone in.
+    const ChosenToken empty("");
+    const Result refused = p.Run({"--dt", "0.02", "--frames", "2", "--console", "0"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.Has("tavimoor: TAVIMOOR_TOKEN must be one non-empty line")) << refused.Text();
+}
+
+// Without the token a client gets nothing and runs nothing; the token made for the run is shown
+// on one line of standard error and written nowhere else, not even into the log capture files.
+TEST(Console, AClientWithoutTheTokenGetsNothing) {
+    Project p("console_token");
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", R"(
+LuaMain = {}
+function LuaMain.InitAndRun() end
+function LuaMain.Update() if Host.FileHelper.HasFile("fail") then Host.FileHelper.DeleteFile("fail") Host.Logger.LogError("a captured error") end end
+)");
+    ASSERT_EQ(p.Pack().status, 0);
+    Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--console", "0"});
+    const int port = consolePort(run);
+    ASSERT_GE(port, 0) << run.Text();
+    const std::string shown = "Log: console: clients of 127.0.0.1:" + std::to_string(port) + " send this token as their first line: ";
+    const int at = run.WaitForLine(shown);
+    ASSERT_GE(at, 0) << run.Text();
+    const std::string token = run.lines()[static_cast<size_t>(at)].substr(shown.size());
+    ASSERT_EQ(token.size(), 32u);
+
+    const std::vector<std::string> refused = {
+        "Host.Application.Quit(9)\n",                       // no token at all: the line is not run
+        token.substr(1) + "\nHost.Application.Quit(9)\n",  // a wrong one
+        std::string(2000, 'x'),                              // a token line that never ends
+    };
+    for (const std::string& first : refused) {
+        const int fd = connectTo(port);
+        ASSERT_GE(fd, 0);
+        send(fd, first.data(), first.size(), 0);
+        EXPECT_EQ(readUntil(fd, "> "), "") << "the connection is closed without a word";
+        close(fd);
+    }
+
+    const int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    const std::string lines = token + "\nHost.FileHelper.WriteFile('fail', 'x')\n";
+    send(fd, lines.data(), lines.size(), 0);
+    EXPECT_EQ(readUntil(fd, "> > "), "> > ");
+    ASSERT_GE(run.WaitForLine("Error: a captured error"), 0) << run.Text();
+    const std::string quit = "Host.Application.Quit(7)\n";
+    send(fd, quit.data(), quit.size(), 0);
+    const Result r = run.Wait();
+    close(fd);
+    EXPECT_EQ(r.status, 7) << "only the admitted client's quit counts\n" << r.Text();
+    EXPECT_TRUE(r.Has("Warning: console: a client that did not give the access token was closed")) << r.Text();
+    size_t shownTimes = 0;
+    for (const auto& line : r.lines) shownTimes += line.find(token) != std::string::npos;
+    EXPECT_EQ(shownTimes, 1u) << r.Text();
+    bool captured = false;
+    for (const auto& entry : fs::directory_iterator(p.data)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        captured = captured || entry.path().filename().string().rfind("Logs-", 0) == 0;
+        EXPECT_EQ(bytes.find(token), std::string::npos) << entry.path();
+    }
+    EXPECT_TRUE(captured) << "the error made a log capture file, and the token is not in it";
 }
 
 // Every frame runs a few milliseconds of Lua, so every frame is traced and sampled.

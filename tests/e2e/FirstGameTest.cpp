@@ -1,4 +1,5 @@
-// docs/first-game.md followed to the letter, so the walk-through cannot drift from the host:
+// The walk-throughs of docs/ (first-game.md, scenes.md) followed to the letter, so that they cannot
+// drift from the host:
 //   ```sh     each line runs as a shell command in a fresh folder, with the executable's folder
 //             first on PATH; a run with --window is left out (there is no display here, and the
 //             window draws what --screenshot draws);
@@ -69,11 +70,21 @@ std::pair<int, std::string> shell(const fs::path& dir, const std::string& comman
     return {status, out};
 }
 
-TEST(FirstGame, TheWalkThroughRunsAsWritten) {
-    const fs::path doc = fs::path(TAVIMOOR_SAMPLE) / ".." / ".." / "docs" / "first-game.md";
+struct WalkThrough {
+    const char* name;
+    const char* page;
+    int files;            // files the page writes
+    const char* picture;  // the screenshot its last run takes, 360 x 640
+};
+
+class WalkThroughs : public ::testing::TestWithParam<WalkThrough> {};
+
+TEST_P(WalkThroughs, RunAsWritten) {
+    const WalkThrough& page = GetParam();
+    const fs::path doc = fs::path(TAVIMOOR_SAMPLE) / ".." / ".." / "docs" / page.page;
     const std::vector<Block> blocks = blocksOf(doc);
     ASSERT_FALSE(blocks.empty()) << doc;
-    const fs::path dir = fs::path(TAVIMOOR_TMP) / "tavimoor_first_game";
+    const fs::path dir = fs::path(TAVIMOOR_TMP) / (std::string("tavimoor_walk_") + page.name);
     fs::remove_all(dir);
     fs::create_directories(dir);
 
@@ -94,7 +105,7 @@ TEST(FirstGame, TheWalkThroughRunsAsWritten) {
             const std::string target = targetOf(b.before);
             ASSERT_FALSE(target.empty()) << "no file named before the block:\n" << b.body;
             const fs::path file = dir / target;
-            ASSERT_TRUE(fs::is_directory(file.parent_path())) << target << ": the walk-through's folders come from `new`";
+            ASSERT_TRUE(fs::is_directory(file.parent_path())) << target << ": the walk-through's folders come from its commands";
             std::ofstream(file, std::ios::binary) << b.body;
             ++files;
         } else if (b.language == "text") {
@@ -106,11 +117,11 @@ TEST(FirstGame, TheWalkThroughRunsAsWritten) {
         }
     }
     EXPECT_GE(commands, 3);
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(files, page.files);
     EXPECT_GE(checks, 2);
 
     // The picture: a PNG of the 360 x 640 screen.
-    std::ifstream png(dir / "cats.png", std::ios::binary);
+    std::ifstream png(dir / page.picture, std::ios::binary);
     ASSERT_TRUE(png.good()) << output;
     unsigned char head[24] = {};
     png.read(reinterpret_cast<char*>(head), sizeof head);
@@ -119,6 +130,11 @@ TEST(FirstGame, TheWalkThroughRunsAsWritten) {
     EXPECT_EQ(be32(16), 360);
     EXPECT_EQ(be32(20), 640);
 }
+
+INSTANTIATE_TEST_SUITE_P(Docs, WalkThroughs,
+                         ::testing::Values(WalkThrough{"FirstGame", "first-game.md", 3, "cats.png"},
+                                           WalkThrough{"Scenes", "scenes.md", 3, "garden.png"}),
+                         [](const ::testing::TestParamInfo<WalkThrough>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavimoor::e2e

@@ -120,14 +120,14 @@ Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang
     return r;
 }
 
-Running::Running(const std::vector<std::string>& args, const std::string& program) {
+Running::Running(const std::vector<std::string>& args, const std::string& program, const std::string& input) {
     int errFds[2];
     if (pipe(errFds) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
     posix_spawn_file_actions_addclose(&actions, errFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     std::vector<std::string> argStore = {program.empty() ? std::string(TAVIMOOR_EXE) : program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -191,17 +191,26 @@ std::string Running::Text() const {
     return r.Text();
 }
 
-Result Running::Wait() {
-    while (readSome(-1)) {
+Result Running::Wait() { return WaitAtMost(-1); }
+
+Result Running::WaitAtMost(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto late = [&] { return seconds >= 0 && std::chrono::steady_clock::now() >= until; };
+    while (!late() && readSome(seconds < 0 ? -1 : 50)) {
     }
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
     Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid_, &status, seconds < 0 ? 0 : WNOHANG)) == 0 && !late()) usleep(10000);
+    if (ended == pid_) {
+        pid_ = -1;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
     r.lines = lines_;
     return r;
 }
+
+void Running::Signal(int signal) const { kill(pid_, signal); }
 
 Project::Project(const std::string& name) {
     root = fs::path(TAVIMOOR_TMP) / ("tavimoor_e2e_" + name);

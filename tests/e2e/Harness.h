@@ -24,8 +24,8 @@ Result RunTavimoor(const std::vector<std::string>& args, const std::string& lang
 // build/bin/tavimoor running in the background, its standard error read line by line while it runs.
 class Running {
 public:
-    // `program` empty: build/bin/tavimoor.
-    explicit Running(const std::vector<std::string>& args, const std::string& program = "");
+    // `program` empty: build/bin/tavimoor. Standard input is the file `input`, /dev/null when empty.
+    explicit Running(const std::vector<std::string>& args, const std::string& program = "", const std::string& input = "");
     ~Running();  // ends the process (SIGKILL) if it still runs
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
@@ -34,6 +34,9 @@ public:
     int WaitForLine(const std::string& prefix, size_t from = 0, double seconds = 20);
     // Waits for the end; the Result holds every line.
     Result Wait();
+    // The same for at most `seconds`: a process still running then is killed, with status -1.
+    Result WaitAtMost(double seconds);
+    void Signal(int signal) const;
     const std::vector<std::string>& lines() const { return lines_; }
     std::string Text() const;  // the lines so far
 

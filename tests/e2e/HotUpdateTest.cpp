@@ -3,6 +3,9 @@
 // by frame, then load an asset only v2 has. The next run reads the local manifest.
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,54 @@ TEST(HotUpdate, ScriptsUpgradeFromNginxAndTheNextRunKeepsTheNewContent) {
     EXPECT_TRUE(second.HasPrefix("Log: GetVersionInfo persistentDataPath:")) << second.Text();
     EXPECT_TRUE(second.Has("Log: label=two new=fresh")) << second.Text();
     EXPECT_TRUE(second.Has("Log: started=false total=0")) << second.Text();
+}
+
+TEST(HotUpdate, ADamagedDownloadedBundleFailsAloneAndTheNextRunUsesThePackagedContent) {
+    Project v1("hotupdate_damaged_v1");
+    Project v2("hotupdate_damaged_v2");
+    const std::filesystem::path key = v2.root / "key.pem";
+    ASSERT_EQ(std::system(("openssl genpkey -algorithm ed25519 -out " + key.string() + " 2>/dev/null").c_str()), 0);
+    writeProject(v1, publicKeyOf(key), "one", false);
+    writeProject(v2, publicKeyOf(key), "two", true);
+    // common.ab changes too, so two content bundles are downloaded.
+    v1.Write("Assets/Common/Note.txt", "one");
+    v2.Write("Assets/Common/Note.txt", "two");
+    ASSERT_EQ(RunTavimoor({"pack", v2.src.string(), v2.content.string(), "--clean", "--sign-key", key.string()}).status, 0);
+    testing::Nginx nginx(v2.content / "hotupdate");
+    const std::vector<std::string> options = {"--dt", "0.02", "--frames", "100000", "--hot-update", nginx.Url()};
+    ASSERT_TRUE(v1.Run(options).Has("Log: label=two new=fresh"));
+
+    // One bit of the downloaded ui.ab flipped, its size unchanged; the scripts open it, then
+    // common.ab in the same frame.
+    const std::filesystem::path damaged = v1.data / "AssetBundles/ui.ab";
+    std::string bytes;
+    {
+        std::ifstream in(damaged, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 64u);
+    bytes[bytes.size() / 2] ^= 1;
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+    v1.Write("Assets/LuaScript/LuaMain.lua.txt", R"(
+LuaMain = {}
+local function probe(path)
+    local ok, asset = pcall(Host.ResourceManager.LoadText, path)
+    return ok and asset and asset.text or "missing"
+end
+function LuaMain.InitAndRun()
+    Host.Logger.Log("label=" .. probe("Assets/UI/Label.txt") .. " note=" .. probe("Assets/Common/Note.txt"))
+end
+)");
+
+    Result second = v1.Run({"--dt", "0.02", "--frames", "3"});
+    EXPECT_TRUE(second.HasPrefix("Error: CRC Mismatch")) << second.Text();
+    EXPECT_TRUE(second.Has("Log: label=missing note=two")) << "the other downloaded bundle still loads\n" << second.Text();
+    EXPECT_FALSE(second.HasPrefix("Warning: Bundle file not found")) << second.Text();
+    EXPECT_FALSE(std::filesystem::exists(v1.data / "AssetBundles")) << "removed when the run ended";
+
+    // The upgrade is dropped: the next run plays the packaged content.
+    Result third = v1.Run({"--dt", "0.02", "--frames", "3"});
+    EXPECT_TRUE(third.Has("Log: label=one note=one")) << third.Text();
 }
 
 TEST(HotUpdate, AManifestSignedWithAnotherKeyIsRefused) {

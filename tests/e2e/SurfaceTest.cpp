@@ -63,3 +63,20 @@ TEST(Surface, PropertyAndSpringTweensAndGesturesFromScripts) {
 
 }  // namespace
 }  // namespace tavimoor::e2e
+
+namespace tavimoor::e2e {
+namespace {
+
+// Templates from the packaged resources and from a bundle, clones of live objects, and the engine
+// members scripts use on what they spawn.
+TEST(Surface, SpawningAndEngineMembersFromScripts) {
+    Project p = LuaSuite("surface_spawn", "SpawnSurface");
+    p.Write("bundles.json", R"({"spawn.ab": ["Assets/Spawn/Bundled/**"]})");
+    Result r = p.Run({"--dt", "0.02", "--frames", "200"});
+    ExpectSuitePassed(r);
+    EXPECT_FALSE(std::filesystem::exists(p.content / "resources/Assets/Spawn/Bundled/Sparkle.prefab"))
+        << "the bundled template is not also a packaged resource";
+}
+
+}  // namespace
+}  // namespace tavimoor::e2e

@@ -179,6 +179,42 @@ TEST_F(NetWorkTest, LoginSessionLogsItsStatesAndWarnsOfUnhandledMethods) {
     EXPECT_EQ(ls.LastNetError(), eNetError::NE_HeadDataError);  // the first stop's reason is kept
 }
 
+// A failure stops the connection on an I/O thread, where the session hears of it; a slow owner
+// there holds the None notification while the game looks at the session from its own thread.
+TEST_F(NetWorkTest, TheReasonOfAFailureIsThereOnceTheSessionIsNoLongerWorking) {
+    class SlowSession : public NetWork {
+    public:
+        ~SlowSession() override { ReleaseConnector(); }
+        std::atomic<bool> looked{false};
+
+    protected:
+        void OnStateChange(eNetState state) override {
+            for (int i = 0; state == eNetState::None && !looked && i < 300; ++i) std::this_thread::sleep_for(10ms);
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void(TestServer&)> fail;
+        eNetError error;
+    } cases[] = {
+        {"a header of length 0", [](TestServer& s) { s.Send(Hex("00 00 00 00")); }, eNetError::NE_ReadBufferOverflow},
+        {"the server gone", [](TestServer& s) { s.Close(); }, eNetError::NE_HeadDataError},
+    };
+    for (const auto& c : cases) {
+        TestServer peer;
+        SlowSession s;
+        s.StartNetWork("127.0.0.1", peer.Port());
+        ASSERT_TRUE(peer.Accept()) << c.name;
+        ASSERT_TRUE(WaitFor([&] { return s.IsWorking(); })) << c.name;
+        c.fail(peer);
+        ASSERT_TRUE(WaitFor([&] { return !s.IsWorking(); })) << c.name;
+        const eNetError seen = s.LastNetError();
+        s.looked = true;
+        EXPECT_EQ(seen, c.error) << c.name;
+        EXPECT_EQ(s.LastNetError(), c.error) << c.name;
+    }
+}
+
 TEST_F(NetWorkTest, StopFromAHandlerDiscardsTheMessagesBehindIt) {
     TaskSession s;
     s.StartNetWork("127.0.0.1", server.Port());

@@ -1,9 +1,12 @@
-// Packaged resources (path safety, kinds, cache) and the asset formats (PNG header, atlas,
-// material, WAV length).
+// Packaged resources (path safety, kinds, cache), the asset formats (PNG header, atlas, material,
+// WAV length) and whole-file reads and writes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/core/Files.h"
@@ -153,6 +156,56 @@ TEST(ReadWholeFile, ReadsEveryByteOrSaysWhyNot) {
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
     EXPECT_EQ(ReadWholeFile(dir.path(), ec), "");
     EXPECT_EQ(ec, std::errc::is_a_directory);
+}
+
+// Writing below a folder through folder handles: the file lands where it is named, and a symbolic
+// link anywhere below the folder (put there after any check its caller made) is refused or
+// replaced, never followed.
+TEST(WriteFileBeneath, WritesWhereNamedAndFollowsNoLink) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& root, const fs::path& outside)> arrange;
+        const char* relative;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"folders that do not exist yet", [](const fs::path&, const fs::path&) {}, "shots/day/1.png", true},
+        {"a folder that is a link out of the root",
+         [](const fs::path& root, const fs::path& outside) { fs::create_directory_symlink(outside, root / "shots"); },
+         "shots/1.png", false},
+        {"a folder that is a link to another folder of the root",
+         [](const fs::path& root, const fs::path&) {
+             fs::create_directory(root / "real");
+             fs::create_directory_symlink(root / "real", root / "shots");
+         },
+         "shots/1.png", false},
+        {"a file name that is a link out of the root",
+         [](const fs::path& root, const fs::path& outside) {
+             fs::create_directory(root / "shots");
+             fs::create_symlink(outside / "victim", root / "shots" / "1.png");
+         },
+         "shots/1.png", true},
+        {"a leftover temporary file that is a link out of the root",
+         [](const fs::path& root, const fs::path& outside) { fs::create_symlink(outside / "victim", root / "1.png.part"); },
+         "1.png", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root, outside;
+        outside.write("victim", "untouched");
+        c.arrange(root.path(), outside.path());
+        std::error_code ec;
+        EXPECT_EQ(WriteFileBeneath(root.path(), c.relative, "picture", ec), c.written) << ec.message();
+        EXPECT_EQ(static_cast<bool>(ec), !c.written);
+        if (c.written) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root.path() / c.relative)));
+            EXPECT_EQ(ReadWholeFile(root.path() / c.relative, ec), "picture");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(root.path() / (std::string(c.relative) + ".part"))));
+        }
+        EXPECT_EQ(ReadWholeFile(outside.path() / "victim", ec), "untouched");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1) << "nothing new outside";
+    }
 }
 
 }  // namespace

@@ -66,7 +66,11 @@ TEST(DateTime, UnixTimeAndTheLocalZone) {
     const DateTime leap = DateTime::FromUnixSeconds(1709164800);
     EXPECT_EQ(leap.ToString(), "2024-02-29 00:00:00");
     EXPECT_EQ(leap.Kind(), DateTimeKind::Utc);
-    EXPECT_DOUBLE_EQ(leap.ToUnixSeconds(), 1709164800);
+    EXPECT_EQ(leap.ToUnixSeconds(), 1709164800);
+    // Whole seconds, rounded down on both sides of the epoch.
+    const std::pair<int64_t, int64_t> unixCases[] = {{15'000'000, 1}, {5'000'000, 0}, {-5'000'000, -1}, {-10'000'000, -1}, {-15'000'000, -2}};
+    for (const auto& [ticksFromEpoch, seconds] : unixCases)
+        EXPECT_EQ(DateTime::FromUnixSeconds(0).Add(TimeSpan(ticksFromEpoch)).ToUnixSeconds(), seconds) << ticksFromEpoch;
     EXPECT_EQ(DateTime::FromUnixMilliseconds(1500).ToString("ss.fff"), "01.500");
 
     // A POSIX zone rule needs no zone database: US Eastern, summer time from the second Sunday of March.

@@ -56,7 +56,14 @@ TEST(Device, LanguageFromEnvironmentFollowsTheLocaleVariables) {
     EXPECT_EQ(SystemLanguageFromEnvironment(), SystemLanguage::Unknown);
     setenv("LANG", "ko_KR.UTF-8", 1);
     EXPECT_EQ(SystemLanguageFromEnvironment(), SystemLanguage::Korean);
-    setenv("LC_ALL", "C", 1);  // the first variable set decides, even when it names no language
+    setenv("LC_ALL", "qq_QQ", 1);  // the first variable set decides, even when it names no language
+    EXPECT_EQ(SystemLanguageFromEnvironment(), SystemLanguage::Unknown);
+    // The C library's own locale, usual on build machines, is the untranslated English one.
+    for (const char* posix : {"C", "C.UTF-8", "C.utf8", "POSIX"}) {
+        setenv("LC_ALL", posix, 1);
+        EXPECT_EQ(SystemLanguageFromEnvironment(), SystemLanguage::English) << posix;
+    }
+    setenv("LC_ALL", "Cat", 1);
     EXPECT_EQ(SystemLanguageFromEnvironment(), SystemLanguage::Unknown);
     for (int i = 0; i < 3; ++i) {
         if (saved[i]) setenv(names[i], saved[i], 1);

@@ -129,6 +129,12 @@ TEST(FrameLoop, SimulatedClockNeverSleeps) {
     world.Run(3);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
     EXPECT_NEAR(Time::realtimeSinceStartup(), 15.0, 1e-9);
+    // The wall clock alone reads the machine's time, which goes on between frames too.
+    const double wall = Time::wallClockSinceStartup();
+    EXPECT_LT(wall, 2.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(Time::wallClockSinceStartup(), wall + 0.019);
+    EXPECT_NEAR(Time::realtimeSinceStartup(), 15.0, 1e-9);
 }
 
 TEST(FrameLoop, MainThreadQueueRunsPostsFromOtherThreadsOnceAFrame) {

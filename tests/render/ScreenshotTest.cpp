@@ -123,6 +123,73 @@ TEST(ScreenshotTest, ScriptsCaptureIntoTheDataDirectoryOnly) {
     cairo_surface_destroy(s);
 }
 
+// The folder passes the check when the capture is asked for, and is a link out of the data
+// directory by the time the picture is written: nothing is written through it.
+TEST(ScreenshotTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
+    const fs::path outside = fs::path(TAVIMOOR_TMP) / "capture_outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    const fs::path data = fs::path(TAVIMOOR_TMP) / "capture_swap" / "data";
+    const fs::path dir = packShop("capture_swap", "    Host.Screen.Capture(\"shots/park.png\")\n"
+                                                  "    os.execute(\"ln -s " + outside.string() + " " + (data / "shots").string() + "\")\n");
+    const Result r = run(runArgs(dir) + " --frames 8", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::is_symlink(data / "shots")) << r.err;
+    EXPECT_TRUE(fs::is_empty(outside)) << "the picture went out of the data directory";
+    EXPECT_NE(r.err.find("Error: screenshot " + (data / "shots/park.png").string() + ": "), std::string::npos) << r.err;
+}
+
+// The share of a picture's pixels darker than a tenth of full brightness in every channel.
+double darkShare(const fs::path& png) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    long dark = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * stride);
+        for (int x = 0; x < w; ++x)
+            if (((row[x] >> 16) & 0xff) < 26 && ((row[x] >> 8) & 0xff) < 26 && (row[x] & 0xff) < 26) ++dark;
+    }
+    cairo_surface_destroy(s);
+    return w * h > 0 ? static_cast<double>(dark) / (w * h) : 0;
+}
+
+// A game as `tavimoor new` writes it shows its welcome window, and fades through the host's own
+// scene transition with nothing authored: the black curtain covers the whole screen, then lifts.
+TEST(ScreenshotTest, ANewGameShowsItsWindowAndFadesThroughTheBuiltInCurtain) {
+    const fs::path dir = fs::path(TAVIMOOR_TMP) / "new_game";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(run("new " + (dir / "src").string(), dir).status, 0);
+    std::ofstream(dir / "src/Assets/LuaScript/LuaMain.lua.txt", std::ios::app) << R"(
+local update = LuaMain.Update
+function LuaMain.Update()
+    update()
+    if Host.Time.frameCount == 50 then
+        Host.Logger.Log("touch " .. tostring(Host.UIManager.Instance.InputDispatcher.activeSelf))
+    end
+    if Host.Time.frameCount ~= 10 then return end
+    Host.SceneTransition.Instance:Transition("Empty", Host.FadeTransition(0.2, 0.2, true), nil,
+        function(trans)
+            Host.Logger.Log("loaded on frame " .. Host.Time.frameCount)
+            trans.dataReadyFlag = true
+        end,
+        function() Host.Logger.Log("curtain up") end, false)
+end
+)";
+    ASSERT_EQ(run("pack " + (dir / "src").string() + " " + (dir / "content").string(), dir).status, 0);
+    std::string shots;
+    for (const char* frame : {"9", "22", "60"}) shots += std::string(" --screenshot ") + frame + ":" + (dir / frame).string() + ".png";
+    const Result r = run(runArgs(dir) + " --language english --fail-on-error --frames 60" + shots, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"Log: loaded on frame ", "Log: curtain up\n", "Log: touch true\n"})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+    EXPECT_LT(darkShare(dir / "9.png"), 0.1) << "the welcome window";
+    EXPECT_EQ(darkShare(dir / "22.png"), 1.0) << "the curtain is closed over everything";
+    EXPECT_LT(darkShare(dir / "60.png"), 0.1) << "the curtain is up";
+    EXPECT_EQ(slurp(dir / "9.png"), slurp(dir / "60.png"));
+}
+
 TEST(ScreenshotTest, BadScreenshotWordsAreUsageErrors) {
     const fs::path dir = fs::path(TAVIMOOR_TMP) / "usage";
     fs::create_directories(dir);

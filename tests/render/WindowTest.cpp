@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -125,6 +126,9 @@ TEST(WindowTest, RealClicksAndTypingReachTheWidgetsAndClosingEndsTheRun) {
     EXPECT_TRUE(platform::Application::isQuitting());
 }
 
+// Both ways a window is closed from outside end the run as the scripts' own quit would: the close
+// request a window manager sends, and the window destroyed outright by another client (the errors
+// of drawing into a window that is gone are no reason to die).
 TEST(WindowTest, TheExecutableEndsWithStatusZeroWhenItsWindowCloses) {
     XServer x;
     if (!x.running()) GTEST_SKIP() << "Xvfb could not start";
@@ -147,33 +151,45 @@ TEST(WindowTest, TheExecutableEndsWithStatusZeroWhenItsWindowCloses) {
     lua += "\nfunction LuaMain.OnShutdown() Host.Logger.Log(\"park shut down\") end\n";
     std::ofstream(main) << lua;
     ASSERT_EQ(std::system((std::string(TAVIMOOR_EXE) + " pack " + (tmp / "src").string() + " " + (tmp / "content").string() + " >/dev/null 2>&1").c_str()), 0);
-    const pid_t run = spawn(std::string(TAVIMOOR_EXE) + " run --window --content " + (tmp / "content").string() + " --data " +
-                            (tmp / "data").string() + " --screen 320,480 2>" + (tmp / "stderr.txt").string());
-    // Still running after a while (the scripts never quit), then closed: the close is what ends it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    int early = 0;
-    EXPECT_EQ(waitpid(run, &early, WNOHANG), 0) << "the run ended before its window was closed";
-    bool closed = false;
-    for (int i = 0; i < 100 && !closed; ++i) {
-        closed = render::testing::CloseWindowNamed("tavimoor");
-        if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    int status = -1;
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(run, &status, WNOHANG) == run) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (i == 99) {
-            kill(run, SIGKILL);
-            waitpid(run, &status, 0);
+
+    const struct {
+        const char* name;
+        std::function<bool()> close;  // false while there is no window to close
+    } cases[] = {
+        {"the close request", [] { return render::testing::CloseWindowNamed("tavimoor"); }},
+        {"the window destroyed", [] { return std::system("xdotool search --name '^tavimoor$' windowclose >/dev/null 2>&1") == 0; }},
+    };
+    for (const auto& c : cases) {
+        const fs::path data = tmp / ("data-" + std::to_string(&c - cases));
+        const fs::path stderrFile = data.string() + "-stderr.txt";
+        const pid_t run = spawn(std::string(TAVIMOOR_EXE) + " run --window --content " + (tmp / "content").string() +
+                                " --data " + data.string() + " --screen 320,480 2>" + stderrFile.string());
+        // Still running after a while (the scripts never quit), then closed: the close is what ends it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        int early = 0;
+        EXPECT_EQ(waitpid(run, &early, WNOHANG), 0) << c.name << ": the run ended before its window was closed";
+        bool closed = false;
+        for (int i = 0; i < 100 && !closed; ++i) {
+            closed = c.close();
+            if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        int status = -1;
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(run, &status, WNOHANG) == run) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (i == 99) {
+                kill(run, SIGKILL);
+                waitpid(run, &status, 0);
+            }
+        }
+        std::ifstream err(stderrFile);
+        const std::string log((std::istreambuf_iterator<char>(err)), {});
+        EXPECT_TRUE(closed) << c.name;
+        ASSERT_TRUE(WIFEXITED(status)) << c.name << "\n" << log;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.name << "\n" << log;
+        // The scripts got their shutdown call on the way out.
+        EXPECT_NE(log.find("Log: park shut down"), std::string::npos) << c.name << "\n" << log;
     }
-    EXPECT_TRUE(closed);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    // The scripts got their shutdown call on the way out.
-    std::ifstream err(tmp / "stderr.txt");
-    const std::string log((std::istreambuf_iterator<char>(err)), {});
-    EXPECT_NE(log.find("Log: park shut down"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -128,16 +128,27 @@ protected:
         fs::create_directories(sim.data / "AssetBundles" / "Android");
         std::ofstream(sim.data / "AssetBundles" / "Android" / "ui.ab") << "bundle";
     }
-    bool contentLeft() const { return fs::exists(sim.data / "VersionInfo.txt") || fs::exists(sim.data / "AssetBundles"); }
+    bool manifestLeft() const { return fs::exists(sim.data / "VersionInfo.txt"); }
+    bool downloadsLeft() const { return fs::exists(sim.data / "AssetBundles"); }
 };
 
-TEST_F(CrcMismatchTest, AnErrorDropsManifestAndDownloadsThenQuits) {
+TEST_F(CrcMismatchTest, AnErrorDropsTheManifestAtOnceAndTheDownloadsWhenTheRunEnds) {
     Log::Error("Failed to open bundle ui.ab: CRC Mismatch (expected 1, got 2)");
     auto files = filesStarting(sim.data, "Logs-");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(readAll(sim.data / files[0]).find("CRC Mismatch"), std::string::npos);
-    EXPECT_FALSE(contentLeft());
+    EXPECT_FALSE(manifestLeft());
+    EXPECT_TRUE(downloadsLeft()) << "the bundles that are whole still load in this run";
     EXPECT_TRUE(platform::Application::isQuitting());
+    sim.world.reset();
+    EXPECT_FALSE(downloadsLeft());
+}
+
+TEST_F(CrcMismatchTest, DownloadsOfAnUpgradeInstalledAfterTheMismatchStay) {
+    Log::Error("CRC Mismatch");
+    std::ofstream(sim.data / "VersionInfo.txt") << "the new manifest";
+    sim.world.reset();
+    EXPECT_TRUE(downloadsLeft());
 }
 
 TEST_F(CrcMismatchTest, OnlyErrorClassMessagesCountAndCaseMatters) {
@@ -152,7 +163,7 @@ TEST_F(CrcMismatchTest, OnlyErrorClassMessagesCountAndCaseMatters) {
 TEST_F(CrcMismatchTest, TheWindowsEditorCleansUpButKeepsRunning) {
     platform::Device::SetPlatformKind(platform::PlatformKind::EditorWindows);
     Log::Error("CRC Mismatch");
-    EXPECT_FALSE(contentLeft());
+    EXPECT_FALSE(manifestLeft());
     EXPECT_FALSE(platform::Application::isQuitting());
 }
 
@@ -161,7 +172,7 @@ TEST_F(CrcMismatchTest, FromAnotherThreadTheCleanUpWaitsForTheMainThread) {
     EXPECT_EQ(filesStarting(sim.data, "Logs-").size(), 1u) << "the file is written on the logging thread";
     EXPECT_TRUE(fs::exists(sim.data / "VersionInfo.txt"));
     sim.Frames(1);
-    EXPECT_FALSE(contentLeft());
+    EXPECT_FALSE(manifestLeft());
     EXPECT_TRUE(platform::Application::isQuitting());
 }
 

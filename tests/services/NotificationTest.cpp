@@ -2,6 +2,9 @@
 // pinned device clock.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "services/notifications/MobileNotification.h"
 #include "services/notifications/SimulatedNotificationService.h"
 #include "ServicesTestSupport.h"
@@ -99,6 +102,40 @@ TEST_F(NotificationTest, RepeatingFiresEveryIntervalUntilCancelled) {
     now += 24h;
     EXPECT_EQ(service->Poll(), 0);
     EXPECT_TRUE(service->tray().empty());
+}
+
+TEST_F(NotificationTest, TheScheduleIsListedUntilEachFires) {
+    start();
+    notes->SendNotification("Cats", "Lunch", 60, false);
+    notes->SendNotification("Park", "Coins are waiting", 3600, true);
+    now += 30s;
+    const auto listed = [&] {
+        std::vector<std::tuple<std::string, std::string, double, int32_t>> out;
+        const auto scheduled = notes->GetScheduledNotifications();
+        for (const ScheduledNotification& n : scheduled.value())
+            out.emplace_back(n.Title, n.Text, n.SecondsLeft, n.RepeatSeconds);
+        return out;
+    };
+    using Row = std::tuple<std::string, std::string, double, int32_t>;
+    EXPECT_EQ(listed(), (std::vector<Row>{{"Cats", "Lunch", 30.0, 0}, {"Park", "Coins are waiting", 3570.0, 3600}}));
+    now += 30s;
+    EXPECT_EQ(listed()[0], (Row{"Cats", "Lunch", 0.0, 0})) << "due, until the service shows it";
+    EXPECT_EQ(service->Poll(), 1);
+    EXPECT_EQ(listed(), (std::vector<Row>{{"Park", "Coins are waiting", 3540.0, 3600}}));
+    now += 3600s;
+    EXPECT_EQ(service->Poll(), 1);
+    EXPECT_EQ(listed(), (std::vector<Row>{{"Park", "Coins are waiting", 3540.0, 3600}})) << "the next time of a repeating one";
+    notes->CancelAllNotification();
+    EXPECT_TRUE(listed().empty());
+
+    // A device service that cannot list its schedule answers nothing rather than an empty list.
+    struct Unlisted : NotificationService {
+        void RegisterNotificationChannel(const NotificationChannel&) override {}
+        void CancelAllNotifications() override {}
+        int32_t SendNotification(const Notification&, const std::string&) override { return 1; }
+        std::chrono::system_clock::time_point Now() const override { return {}; }
+    };
+    EXPECT_FALSE(MobileNotification(std::make_shared<Unlisted>()).GetScheduledNotifications().has_value());
 }
 
 TEST_F(NotificationTest, ThePumpShowsDueNotificationsOnTheFrameLoop) {

@@ -96,11 +96,21 @@ TEST_F(ServicesSurfaceTest, EventsNamesBridgeAndNotifications) {
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first, R"({"service":"appsflyer","event":"af_purchase","values":{"af_revenue":"1.99"}})");
+    EXPECT_TRUE(Is("#Host.MobileNotification.Instance:GetScheduledNotifications() == 2"));
     sim.Frames(1);
     EXPECT_EQ(log.count("Notification \"Park\": Cats are hungry"), 1);
     EXPECT_EQ(log.count("Notification \"Later\": Much later"), 0);
+    // What is still to come, as scripts list it.
+    EXPECT_EQ(Run(R"(
+        local list = Host.MobileNotification.Instance:GetScheduledNotifications()
+        assert(#list == 1, #list)
+        local n = list[0]
+        assert(n.Title == "Later" and n.Text == "Much later" and n.RepeatSeconds == 3600, n.Title)
+        assert(n.SecondsLeft > 3590 and n.SecondsLeft <= 3600, n.SecondsLeft)
+    )"), "");
     EXPECT_EQ(Run("Host.MobileNotification.Instance:CancelAllNotification()"), "");
     EXPECT_TRUE(providers.simulatedNotifications->scheduled().empty());
+    EXPECT_TRUE(Is("#Host.MobileNotification.Instance:GetScheduledNotifications() == 0"));
 }
 
 }  // namespace

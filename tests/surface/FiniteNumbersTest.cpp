@@ -237,9 +237,9 @@ TEST_F(FiniteNumbersTest, EveryNumberIntoTheEngineIsCheckedWhereItCrosses) {
     ASSERT_GT(members.size(), 100u) << "the walk found the engine's members";
 
     // Every other class whose members take numbers is one whose numbers never reach the engine:
-    // clocks, time-outs and ad rewards.
+    // clocks, time-outs, ad rewards and plain maths, whose infinities are answers.
     const std::set<std::string> outside = {"AdmobScript.Reward", "BundleVersion", "DateTime", "GameVersion",
-                                           "NetWork", "Object", "TimeSpan"};
+                                           "Mathf", "NetWork", "Object", "TimeSpan"};
     for (const auto& [key, type] : state.types) {
         if (type->kind != bind::Kind::Class || type->finiteNumbers || outside.count(type->name)) continue;
         auto takesNumbers = [&](const bind::Method& m, bool instance) {

@@ -134,8 +134,9 @@ TEST_F(LuaBehaviourTest, EveryInjectionKindIsKnownToScriptsTemplatesAndTheConten
         const int number = static_cast<int>(kind.type);
         listed.push_back(std::string(kind.name) + " " + std::to_string(number) + " " + std::string(kind.component));
         EXPECT_TRUE(Is("Host.eInjectionType." + std::string(kind.name) + " == " + std::to_string(number))) << kind.name;
-        if (!kind.component.empty() && kind.component != "RectTransform")
+        if (!kind.component.empty() && kind.component != "RectTransform") {
             EXPECT_TRUE(platform::ComponentRegistry::IsRegistered(kind.component)) << kind.name << ": " << kind.component;
+        }
     }
     EXPECT_EQ(documented, listed);
 }

@@ -128,24 +128,84 @@ TEST(SceneTransition, APlainTransitionLastsItsDurationsAndWithoutAHandlerKeepsTh
     EXPECT_FALSE(s.st->isTransitioning());
 }
 
-TEST(SceneTransition, AFailingCallbackEndsTheTaskButNotTheGame) {
-    Stage s;
-    Log::SetConsoleEnabled(false);
-    s.st->Transition("B", std::make_shared<TransitionBase>(), [] { throw std::runtime_error("script broke"); }, nullptr,
-                     [&] { s.log.push_back("complete"); }, false);
-    EXPECT_NO_THROW(s.ui.Frames(20));
-    Log::SetConsoleEnabled(true);
-    EXPECT_FALSE(s.st->isTransitioning()) << "the task ended at the failure";
-    EXPECT_TRUE(s.log.empty()) << "no later step ran";
-    EXPECT_FALSE(s.touchOn()) << "the remaining steps, touch on included, did not run";
-    EXPECT_EQ(SceneManager::activeSceneName(), "Empty");
+// Wherever a transition fails, the player gets the screen and touch back: the error is logged,
+// the steps after the failing one do not run (onComplete neither), the curtain opens and goes.
+TEST(SceneTransition, AFailingStepOpensTheCurtainAndGivesTouchBack) {
+    enum class Fails { CloseCurtain, Clear, Load, Complete };
+    struct Case {
+        const char* name;
+        Fails where;
+        std::vector<std::string> steps;  // the callbacks that ran
+    } cases[] = {
+        {"closing animation (no curtain template)", Fails::CloseCurtain, {}},
+        {"onClear", Fails::Clear, {"clear"}},
+        {"onLoad", Fails::Load, {"clear", "load"}},
+        {"onComplete", Fails::Complete, {"clear", "load", "complete"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage s;
+        std::vector<std::string> exceptions;
+        Log::SetConsoleEnabled(false);
+        const int token = Log::AddListener([&](std::string_view m, std::string_view, LogType type) {
+            if (type == LogType::Exception) exceptions.emplace_back(m);
+        });
+        if (c.where == Fails::CloseCurtain) s.st->FadeTransitionGo = {};
+        auto step = [&](const char* name, Fails here) {
+            s.log.push_back(name);
+            if (c.where == here) throw std::runtime_error(std::string("broke in ") + name);
+        };
+        bool curtainWasUp = false;
+        s.st->Transition(
+            "B", std::make_shared<FadeTransition>(0.05f, 0.05f, true), [&] { step("clear", Fails::Clear); },
+            [&](std::shared_ptr<TransitionBase> t) {
+                curtainWasUp = s.shownCurtain() != nullptr;
+                step("load", Fails::Load);
+                t->dataReadyFlag = true;
+            },
+            [&] { step("complete", Fails::Complete); }, false);
+        for (int i = 0; i < 100 && s.st->isTransitioning(); ++i) s.ui.Frames();
+        s.ui.Frames();
+        Log::RemoveListener(token);
+        Log::SetConsoleEnabled(true);
 
-    // The game goes on: a new transition runs and gives touch back.
-    s.st->Transition("A", std::make_shared<TransitionBase>(), nullptr, nullptr, [&] { s.log.push_back("complete"); },
-                     false);
-    while (s.st->isTransitioning()) s.ui.Frames();
-    EXPECT_EQ(s.log, std::vector<std::string>{"complete"});
-    EXPECT_TRUE(s.touchOn());
+        EXPECT_FALSE(s.st->isTransitioning());
+        EXPECT_EQ(s.log, c.steps);
+        ASSERT_EQ(exceptions.size(), 1u);
+        if (c.where != Fails::CloseCurtain) EXPECT_NE(exceptions[0].find("broke in"), std::string::npos) << exceptions[0];
+        if (c.where == Fails::Load) EXPECT_TRUE(curtainWasUp);
+        EXPECT_EQ(s.shownCurtain(), nullptr) << "the curtain opened and went";
+        EXPECT_TRUE(s.touchOn());
+
+        // The game goes on: the next transition runs to its end.
+        bool done = false;
+        s.st->FadeTransitionGo = s.curtain;
+        s.st->Transition("A", std::make_shared<FadeTransition>(0.05f, 0.05f, true), nullptr, nullptr,
+                         [&] { done = true; }, false);
+        for (int i = 0; i < 100 && s.st->isTransitioning(); ++i) s.ui.Frames();
+        EXPECT_TRUE(done);
+    }
+}
+
+// Aborted, or destroyed with its object, a transition takes its curtain with it and gives touch back.
+TEST(SceneTransition, AnAbortedOrDestroyedTransitionLeavesNoCurtain) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "aborted");
+        Stage s;
+        bool called = false;
+        auto waiting = std::make_shared<FadeTransition>(0.05f, 0.05f, false);  // waits for a flag nobody sets
+        s.st->Transition("B", waiting, nullptr, nullptr, [&] { called = true; }, false);
+        s.ui.Frames(30);
+        ASSERT_TRUE(s.st->isTransitioning());
+        ASSERT_NE(s.shownCurtain(), nullptr);
+        if (destroy) World::Destroy(s.kept.get());
+        else s.st->Abort();
+        s.ui.Frames(2);
+        EXPECT_EQ(s.shownCurtain(), nullptr);
+        EXPECT_TRUE(s.touchOn());
+        EXPECT_FALSE(called);
+        if (!destroy) EXPECT_FALSE(s.st->isTransitioning());
+    }
 }
 
 TEST(SceneTransition, ASecondTransitionIsIgnoredAndAnUnknownSceneGivesTouchBack) {
@@ -211,6 +271,51 @@ TEST(SceneTransition, WithoutItsOwnCanvasOrSwitchItUsesTheUiRoot) {
     EXPECT_FALSE(manager->InputDispatcher->activeSelf()) << "the UI manager's touch switch is off";
     while (st->isTransitioning()) ui.Frames();
     EXPECT_TRUE(manager->InputDispatcher->activeSelf());
+}
+
+// The host's own transition: a fade works with nothing authored, its black curtain covering the
+// UI root's transition canvas; the first transition content makes replaces it, not mid-fade.
+TEST(SceneTransition, TheBuiltInOneFadesOutOfTheBoxUntilContentBringsItsOwn) {
+    UiWorld ui;
+    SceneManager::RegisterBuiltinScene("Empty", [] {});
+    SceneManager::RegisterBuiltinScene("B", [] { GameObject::Create("InB"); });
+    CreateUiRoot();
+    Transform& canvas = UIManager::Instance()->Canvas_SceneTransition->transform();
+    GameObject* made = CreateBuiltInSceneTransition();
+    ASSERT_NE(made, nullptr);
+    const Ref<GameObject> builtIn(std::static_pointer_cast<GameObject>(made->shared_from_this()));
+    EXPECT_EQ(CreateBuiltInSceneTransition(), nullptr) << "one is enough";
+    SceneTransition* st = SceneTransition::Instance();
+    ASSERT_TRUE(st != nullptr && st->isBuiltIn());
+    std::make_shared<SceneTransition>();  // made for a template that then failed: never live
+    EXPECT_EQ(SceneTransition::Instance(), st);
+    SceneManager::LoadScene("B");
+    ui.Frames();
+    ASSERT_EQ(SceneTransition::Instance(), st) << "kept across loads";
+
+    st->Transition("B", std::make_shared<FadeTransition>(0.1f, 0.1f, true), nullptr, nullptr, nullptr, false);
+    ui.Frames(8);
+    ASSERT_EQ(canvas.childCount(), 1);
+    GameObject* curtain = canvas.GetChild(0)->gameObject();
+    EXPECT_TRUE(curtain->activeInHierarchy());
+    const Color c = curtain->GetComponent<Image>()->color;
+    EXPECT_EQ(c.r + c.g + c.b, 0.0f);
+    EXPECT_NEAR(c.a, 1.0f, 1e-4f) << "closed";
+    EXPECT_EQ(curtain->rectTransform()->size().x, canvas.gameObject()->rectTransform()->size().x);
+    EXPECT_EQ(curtain->rectTransform()->size().y, canvas.gameObject()->rectTransform()->size().y);
+
+    // Content's own, made mid-fade, takes over at once; the built-in one goes when its fade ends.
+    auto own = GameObject::Create("Own");
+    World::DontDestroyOnLoad(own.get());
+    auto* mine = own->AddComponent<SceneTransition>();
+    EXPECT_EQ(SceneTransition::Instance(), mine);
+    ui.Frames();
+    EXPECT_TRUE(builtIn) << "its fade is still running";
+    while (st->isTransitioning()) ui.Frames();
+    ui.Frames();
+    EXPECT_FALSE(builtIn);
+    EXPECT_EQ(canvas.childCount(), 0);
+    EXPECT_EQ(SceneTransition::Instance(), mine);
 }
 
 }  // namespace

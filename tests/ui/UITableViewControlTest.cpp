@@ -25,18 +25,18 @@ class TableViewTest : public UiFixture {
 protected:
     // A scroll view `viewSize` big with a content object and an inactive cell template inside.
     UITableViewControl& MakeView(int32_t axis = 1, Vector2 viewSize = {600, 1000}, Vector2 cell = {600, 100},
-                                 Vector2 cellPivot = {0.5f, 0.5f}) {
+                                 Vector2 cellPivot = {0.5f, 0.5f}, Vector2 viewPivot = {0, 1}, Vector2 contentPivot = {0, 1}) {
         canvas = GameObject::CreateUI("Canvas");
         canvas->AddComponent<platform::Canvas>();
         view = GameObject::CreateUI("View");
         view->transform().SetParent(&canvas->transform(), false);
         view->rectTransform()->SetSizeDelta(viewSize);
-        view->rectTransform()->SetPivot({0, 1});  // the content's origin is the view's top-left corner
+        view->rectTransform()->SetPivot(viewPivot);
         content = GameObject::CreateUI("Content");
         content->transform().SetParent(&view->transform(), false);
         RectTransform* c = content->rectTransform();
         c->SetAnchors({0, 1}, {0, 1});
-        c->SetPivot({0, 1});
+        c->SetPivot(contentPivot);
         auto cellTemplate = GameObject::CreateUI("Template");
         cellTemplate->transform().SetParent(&content->transform(), false);
         cellTemplate->rectTransform()->SetSizeDelta(cell);
@@ -104,7 +104,7 @@ TEST_F(TableViewTest, FiftyItemsMakeTwelveCellsOnTwelveFramesWithKeysInOrder) {
     EXPECT_EQ(cell3->transform().parent(), &content->transform());
     EXPECT_TRUE(cell3->activeSelf());
     EXPECT_FLOAT_EQ(cell3->transform().localPosition.x, 300);
-    EXPECT_FLOAT_EQ(cell3->transform().localPosition.y, -300);
+    EXPECT_FLOAT_EQ(cell3->transform().localPosition.y, -350) << "its top 3 pitches down, its pivot the centre";
     EXPECT_EQ(table->GetCell(20), nullptr);
     ExpectConsistent();
 }
@@ -138,7 +138,7 @@ TEST_F(TableViewTest, ScrollingRecyclesOnlyTheCellsThatLeave) {
     EXPECT_EQ(fills, (std::map<int32_t, int>{{12, 1}, {13, 1}}));
     EXPECT_TRUE(table->GetCell(12) == first || table->GetCell(13) == first) << "the cell object is reused";
     EXPECT_TRUE(table->unuseKey.empty());
-    EXPECT_FLOAT_EQ(table->GetCell(13)->transform().localPosition.y, -1300);
+    EXPECT_FLOAT_EQ(table->GetCell(13)->transform().localPosition.y, -1350);
     ExpectConsistent();
 
     fills.clear();
@@ -187,6 +187,69 @@ TEST_F(TableViewTest, HorizontalCellsSitAPitchApartWhateverTheirPivot) {
     EXPECT_EQ(table->curIdx, 3);
     EXPECT_EQ(fills.size(), 3u);
     ExpectConsistent();
+}
+
+// Whatever the pivots of the view, the content and the cell template, the list starts at the
+// view's top-left corner (the left for a horizontal list), cell k's top-left corner k pitches from
+// there, every cell of the window inside the view across the axis; and scrolling counts from there.
+TEST_F(TableViewTest, CellsStartAtTheViewsCornerWhateverThePivots) {
+    struct Case {
+        int32_t axis;
+        Vector2 view, content, cell;
+    } cases[] = {
+        {1, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}}, {1, {0.5f, 1}, {0, 1}, {0.5f, 1}}, {1, {0, 1}, {0.5f, 1}, {0.5f, 1}},
+        {1, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, {1, {1, 0}, {1, 0}, {0, 0}}, {1, {0.5f, 1}, {0.5f, 1}, {0, 1}},
+        {0, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}}, {0, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}}, {0, {1, 0}, {0, 1}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        const bool vertical = c.axis == 1;
+        SCOPED_TRACE(::testing::Message() << (vertical ? "vertical" : "horizontal") << " view pivot " << c.view.x << ","
+                                          << c.view.y << " content " << c.content.x << "," << c.content.y << " cell "
+                                          << c.cell.x << "," << c.cell.y);
+        // Cells narrower than the view across the axis, so that centring shows.
+        const Vector2 viewSize = vertical ? Vector2{600, 1000} : Vector2{1000, 300};
+        const Vector2 cell = vertical ? Vector2{500, 100} : Vector2{100, 300};
+        MakeView(c.axis, viewSize, cell, c.cell, c.view, c.content);
+        InitWith(30);
+        Frames(12);
+        const auto corners = [](GameObject* go) {
+            const auto w = go->rectTransform()->GetWorldCorners();  // bottom-left, top-left, top-right, bottom-right
+            return std::array<float, 4>{w[0].x, w[1].y, w[2].x, w[0].y};  // left, top, right, bottom
+        };
+        const std::array<float, 4> v = corners(view.get());
+        for (float scrolled : {0.0f, 250.0f}) {
+            if (scrolled > 0) {
+                RectTransform* rt = content->rectTransform();
+                if (vertical) rt->localPosition.y += scrolled;
+                else rt->localPosition.x -= scrolled;
+                Frames(1);
+                EXPECT_EQ(table->curIdx, 2);
+            }
+            for (const auto& [k, ref] : table->activityCells) {
+                const std::array<float, 4> r = corners(ref.get());
+                const float slot = static_cast<float>(k) * 100 - scrolled;
+                if (vertical) {
+                    EXPECT_NEAR(r[1], v[1] - slot, 1e-3) << "top of cell " << k;
+                    EXPECT_NEAR(r[0], v[0] + 50, 1e-3) << "left of cell " << k << ", centred";
+                    EXPECT_NEAR(r[2], v[2] - 50, 1e-3) << "right of cell " << k;
+                } else {
+                    EXPECT_NEAR(r[0], v[0] + slot, 1e-3) << "left of cell " << k;
+                    EXPECT_NEAR(r[1], v[1], 1e-3) << "top of cell " << k;
+                    EXPECT_NEAR(r[3], v[3], 1e-3) << "bottom of cell " << k;
+                }
+            }
+        }
+        // Grown by AddData, the list keeps its place.
+        items = 60;
+        table->AddData();
+        Frames(1);
+        EXPECT_EQ(table->curIdx, 2);
+        const std::array<float, 4> r = corners(table->GetCell(2));
+        if (vertical) EXPECT_NEAR(r[1], v[1] + 50, 1e-3);
+        else EXPECT_NEAR(r[0], v[0] - 50, 1e-3);
+        platform::World::DestroyImmediate(canvas.get());
+        fills.clear();
+    }
 }
 
 TEST_F(TableViewTest, AddDataGrowsWithoutRefillingAndAShrinkStartsOver) {

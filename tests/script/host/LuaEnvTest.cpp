@@ -2,11 +2,14 @@
 // can catch, and the environment stays usable afterwards.
 #include "script/LuaEnv.h"
 #include "tests/script/host/RunAndRead.h"
+#include "tests/support/InChild.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tavimoor {
 namespace {
@@ -39,6 +42,32 @@ TEST(LuaEnvMemoryLimit, ARunawayScriptGetsNotEnoughMemoryAndTheHostGoesOn) {
         EXPECT_NE(std::string(e.what()).find("not enough memory"), std::string::npos) << e.what();
     }
     EXPECT_EQ(RunAndRead(env, "result = 1 + 1"), "2");
+}
+
+// A heap that stays at the limit while the script keeps making garbage: each allocation that does
+// not fit makes Lua collect everything, so the limit must be reached after a few of those, not
+// after one per allocation. In a child, since the fault is a run that seems to hang.
+TEST(LuaEnvMemoryLimit, TheLimitIsReachedAfterAFewFullCollections) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"live strings and garbage tables",
+         "local t = {} for i = 1, 1e10 do local g = { i } t[i] = string.rep('x', 100) .. i end"},
+        {"live strings and garbage strings",
+         "local t = {} for i = 1, 1e10 do t[#t + 1] = ('%d'):format(i) local s = table.concat({ 'a', i }) end"},
+    };
+    for (const auto& [name, loop] : cases) {
+        SCOPED_TRACE(name);
+        const test::ChildEnd end = test::RunInChild([loop = std::string(loop)](std::string& out) {
+            LuaEnv env(16u << 20);
+            out = RunAndRead(env, "local ok, err = pcall(function() " + loop + " end) result = tostring(err)");
+            out += " / " + std::to_string(env.RefusalsAtLimit());
+            return 0;
+        });
+        ASSERT_TRUE(end.finished) << "still collecting at the limit";
+        const auto slash = end.output.find(" / ");
+        ASSERT_NE(slash, std::string::npos) << end.output;
+        EXPECT_EQ(end.output.substr(0, slash), "not enough memory");
+        EXPECT_LE(std::stoul(end.output.substr(slash + 3)), 6u) << "full collections at the limit";
+    }
 }
 
 TEST(LuaEnvMemoryLimit, EachEnvironmentHasTheLimitItIsMadeWith) {
