@@ -411,6 +411,9 @@ private:
             Box* box = ToBox(L, 1);  // the enclosing object (__index's self)
             if (box && box->type->kind != Kind::Value) {
                 detail::PushSharedImpl(L, std::shared_ptr<D>(static_cast<HandleBox*>(box)->owner, &member), false);
+                if constexpr (IsContainer<D>::value) {
+                    if (p.owner && p.owner->finiteNumbers) ToBox(L, -1)->finiteNumbers = true;
+                }
             } else {
                 PushResult<R>(L, member);
             }
@@ -543,10 +546,10 @@ private:
 // types, whose maths may pass through infinities) refuses, in every member, a number that is not
 // finite or lies beyond ±platform::kMaxMagnitude: a float or double argument or assigned value,
 // a component of a vector, colour, quaternion, rectangle, bounds or ray, an element of a list of
-// them. The member does not run, so the object stays as it was, and the script gets
-// "invalid value for argument #1 of Rigidbody2D.AddForce: nan is not a finite number" (for an
-// assignment: "invalid value for Rigidbody2D.velocity: ..."), the wording of
-// platform/core/InvalidValue.h. The rule sits on the type, so members that any registration adds
+// them, and an element stored into a list field of the type (Box::finiteNumbers). The member does
+// not run, so the object stays as it was, and the script gets "invalid value for argument #1 of
+// Rigidbody2D.AddForce: nan is not a finite number" (for an assignment: "invalid value for
+// Rigidbody2D.velocity: ..."), the wording of platform/core/InvalidValue.h. The rule sits on the type, so members that any registration adds
 // to such a type later are held to it too. Declare one at the top of a registration function:
 //   void RegisterPlatformPhysics(bind::Module& host) {
 //       const bind::FiniteNumbers finite(host);

@@ -141,6 +141,9 @@ struct Box {
     void* ptr = nullptr;                  // the object, as the C++ type `type` stands for
     platform::Object* object = nullptr;   // set for engine objects: destroy-aware
     void* identity = nullptr;             // complete-object address, key of the identity cache
+    // A container field of a type under the finite-number rule (Module.h): its elements are held
+    // to the rule as the field itself is.
+    bool finiteNumbers = false;
 };
 
 // A handle: shares ownership of a host object.

@@ -232,7 +232,15 @@ TEST_F(FiniteNumbersTest, EveryNumberIntoTheEngineIsCheckedWhereItCrosses) {
             if (instance) wanted.insert(type->name);
         };
         for (const auto& [name, p] : type->staticProperties) addProperty(*p, T + "['" + name + "']", false);
-        for (const auto& [name, p] : type->properties) addProperty(*p, "SELF['" + name + "']", true);
+        for (const auto& [name, p] : type->properties) {
+            addProperty(*p, "SELF['" + name + "']", true);
+            // A list field is handed out as the field itself: what is added to it goes in too.
+            const std::string label = p->describe(state);
+            if (p->set && !p->needsAlive && label.ends_with("[]") && CarriesNumbers(label)) {
+                members.push_back({type.get(), p->fullName + ":Add", "SELF['" + name + "']:Add(", {label.substr(0, label.size() - 2)}});
+                wanted.insert(type->name);
+            }
+        }
     }
     ASSERT_GT(members.size(), 100u) << "the walk found the engine's members";
 
@@ -326,12 +334,14 @@ TEST_F(FiniteNumbersTest, EveryNumberIntoTheEngineIsCheckedWhereItCrosses) {
                     std::string args;
                     for (size_t i = 0; i < m.params.size(); ++i)
                         args += (i ? ", " : "") + (i == at ? Bad(m.params[i], number) : Good(m.params[i]));
-                    const std::string call = m.call.ends_with(", ") ? withSelf(m.call) + args + ")"
-                                                                    : m.call + "(" + args + ")";
+                    const std::string call = m.call.ends_with(", ") || m.call.ends_with(":Add(") ? withSelf(m.call) + args + ")"
+                                                                                                 : m.call + "(" + args + ")";
                     code = "local ok, err = pcall(function() " + call + " end) assert(not ok, 'accepted') error(err, 0)";
                 }
                 const std::string error = RunChunk(code);
-                const std::string what = m.property ? m.name : "argument #" + std::to_string(at + 1) + " of " + m.name;
+                const std::string what = m.property                ? m.name
+                                         : m.name.ends_with(":Add") ? "an array element"
+                                                                    : "argument #" + std::to_string(at + 1) + " of " + m.name;
                 EXPECT_NE(error.find("invalid value for " + what + ": "), std::string::npos)
                     << what << " given " << number << ": " << error << "\n  " << code;
                 ++checked;
