@@ -108,6 +108,10 @@ const Key kKeys[] = {
      .meaning = "the longest one call into the scripts (an entry point such as `LuaMain.Update`, a callback, a "
                 "console line) may run; a call still running then is stopped with a script error naming it, and "
                 "the game goes on. 0: calls are not timed."},
+    {.name = "PhysicsMaxContacts", .member = &BS::PhysicsMaxContacts, .least = 1,
+     .meaning = "the most 2D contacts (pairs of colliders whose bounds overlap) the physics keeps at once, which bounds "
+                "the time and memory of a step; beyond it a newly overlapping pair passes through until contacts end, "
+                "and a warning is logged."},
 };
 
 std::runtime_error problem(const char* key, const std::string& what) {

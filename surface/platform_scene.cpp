@@ -20,6 +20,7 @@
 namespace tavimoor::surface {
 
 void RegisterPlatformScene(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
 
     host.Class<Grid>("Grid")
