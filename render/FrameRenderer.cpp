@@ -18,6 +18,7 @@
 #include "platform/world/World.h"
 #include "render/ClassCache.h"
 #include "render/DrawingLibrary.h"
+#include "render/ScreenshotWriter.h"
 #include "render/painters/BuiltInPainters.h"
 
 namespace render {
@@ -285,21 +286,29 @@ cairo_surface_t* FrameRenderer::DrawToSurface(int width, int height) {
     return surface;
 }
 
-bool FrameRenderer::WritePng(const std::filesystem::path& file, int width, int height) {
-    cairo_surface_t* surface = DrawToSurface(width, height);
-    // Written beside the target and renamed, so a reader never sees half a picture.
-    const std::filesystem::path part = file.string() + ".part";
-    const cairo_status_t status = drawing().cairo_surface_write_to_png(surface, part.c_str());
-    drawing().cairo_surface_destroy(surface);
-    std::error_code ec;
-    if (status == CAIRO_STATUS_SUCCESS) std::filesystem::rename(part, file, ec);
-    if (status != CAIRO_STATUS_SUCCESS || ec) {
-        std::filesystem::remove(part, ec);
-        platform::Log::Error("screenshot " + file.string() + ": " +
-                             (status != CAIRO_STATUS_SUCCESS ? drawing().cairo_status_to_string(status) : ec.message()));
-        return false;
+FrameRenderer::~FrameRenderer() {
+    if (own_ != nullptr) drawing().cairo_surface_destroy(own_);
+}
+
+cairo_surface_t* FrameRenderer::DrawToOwnSurface(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (own_ != nullptr && (drawing().cairo_image_surface_get_width(own_) != width || drawing().cairo_image_surface_get_height(own_) != height)) {
+        drawing().cairo_surface_destroy(own_);
+        own_ = nullptr;
     }
-    return true;
+    if (own_ == nullptr) own_ = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = drawing().cairo_create(own_);
+    Draw(cr, width, height);
+    drawing().cairo_destroy(cr);
+    drawing().cairo_surface_flush(own_);
+    return own_;
+}
+
+bool FrameRenderer::WritePng(const std::filesystem::path& file, int width, int height) {
+    const std::string reason = SavePng(DrawToOwnSurface(width, height), file);
+    if (!reason.empty()) platform::Log::Error("screenshot " + file.string() + ": " + reason);
+    return reason.empty();
 }
 
 }  // namespace render

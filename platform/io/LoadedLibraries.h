@@ -1,7 +1,8 @@
 #pragma once
 // libzip, libcrypto and ISA-L are reached through the tables below rather than linked
-// (SharedLibrary.h): they are loaded the first time a bundle is opened or packed or a CRC,
-// signature or content hash is computed. A run that reads its content from folders needs none.
+// (SharedLibrary.h): they are loaded the first time a bundle is opened or packed, a screenshot is
+// saved or a CRC, signature or content hash is computed. A run that reads its content from
+// folders and takes no picture needs none.
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <openssl/evp.h>
@@ -44,7 +45,7 @@
     X(PEM_read_PrivateKey)            \
     X(SHA256)
 
-// Every ISA-L function the host calls (the bundle CRC, the packer's deflate).
+// Every ISA-L function the host calls (the bundle CRC, the deflate of the packer and of screenshots).
 #define TAVIMOOR_ISAL_FUNCTIONS(X) \
     X(crc32_gzip_refl)             \
     X(isal_deflate)                \
