@@ -62,15 +62,7 @@ struct Buffers {
 size_t deflate(std::vector<uint8_t>& raw, std::vector<uint8_t>& levelBuffer, std::vector<uint8_t>& out) {
     const platform::IsalLibrary& isal = platform::isalLibrary();
     isal_zstream s;
-    isal.isal_deflate_init(&s);
-    s.level = 1;
-    s.level_buf = levelBuffer.data();
-    s.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
-    s.gzip_flag = IGZIP_ZLIB;
-    s.end_of_stream = 1;
-    s.flush = NO_FLUSH;
-    s.next_in = raw.data();
-    s.avail_in = static_cast<uint32_t>(raw.size());
+    platform::StartDeflate(s, levelBuffer, raw.data(), raw.size(), IGZIP_ZLIB);
     if (out.size() < raw.size() / 4 + 4096) out.resize(raw.size() / 4 + 4096);
     while (true) {
         s.next_out = out.data() + s.total_out;

@@ -222,6 +222,7 @@ void ScreenshotQueued_host(benchmark::State& state) {
         // The last pictures (two at most) are waited for untimed.
         if (!writer.Report(true)) state.SkipWithError("a screenshot failed");
     }
+    state.counters["threaded"] = 1;
 }
 
 }  // namespace
