@@ -12,6 +12,7 @@
 #include "platform/world/World.h"
 #include "render/FrameRenderer.h"
 #include "render/ScreenCapture.h"
+#include "render/ScreenshotWriter.h"
 #include "render/Window.h"
 #include "script/bind/Watchdog.h"
 
@@ -40,6 +41,9 @@ void PlayFrames(platform::World& world, const RunOptions& options, const std::fu
     } else if (window) {
         sound.SetOutput(std::make_unique<platform::SdlAudioOutput>());
     }
+    // Without --dt the --screenshot pictures are encoded and written beside the frame loop.
+    // Declared before the renderer, it outlives it: every picture is on disk before the run returns.
+    render::ScreenshotWriter writer;
     // Made on first use: a headless run that takes no picture never loads a font.
     std::unique_ptr<render::FrameRenderer> renderer;
     auto draw = [&]() -> render::FrameRenderer& {
@@ -57,9 +61,21 @@ void PlayFrames(platform::World& world, const RunOptions& options, const std::fu
         if (window) world.SetFocus(window->focused());
         world.RunFrame();
         ++frame;
-        for (const auto& shot : options.screenshots)
-            if (shot.frame == frame) draw().WritePng(shot.file, platform::Screen::width(), platform::Screen::height());
+        const int width = platform::Screen::width(), height = platform::Screen::height();
+        bool drawn = false;
+        for (const auto& shot : options.screenshots) {
+            if (shot.frame != frame) continue;
+            // Under --dt a picture is on disk before anything else runs, as the scripts could
+            // look for it: the run stays the same from one time to the next.
+            if (options.dt)
+                draw().WritePng(shot.file, width, height);
+            else
+                writer.Submit(draw().DrawToSurface(width, height), shot.file);
+            drawn = true;
+        }
+        if (options.draw && !drawn) draw().DrawToOwnSurface(width, height);
         if (render::ScreenCapture::pendingCount() > 0) render::ScreenCapture::Drain(draw(), bind::Watchdog::StopRequested);
+        writer.Report(false);
         if (window) window->Present(draw());
         if (betweenFrames && !betweenFrames()) break;
     }
