@@ -8,7 +8,8 @@
     X(Text) \
     X(RichTextLabel) \
     X(RadarChart) \
-    X(Sprite)
+    X(Sprite) \
+    X(ParticleSystem)
 
 namespace render {
 

@@ -69,6 +69,53 @@ TEST(SceneKinds, ParticleEmittersEmitLiveOutAndRestartOnActivation) {
     EXPECT_FALSE(ps->isPlaying());
 }
 
+// Bursts come round with every cycle, the cap holds, and the simulation space decides whether
+// particles follow their emitter.
+TEST(SceneKinds, ParticlesBurstPerCycleStayWithinTheCapAndKeepTheirSpace) {
+    World world(Simulated(0.1));
+    auto go = GameObject::Create("Puff");
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->rateOverTime = 0;
+    ps->duration = 1;
+    ps->startLifetime = 0.25f;
+    ps->bursts = {{0, 4}, {0.5f, 2}};
+    world.Run(1);
+    EXPECT_EQ(ps->particleCount(), 4) << "the burst at the start of the cycle";
+    world.Run(5);
+    EXPECT_EQ(ps->particleCount(), 2) << "the first burst died, the second came at 0.5 s";
+    world.Run(5);
+    EXPECT_EQ(ps->particleCount(), 4) << "the next cycle bursts again";
+
+    ps->bursts.clear();
+    ps->rateOverTime = 1e6f;
+    ps->maxParticles = 50;
+    world.Run(2);
+    EXPECT_EQ(ps->particleCount(), 50);
+    ps->Stop(true);
+    ps->maxParticles = 1000;
+    ps->rateOverTime = 10;
+    ps->startLifetime = 2;
+    ps->Simulate(1e6f);  // a long preview makes only the particles still alive at its end
+    EXPECT_EQ(ps->particleCount(), 20);
+
+    for (ParticleSpace space : {ParticleSpace::Local, ParticleSpace::World}) {
+        auto mover = GameObject::Create("Mover");
+        auto* m = mover->AddComponent<ParticleSystem>();
+        m->simulationSpace = space;
+        m->startSpeed = 0;
+        m->rateOverTime = 10;
+        world.Run(1);
+        ASSERT_EQ(m->particleCount(), 1);
+        const Vector3 before = m->particles()[0].position;
+        mover->transform().localPosition = {5, 0, 0};
+        world.Run(1);
+        const Vector3 after = m->particles()[0].position;
+        EXPECT_EQ(after.x, before.x) << "stored in the simulation space, the particle itself does not move";
+        const Vector3 drawn = space == ParticleSpace::Local ? mover->transform().TransformPoint(after) : after;
+        EXPECT_FLOAT_EQ(drawn.x, space == ParticleSpace::Local ? 5 : 0) << "local particles follow, world ones stay";
+    }
+}
+
 TEST(SceneKinds, TheLegacyPlayerKeepsItsStatesByClipName) {
     World world(Simulated(0.25));
     auto* anim = GameObject::Create("Door")->AddComponent<Animation>();
