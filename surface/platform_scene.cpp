@@ -216,6 +216,10 @@ void RegisterPlatformScene(bind::Module& host) {
         })
         .Property("boneCount", [](const Skeleton& s) { return static_cast<int32_t>(s.bones().size()); })
         .Function("SetToSetupPose", &Skeleton::SetToSetupPose)
+        .Function("SetSlotsToSetupPose", &Skeleton::SetSlotsToSetupPose)
+        .Function("SetAttachment", [](Skeleton& s, const std::string& slot, const std::string& attachment) {
+            return s.SetAttachment(slot, attachment);
+        })
         .Function("UpdateWorldTransform", &Skeleton::UpdateWorldTransform);
 
     host.Class<Bone>("Skeleton.Bone")
@@ -269,7 +273,7 @@ void RegisterPlatformScene(bind::Module& host) {
         .Property("trackCount", &SkeletonAnimationState::trackCount);
 
     host.Class<SkeletonAnimation>("SkeletonAnimation")
-        .Base<Component>()
+        .Base<Renderer>()
         // From a text asset holding the JSON, or the JSON text itself.
         .Function("SetSkeletonData", [](SkeletonAnimation& a, const TextAsset* asset) {
             if (asset == nullptr) throw std::runtime_error("SkeletonAnimation.SetSkeletonData: no text asset");

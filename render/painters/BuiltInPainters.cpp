@@ -9,7 +9,8 @@
     X(RichTextLabel) \
     X(RadarChart) \
     X(Sprite) \
-    X(ParticleSystem)
+    X(ParticleSystem) \
+    X(SkeletonAnimation)
 
 namespace render {
 

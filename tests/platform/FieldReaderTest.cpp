@@ -137,7 +137,7 @@ TEST_F(FieldReaderTest, AMisspeltFieldIsWarnedWithTheKnownFieldNearestToIt) {
          R"(BoxCollider2D: unknown template field "isTriger" is ignored (did you mean "isTrigger"?))"},
         {"Grid", R"({"cellGapp": [0, 0, 0]})", R"(Grid: unknown template field "cellGapp" is ignored (did you mean "cellGap"?))"},
         {"SkeletonAnimation", R"({"speed": 2})",
-         R"(SkeletonAnimation: unknown template field "speed" is ignored (known fields: "skeletonData", "animationName", "loop", "timeScale"))"},
+         R"(SkeletonAnimation: unknown template field "speed" is ignored (known fields: "skeletonData", "animationName", "loop", "timeScale", "sortingLayerName", "sortingOrder"))"},
         {"RadarChart", R"({"series": [{"name": "a"}, {"nmae": "b"}]})",
          R"(RadarChart: unknown template field "series[1].nmae" is ignored (did you mean "name"?))"},
     };

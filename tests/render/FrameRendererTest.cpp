@@ -8,6 +8,7 @@
 #include "platform/io/Assets.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
+#include "platform/scene/SkeletonAnimation.h"
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/Chart.h"
 #include "platform/widgets/GroupAlpha.h"
@@ -250,6 +251,38 @@ TEST(FrameRendererTest, LightsMatchTheirGolden) {
     light(Light2DType::Global, {}, {1, 1, 1, 1}, 1, 0, 1)->SetEnabled(false);
     ui.Frames(1);
     expectFrameMatches(fx, 120, 80, "lights");
+}
+
+// A skeleton half way through its wave (a quarter second at 60 frames): the body (the checker,
+// tinted pink by its slot) on the root bone, an arm (the atlas texture) on a bone that rotates
+// from 0 to 90 degrees over half a second, drawn behind the body, and a hand on the arm's child
+// bone, turned 45 degrees in its bone and in front; the object itself is moved and scaled. A
+// slot without an attachment draws nothing.
+TEST(FrameRendererTest, SkeletonsMatchTheirGolden) {
+    UiWorld ui({120, 80});
+    Fixture fx;
+    MainCamera({0.85f, 0.85f, 0.8f, 1});
+    auto go = GameObject::Create("Cat");
+    go->transform().localPosition = {-0.1f, -0.1f, 0};
+    go->transform().localScale = {0.5f, 0.5f, 1};
+    auto* anim = go->AddComponent<SkeletonAnimation>();
+    anim->SetSkeletonData(SkeletonData::Parse(R"({
+        "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 0.3, "y": 0.2},
+                  {"name": "hand", "parent": "arm", "x": 0.5}],
+        "slots": [{"name": "arm", "bone": "arm", "attachment": "arm"},
+                  {"name": "body", "bone": "root", "color": [1, 0.6, 0.7, 1], "attachment": "body"},
+                  {"name": "hand", "bone": "hand", "attachment": "paw"},
+                  {"name": "hat", "bone": "root"}],
+        "attachments": {
+            "body": {"body": {"image": "Assets/T/checker.png", "width": 0.6, "height": 0.8}},
+            "arm": {"arm": {"image": "Assets/T/atlas.png", "x": 0.2, "width": 0.5, "height": 0.25}},
+            "hand": {"paw": {"image": "Assets/T/checker.png", "rotation": 45, "width": 0.2, "height": 0.2,
+                             "color": [0.6, 0.6, 1, 0.8]}},
+            "hat": {"cap": {"image": "Assets/T/atlas.png"}}},
+        "animations": {"wave": {"bones": {"arm": {"rotate": [{"time": 0, "value": 0}, {"time": 0.5, "value": 90}]}}}}})"));
+    anim->startingAnimation = "wave";
+    ui.Frames(16);  // starts, then 15 frames of a sixtieth
+    expectFrameMatches(fx, 120, 80, "skeleton");
 }
 
 // Charts on paper: five labelled axes with two series over three rings; six axes and one series,
