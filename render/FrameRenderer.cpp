@@ -9,6 +9,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Renderer.h"
+#include "platform/scene/SkeletonAnimation.h"
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/Canvas.h"
 #include "platform/widgets/Graphic.h"
@@ -96,7 +97,9 @@ bool enterRect(const Frame& f, const CanvasSpace& space, const platform::Rect& r
 }
 
 // What a component does to the walk itself, apart from being painted.
-enum class Role : uint8_t { None, GroupAlpha, Canvas, Mask, Light };
+// A UI renderer is a renderer that belongs to the user interface (the UI skeleton): it is painted
+// by its renderer painter in the canvases' pass, through its canvas's space, in sibling order.
+enum class Role : uint8_t { None, GroupAlpha, Canvas, Mask, Light, UiRenderer };
 
 Role roleOf(const platform::Component& c) {
     // Classes are code, the same for every run: one cache for every renderer.
@@ -106,6 +109,7 @@ Role roleOf(const platform::Component& c) {
         if (dynamic_cast<const Canvas*>(&c)) return Role::Canvas;
         if (dynamic_cast<const platform::RectMask*>(&c)) return Role::Mask;
         if (dynamic_cast<const platform::Light2D*>(&c)) return Role::Light;
+        if (dynamic_cast<const platform::SkeletonGraphic*>(&c)) return Role::UiRenderer;
         return Role::None;
     });
 }
@@ -146,7 +150,7 @@ void drawTree(Frame& f, PainterTable& painters, const CanvasSpace& space, const 
     if (!go.activeSelf()) return;
     const auto& components = go.components();
     // Group alphas first: they fade the object's own graphics too.
-    bool hasMask = false;
+    bool hasMask = false, hasUiRenderer = false;
     for (const auto& c : components) {
         const Role role = roleOf(*c);
         if (role == Role::GroupAlpha) {
@@ -158,6 +162,8 @@ void drawTree(Frame& f, PainterTable& painters, const CanvasSpace& space, const 
                 return;  // a nested canvas that sorts on its own is drawn in its own turn
         } else if (role == Role::Mask) {
             hasMask = true;
+        } else if (role == Role::UiRenderer) {
+            hasUiRenderer = true;
         }
     }
     if (groupAlpha <= 0) return;
@@ -165,6 +171,20 @@ void drawTree(Frame& f, PainterTable& painters, const CanvasSpace& space, const 
     const RectTransform* rt = go.rectTransform();
     const Affine world = parent * Affine::Of(go.transform());
     bool clipped = false;
+    if (hasUiRenderer) {
+        // Renderer painters draw in device pixels.
+        cairo_matrix_t outer;
+        drawing().cairo_get_matrix(cr, &outer);
+        drawing().cairo_identity_matrix(cr);
+        for (const auto& c : components) {
+            if (roleOf(*c) != Role::UiRenderer || !c->isActiveAndEnabled()) continue;
+            if (const RendererPainter* painter = painters.For(*c).renderer) {
+                ++f.stats.items;
+                painter->PaintRenderer(f, space, static_cast<const platform::Renderer&>(*c));
+            }
+        }
+        drawing().cairo_set_matrix(cr, &outer);
+    }
     if (rt != nullptr) {
         const platform::Rect r = rt->rect();
         for (const auto& c : components) {
@@ -212,6 +232,8 @@ void collect(PainterTable& painters, const GameObject& go, Gathered& out) {
             if (canvas->sortingCanvas() == canvas) canvases.push_back(canvas);
         } else if (role == Role::Light) {
             lights.push_back(static_cast<const platform::Light2D*>(c.get()));
+        } else if (role == Role::UiRenderer) {
+            continue;  // drawn with its canvas
         } else if (const RendererPainter* painter = painters.For(*c).renderer) {
             // Only renderers have renderer painters (PainterTable::Add).
             scene.push_back({static_cast<const platform::Renderer*>(c.get()), painter});

@@ -1,8 +1,8 @@
-// Skeletons in the scene: the slots in draw order, each slot's region attachment on its posed
+// Skeletons, in the scene and in the UI: the slots in draw order, each slot's region attachment on its posed
 // bone (the bone's world transform is in the object's space), the attachment's image stretched
 // over its rectangle and multiplied by the slot's colour times the attachment's, faded by their
-// alphas. The UI kind, SkeletonGraphic, lives under a canvas and is not drawn through the scene
-// camera.
+// alphas. The UI kind, SkeletonGraphic, is painted in its canvas's pass (FrameRenderer), where
+// world units are the canvas's: pixels of an overlay canvas.
 #include <algorithm>
 #include <cmath>
 
@@ -25,7 +25,7 @@ public:
 
 void SkeletonAnimationPainter::Paint(Frame& f, const CanvasSpace& camera, const SkeletonAnimation& sa) const {
     const auto skeleton = sa.sharedSkeleton();
-    if (!skeleton || dynamic_cast<const platform::SkeletonGraphic*>(&sa) != nullptr) return;
+    if (!skeleton) return;
     const platform::Transform& t = sa.gameObject()->transform();
     for (const platform::Slot& slot : skeleton->slots()) {
         const platform::RegionAttachmentData* a = slot.attachment;

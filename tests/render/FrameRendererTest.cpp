@@ -253,34 +253,43 @@ TEST(FrameRendererTest, LightsMatchTheirGolden) {
     expectFrameMatches(fx, 120, 80, "lights");
 }
 
-// A skeleton half way through its wave (a quarter second at 60 frames): the body (the checker,
-// tinted pink by its slot) on the root bone, an arm (the atlas texture) on a bone that rotates
-// from 0 to 90 degrees over half a second, drawn behind the body, and a hand on the arm's child
-// bone, turned 45 degrees in its bone and in front; the object itself is moved and scaled. A
-// slot without an attachment draws nothing.
+// A skeleton: the body (the checker, tinted pink by its slot) on the root bone, an arm (the atlas
+// texture) on a bone that rotates from 0 to 90 degrees over half a second, drawn behind the body,
+// and a hand on the arm's child bone, turned 45 degrees in its bone and in front. A slot without
+// an attachment draws nothing.
+const char* kCatSkeleton = R"({
+    "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 0.3, "y": 0.2},
+              {"name": "hand", "parent": "arm", "x": 0.5}],
+    "slots": [{"name": "arm", "bone": "arm", "attachment": "arm"},
+              {"name": "body", "bone": "root", "color": [1, 0.6, 0.7, 1], "attachment": "body"},
+              {"name": "hand", "bone": "hand", "attachment": "paw"},
+              {"name": "hat", "bone": "root"}],
+    "attachments": {
+        "body": {"body": {"image": "Assets/T/checker.png", "width": 0.6, "height": 0.8}},
+        "arm": {"arm": {"image": "Assets/T/atlas.png", "x": 0.2, "width": 0.5, "height": 0.25}},
+        "hand": {"paw": {"image": "Assets/T/checker.png", "rotation": 45, "width": 0.2, "height": 0.2,
+                         "color": [0.6, 0.6, 1, 0.8]}},
+        "hat": {"cap": {"image": "Assets/T/atlas.png"}}},
+    "animations": {"wave": {"bones": {"arm": {"rotate": [{"time": 0, "value": 0}, {"time": 0.5, "value": 90}]}}}}})";
+
+// Two skeletons half way through their wave (a quarter second at 60 frames): on the left one in
+// the scene, its object moved and scaled to half; on the right a UI skeleton on an overlay canvas,
+// whose units are pixels (scaled by 40), drawn above the scene. Its arm stays still: it plays
+// nothing.
 TEST(FrameRendererTest, SkeletonsMatchTheirGolden) {
     UiWorld ui({120, 80});
     Fixture fx;
     MainCamera({0.85f, 0.85f, 0.8f, 1});
     auto go = GameObject::Create("Cat");
-    go->transform().localPosition = {-0.1f, -0.1f, 0};
+    go->transform().localPosition = {-0.3f, -0.1f, 0};
     go->transform().localScale = {0.5f, 0.5f, 1};
     auto* anim = go->AddComponent<SkeletonAnimation>();
-    anim->SetSkeletonData(SkeletonData::Parse(R"({
-        "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 0.3, "y": 0.2},
-                  {"name": "hand", "parent": "arm", "x": 0.5}],
-        "slots": [{"name": "arm", "bone": "arm", "attachment": "arm"},
-                  {"name": "body", "bone": "root", "color": [1, 0.6, 0.7, 1], "attachment": "body"},
-                  {"name": "hand", "bone": "hand", "attachment": "paw"},
-                  {"name": "hat", "bone": "root"}],
-        "attachments": {
-            "body": {"body": {"image": "Assets/T/checker.png", "width": 0.6, "height": 0.8}},
-            "arm": {"arm": {"image": "Assets/T/atlas.png", "x": 0.2, "width": 0.5, "height": 0.25}},
-            "hand": {"paw": {"image": "Assets/T/checker.png", "rotation": 45, "width": 0.2, "height": 0.2,
-                             "color": [0.6, 0.6, 1, 0.8]}},
-            "hat": {"cap": {"image": "Assets/T/atlas.png"}}},
-        "animations": {"wave": {"bones": {"arm": {"rotate": [{"time": 0, "value": 0}, {"time": 0.5, "value": 90}]}}}}})"));
+    anim->SetSkeletonData(SkeletonData::Parse(kCatSkeleton));
     anim->startingAnimation = "wave";
+    auto canvas = ui.Canvas();
+    auto badge = Box(*canvas, "Badge", {18, -10}, {10, 10});
+    badge->transform().localScale = {40, 40, 1};
+    badge->AddComponent<SkeletonGraphic>()->SetSkeletonData(SkeletonData::Parse(kCatSkeleton));
     ui.Frames(16);  // starts, then 15 frames of a sixtieth
     expectFrameMatches(fx, 120, 80, "skeleton");
 }
