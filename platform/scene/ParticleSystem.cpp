@@ -101,7 +101,7 @@ void ParticleSystem::age(float dt) {
 
 void ParticleSystem::emit(float dt) {
     const uint32_t index = emitted_++;
-    if (!(dt < startLifetime) || static_cast<int64_t>(particles_.size()) >= maxParticles) return;
+    if (!(dt < startLifetime) || full()) return;
     const double angle = (unitRandom(randomSeed, index) - 0.5) * spreadAngle * platform::kPi / 180;
     const Vector3 direction{static_cast<float>(-std::sin(angle)), static_cast<float>(std::cos(angle)), 0};
     Particle p;
@@ -126,7 +126,8 @@ void ParticleSystem::advance(float dt) {
     if (emitting_ && loop && cycle > 0 && left > reach) {
         const double skipped = std::floor((left - reach) / cycle);
         particles_.clear();
-        const double births = skipped * cycle * (std::isfinite(rateOverTime) ? std::max(0.0f, rateOverTime) : 0.0f);
+        double births = skipped * cycle * (std::isfinite(rateOverTime) ? std::max(0.0f, rateOverTime) : 0.0f);
+        if (!std::isfinite(births)) births = 0;
         pending_ = std::fmod(pending_ + births, 1.0);
         emitted_ += static_cast<uint32_t>(std::fmod(births, 4294967296.0));
         left -= skipped * cycle;
@@ -145,7 +146,7 @@ void ParticleSystem::advance(float dt) {
                 // The j-th particle of the step is born (j - before) / rate into it; only the ones
                 // young enough to be alive at its end are made.
                 const double first = std::max(1.0, std::floor(before + (step - startLifetime) * rateOverTime) + 1);
-                for (double j = first; j <= made; ++j)
+                for (double j = first; j <= made && !full(); ++j)
                     emit(static_cast<float>(std::max(0.0, step - (j - before) / rateOverTime)));
                 pending_ -= made;
             }
@@ -156,7 +157,7 @@ void ParticleSystem::advance(float dt) {
         if (emitting_)
             for (const ParticleBurst& b : bursts)
                 if (b.time >= time_ && b.time < next)
-                    for (int32_t i = 0; i < b.count; ++i) emit(next - b.time);
+                    for (int32_t i = 0; i < b.count && !full(); ++i) emit(next - b.time);
         time_ = next;
         left -= step;
         if (emitting_ && time_ >= duration) {

@@ -94,6 +94,9 @@ private:
     void age(float dt);
     // Moves one particle on by dt under gravity (down the simulation space's y).
     void move(Particle& p, float dt) const;
+    // At the cap: emission waits (and an emission loop stops early, however many the rate or a
+    // burst asks for).
+    bool full() const { return static_cast<int64_t>(particles_.size()) >= maxParticles; }
     // One particle, dt seconds old at the end of the current step.
     void emit(float dt);
 

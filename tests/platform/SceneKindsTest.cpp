@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "tests/support/InChild.h"
 #include "TestSupport.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/ParticleSystem.h"
@@ -86,11 +87,18 @@ TEST(SceneKinds, ParticlesBurstPerCycleStayWithinTheCapAndKeepTheirSpace) {
     world.Run(5);
     EXPECT_EQ(ps->particleCount(), 4) << "the next cycle bursts again";
 
+    // Rates and bursts far past the cap make the cap's worth of particles, at once.
+    const auto capped = tavimoor::test::RunInChild([&](std::string& out) {
+        ps->rateOverTime = 3e38f;
+        ps->bursts = {{0.05f, 2000000000}};
+        ps->maxParticles = 50;
+        world.Run(2);
+        out = std::to_string(ps->particleCount());
+        return 0;
+    }, 20);
+    EXPECT_TRUE(capped.finished) << "emission did not stop at the cap";
+    EXPECT_EQ(capped.output, "50");
     ps->bursts.clear();
-    ps->rateOverTime = 1e6f;
-    ps->maxParticles = 50;
-    world.Run(2);
-    EXPECT_EQ(ps->particleCount(), 50);
     ps->Stop(true);
     ps->maxParticles = 1000;
     ps->rateOverTime = 10;
