@@ -45,7 +45,9 @@
     X(cairo_move_to) \
     X(cairo_paint) \
     X(cairo_paint_with_alpha) \
+    X(cairo_pattern_add_color_stop_rgba) \
     X(cairo_pattern_create_for_surface) \
+    X(cairo_pattern_create_radial) \
     X(cairo_pattern_destroy) \
     X(cairo_pattern_set_extend) \
     X(cairo_pattern_set_filter) \

@@ -104,14 +104,25 @@ void RegisterPlatformScene(bind::Module& host) {
         .Field("pointLightOuterAngle", &Light2D::pointLightOuterAngle)
         .Field("pointLightInnerAngle", &Light2D::pointLightInnerAngle);
 
+    host.Enum<ParticleSpace>("ParticleSystem.SimulationSpace", {{"Local", ParticleSpace::Local}, {"World", ParticleSpace::World}});
     host.Class<ParticleSystem>("ParticleSystem")
-        .Base<Behaviour>()
+        .Base<Renderer>()
         .Field("duration", &ParticleSystem::duration)
         .Field("loop", &ParticleSystem::loop)
         .Field("playOnAwake", &ParticleSystem::playOnAwake)
         .Field("startLifetime", &ParticleSystem::startLifetime)
         .Field("rateOverTime", &ParticleSystem::rateOverTime)
         .Field("simulationSpeed", &ParticleSystem::simulationSpeed)
+        .Field("maxParticles", &ParticleSystem::maxParticles)
+        .Field("startSpeed", &ParticleSystem::startSpeed)
+        .Field("spreadAngle", &ParticleSystem::spreadAngle)
+        .Field("gravityModifier", &ParticleSystem::gravityModifier)
+        .Field("simulationSpace", &ParticleSystem::simulationSpace)
+        .Field("sprite", &ParticleSystem::sprite)
+        .Field("startSize", &ParticleSystem::startSize)
+        .Field("endSize", &ParticleSystem::endSize)
+        .Field("startColor", &ParticleSystem::startColor)
+        .Field("endColor", &ParticleSystem::endColor)
         .Function("Play", &ParticleSystem::Play)
         .Function("Stop", [](ParticleSystem& p, std::optional<bool> clear) { p.Stop(clear.value_or(false)); })
         .Function("Pause", &ParticleSystem::Pause)
@@ -206,6 +217,10 @@ void RegisterPlatformScene(bind::Module& host) {
         })
         .Property("boneCount", [](const Skeleton& s) { return static_cast<int32_t>(s.bones().size()); })
         .Function("SetToSetupPose", &Skeleton::SetToSetupPose)
+        .Function("SetSlotsToSetupPose", &Skeleton::SetSlotsToSetupPose)
+        .Function("SetAttachment", [](Skeleton& s, const std::string& slot, const std::string& attachment) {
+            return s.SetAttachment(slot, attachment);
+        })
         .Function("UpdateWorldTransform", &Skeleton::UpdateWorldTransform);
 
     host.Class<Bone>("Skeleton.Bone")
@@ -259,7 +274,7 @@ void RegisterPlatformScene(bind::Module& host) {
         .Property("trackCount", &SkeletonAnimationState::trackCount);
 
     host.Class<SkeletonAnimation>("SkeletonAnimation")
-        .Base<Component>()
+        .Base<Renderer>()
         // From a text asset holding the JSON, or the JSON text itself.
         .Function("SetSkeletonData", [](SkeletonAnimation& a, const TextAsset* asset) {
             if (asset == nullptr) throw std::runtime_error("SkeletonAnimation.SetSkeletonData: no text asset");

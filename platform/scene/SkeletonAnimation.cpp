@@ -85,6 +85,8 @@ void setSkeletonFields(SkeletonAnimation& a, FieldReader& r) {
     r.text("animationName", a.startingAnimation);
     r.boolean("loop", a.startingLoop);
     r.number("timeScale", a.timeScale);
+    r.text("sortingLayerName", a.sortingLayerName);
+    r.integer("sortingOrder", a.sortingOrder);
 }
 
 }  // namespace
