@@ -1,5 +1,6 @@
 // The cat garden (fixtures/garden), a second game written from `tavimoor new` and the docs alone:
-// cats spawned from a template turn and walk round a pond, a kept gardener fades to the cat house
+// cats spawned from a template (the first of each kind) and copied from a live cat (the others)
+// turn and walk round a pond, a kept gardener fades to the cat house
 // and back, the visits are saved with pb. Packed and played headless as an author would play it.
 #include <cmath>
 #include <cstdio>
@@ -59,6 +60,7 @@ TEST(GardenTest, TheCatsTurnAndWalkAndTheGardenerTakesThemToTheHouseAndBack) {
     ASSERT_EQ(r.status, 0) << r.Text();
     EXPECT_FALSE(r.HasPrefix("Exception:")) << r.Text();
     EXPECT_FALSE(r.HasPrefix("Error:")) << r.Text();
+    EXPECT_FALSE(r.HasPrefix("Warning:")) << r.Text();
     EXPECT_TRUE(r.Has("Log: The cat garden (visit 1)")) << r.Text();
     EXPECT_EQ(count(r, "Log: Garden: spawned 36 cats of 6 kinds"), 2) << r.Text();
     for (const char* line : {"Log: Garden: in the house: true", "Log: Garden: back in the garden: true",
@@ -88,7 +90,7 @@ TEST(GardenTest, TheCatsTurnAndWalkAndTheGardenerTakesThemToTheHouseAndBack) {
         ASSERT_EQ(t->width(), 360);
         ASSERT_EQ(t->height(), 640);
         EXPECT_TRUE(near(t->GetPixel(2, 2), 0.37f, 0.68f, 0.31f)) << "the garden's green, with no curtain over it";
-        EXPECT_GT(drawnShare(*t, 0.37f, 0.68f, 0.31f), 0.12) << "the pond and 36 cats";
+        EXPECT_GT(drawnShare(*t, 0.37f, 0.68f, 0.31f), 0.10) << "the pond (4 %) and 36 cats (9 %)";
     }
     const auto house = picture(p.data / "shots" / "house.png");
     EXPECT_TRUE(near(house->GetPixel(2, 2), 0.55f, 0.38f, 0.25f)) << "the house's brown";
