@@ -19,6 +19,7 @@
 #include "platform/world/World.h"
 #include "render/ClassCache.h"
 #include "render/DrawingLibrary.h"
+#include "render/ScreenshotWriter.h"
 #include "render/painters/BuiltInPainters.h"
 
 namespace render {
@@ -286,28 +287,35 @@ cairo_surface_t* FrameRenderer::DrawToSurface(int width, int height) {
     return surface;
 }
 
-bool FrameRenderer::WritePng(const std::filesystem::path& file, int width, int height) {
-    const std::filesystem::path folder = file.parent_path();
-    return WritePngBeneath(folder.empty() ? std::filesystem::path(".") : folder, file.filename().string(), width, height);
+FrameRenderer::~FrameRenderer() {
+    if (own_ != nullptr) drawing().cairo_surface_destroy(own_);
 }
 
-namespace {
-cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
+cairo_surface_t* FrameRenderer::DrawToOwnSurface(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (own_ != nullptr && (drawing().cairo_image_surface_get_width(own_) != width || drawing().cairo_image_surface_get_height(own_) != height)) {
+        drawing().cairo_surface_destroy(own_);
+        own_ = nullptr;
+    }
+    if (own_ == nullptr) own_ = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = drawing().cairo_create(own_);
+    Draw(cr, width, height);
+    drawing().cairo_destroy(cr);
+    drawing().cairo_surface_flush(own_);
+    return own_;
 }
-}  // namespace
+
+bool FrameRenderer::WritePng(const std::filesystem::path& file, int width, int height) {
+    const std::string reason = SavePng(DrawToOwnSurface(width, height), file);
+    if (!reason.empty()) platform::Log::Error("screenshot " + file.string() + ": " + reason);
+    return reason.empty();
+}
 
 bool FrameRenderer::WritePngBeneath(const std::filesystem::path& root, const std::string& relative, int width, int height) {
-    cairo_surface_t* surface = DrawToSurface(width, height);
-    std::string png;
-    const cairo_status_t status = drawing().cairo_surface_write_to_png_stream(surface, appendPng, &png);
-    drawing().cairo_surface_destroy(surface);
-    std::error_code ec;
-    if (status == CAIRO_STATUS_SUCCESS && platform::WriteFileBeneath(root, relative, png, ec)) return true;
-    platform::Log::Error("screenshot " + (root / relative).string() + ": " +
-                         (status != CAIRO_STATUS_SUCCESS ? drawing().cairo_status_to_string(status) : ec.message()));
-    return false;
+    const std::string reason = SavePngBeneath(DrawToOwnSurface(width, height), root, relative);
+    if (!reason.empty()) platform::Log::Error("screenshot " + (root / relative).string() + ": " + reason);
+    return reason.empty();
 }
 
 }  // namespace render

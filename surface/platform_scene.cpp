@@ -20,6 +20,7 @@
 namespace tavimoor::surface {
 
 void RegisterPlatformScene(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
 
     host.Class<Grid>("Grid")
@@ -262,7 +263,7 @@ void RegisterPlatformScene(bind::Module& host) {
         // From a text asset holding the JSON, or the JSON text itself.
         .Function("SetSkeletonData", [](SkeletonAnimation& a, const TextAsset* asset) {
             if (asset == nullptr) throw std::runtime_error("SkeletonAnimation.SetSkeletonData: no text asset");
-            a.SetSkeletonData(SkeletonData::Parse(asset->text()));
+            a.SetSkeletonData(SkeletonData::Parse(asset->text(), asset->path()));
         })
         .Function("SetSkeletonData", [](SkeletonAnimation& a, const std::string& json) { a.SetSkeletonData(SkeletonData::Parse(json)); })
         .Property("valid", &SkeletonAnimation::valid)
@@ -282,7 +283,11 @@ void RegisterPlatformScene(bind::Module& host) {
         .Property("pitch", [](const Sound& s) { return s.source().pitch; }, [](Sound& s, float v) { s.source().pitch = v; })
         .Property("panStereo", [](const Sound& s) { return s.source().panStereo; },
                   [](Sound& s, float v) { s.source().panStereo = v; })
+        .Property("loop", [](const Sound& s) { return s.source().loop; }, [](Sound& s, bool v) { s.source().loop = v; })
+        .Property("mute", [](const Sound& s) { return s.source().mute; }, [](Sound& s, bool v) { s.source().mute = v; })
         .Property("isPlaying", [](const Sound& s) { return s.source().isPlaying(); })
+        .Function("Pause", [](Sound& s) { s.source().Pause(); })
+        .Function("Resume", [](Sound& s) { s.source().Resume(); })
         .Function("Stop", [](Sound& s) { s.source().Stop(); });
     host.Class<SoundKit>("SoundKit")
         .StaticFunction("PlaySE", [](std::shared_ptr<AudioClip> clip, std::optional<float> volume) {

@@ -67,7 +67,7 @@ void setAnimatorFields(Animator& a, FieldReader& r) {
         a.SetController(controller->text(), [&](const std::string& path) {
             auto text = std::dynamic_pointer_cast<TextAsset>(context.AssetRef(nlohmann::json{{"asset", path}}, AssetKind::Text));
             return text ? AnimationClip::FromJson(text->text(), AssetNameFromPath(path)) : nullptr;
-        });
+        }, controller->path());
     }
     r.number("speed", a.speed);
 }

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -115,7 +118,8 @@ void applyAnimation(const AnimationData& animation, float time, float alpha, Ske
 
 // ---- data ---------------------------------------------------------------------------------------
 
-std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source) {
+std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source, std::string_view file) {
+    CheckJsonDepth(source, file.empty() ? std::string("skeleton data") : "skeleton data " + std::string(file));
     json root;
     try {
         root = json::parse(source);
@@ -124,6 +128,13 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source) {
     }
     if (!root.is_object()) bad("the document must be an object");
     auto data = std::make_shared<SkeletonData>();
+    // Bone names to indices while reading: a lookup per bone and per timeline must not scan the
+    // list, or a skeleton of many bones takes quadratic time.
+    std::unordered_map<std::string, int32_t> index;
+    const auto find = [&](const std::string& name) {
+        auto it = index.find(name);
+        return it == index.end() ? -1 : it->second;
+    };
     const json& bones = root.contains("bones") ? root["bones"] : json::array();
     if (!bones.is_array()) bad("\"bones\" must be a list");
     for (const json& b : bones) {
@@ -131,10 +142,10 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source) {
         BoneData bone;
         bone.name = text(b, "name", "bone", true);
         const std::string where = "bone " + bone.name;
-        if (data->FindBone(bone.name) >= 0) bad(where + " is listed twice");
+        if (find(bone.name) >= 0) bad(where + " is listed twice");
         const std::string parent = text(b, "parent", where, false);
         if (!parent.empty()) {
-            bone.parent = data->FindBone(parent);
+            bone.parent = find(parent);
             if (bone.parent < 0) bad(where + ": parent " + parent + " is not listed before it");
         }
         bone.x = number(b, "x", 0, where);
@@ -143,6 +154,7 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source) {
         bone.scaleX = number(b, "scaleX", 1, where);
         bone.scaleY = number(b, "scaleY", 1, where);
         bone.length = number(b, "length", 0, where);
+        index.emplace(bone.name, static_cast<int32_t>(data->bones_.size()));
         data->bones_.push_back(std::move(bone));
     }
     if (auto it = root.find("animations"); it != root.end()) {
@@ -157,7 +169,7 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source) {
                 if (!bt->is_object()) bad(where + ": \"bones\" must be an object");
                 for (const auto& [boneName, t] : bt->items()) {
                     AnimationData::BoneTimelines timelines;
-                    timelines.bone = data->FindBone(boneName);
+                    timelines.bone = find(boneName);
                     if (timelines.bone < 0) bad(where + ": no bone " + boneName);
                     const std::string tw = where + " bone " + boneName;
                     if (t.contains("rotate")) timelines.rotate = keys(t["rotate"], false, 0, tw + " rotate");

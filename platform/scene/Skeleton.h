@@ -58,8 +58,9 @@ struct AnimationData {
 class SkeletonData {
 public:
     // Throws std::runtime_error naming what is wrong (malformed JSON, an unknown parent or bone, keys
-    // out of order, a missing field of the wrong type).
-    static std::shared_ptr<SkeletonData> Parse(std::string_view json);
+    // out of order, a missing field of the wrong type). `file`, when known, names the source in the
+    // error about a document nested too deep.
+    static std::shared_ptr<SkeletonData> Parse(std::string_view json, std::string_view file = {});
 
     const std::vector<BoneData>& bones() const { return bones_; }
     const std::vector<AnimationData>& animations() const { return animations_; }

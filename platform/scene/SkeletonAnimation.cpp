@@ -80,7 +80,7 @@ void setSkeletonFields(SkeletonAnimation& a, FieldReader& r) {
     std::shared_ptr<TextAsset> data;
     if (r.asset("skeletonData", data)) {
         if (!data) r.fail("skeletonData", "the path of a text asset");
-        a.SetSkeletonData(SkeletonData::Parse(data->text()));
+        a.SetSkeletonData(SkeletonData::Parse(data->text(), data->path()));
     }
     r.text("animationName", a.startingAnimation);
     r.boolean("loop", a.startingLoop);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/io/Resources.h"
 #include "platform/world/Template.h"
@@ -52,6 +53,7 @@ struct SceneLoads {
         std::function<void()> builder;
         if (std::optional<std::string> bytes = Resources::ReadBytes(SceneManager::ScenePath(name))) {
             try {
+                CheckJsonDepth(*bytes, SceneManager::ScenePath(name));
                 document = nlohmann::json::parse(*bytes);
                 if (!document->is_object() || !document->contains("objects"))
                     throw std::runtime_error("expected an object with \"objects\"");

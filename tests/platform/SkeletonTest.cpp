@@ -38,6 +38,21 @@ const char* kArm = R"({
 
 std::shared_ptr<SkeletonData> armData() { return SkeletonData::Parse(kArm); }
 
+// A skeleton is a flat list, so a chain of many bones nests no deeper than two levels of JSON; it
+// is read and posed bone by bone, without recursion down the chain.
+TEST(Skeleton, AChainOfAHundredThousandBonesIsReadAndPosed) {
+    constexpr int kBones = 100000;
+    std::string source = R"({"bones": [{"name": "b0"})";
+    for (int i = 1; i < kBones; ++i)
+        source += R"(, {"name": "b)" + std::to_string(i) + R"(", "parent": "b)" + std::to_string(i - 1) + R"(", "x": 1})";
+    source += R"(], "animations": {"reach": {"bones": {"b)" + std::to_string(kBones - 1) +
+              R"(": {"translate": [{"time": 0, "x": 1, "y": 0}]}}}}})";
+    const auto data = SkeletonData::Parse(source);
+    Skeleton skeleton(data);
+    EXPECT_NEAR(skeleton.bones().back().worldX, kBones - 1, 1e-2);
+    ASSERT_NE(data->FindAnimation("reach"), nullptr);
+}
+
 TEST(Skeleton, TwoBonesPosedHalfwayGiveTheComputedWorldTransforms) {
     auto data = armData();
     Skeleton skeleton(data);
