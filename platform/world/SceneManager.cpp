@@ -92,14 +92,19 @@ bool SceneManager::SceneExists(std::string_view name) {
     return file && std::filesystem::is_regular_file(*file, ec);
 }
 
-void SceneManager::LoadScene(std::string_view name) {
+void SceneManager::LoadScene(std::string_view name, std::function<void(bool)> loaded) {
     if (!SceneExists(name)) {
         logUnknown(name);
+        if (loaded) loaded(false);
         return;
     }
     World& world = World::Get();
-    if (world.inFrame()) world.loop().sceneQueue.push_back({std::string(name), nullptr, 0});
-    else SceneLoads::load(name);
+    if (world.inFrame()) {
+        world.loop().sceneQueue.push_back({std::string(name), nullptr, 0, std::move(loaded)});
+        return;
+    }
+    const bool ok = SceneLoads::load(name);
+    if (loaded) loaded(ok);
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
@@ -137,8 +142,10 @@ void ProcessSceneQueue(WorldLoop& L) {
         PendingScene& front = L.sceneQueue.front();
         if (!front.op) {
             const std::string name = front.name;
+            const std::function<void(bool)> loaded = std::move(front.loaded);
             L.sceneQueue.pop_front();
-            SceneLoads::load(name);
+            const bool ok = SceneLoads::load(name);
+            if (loaded) loaded(ok);
             continue;
         }
         if (front.framesLeft > 0) {

@@ -10,6 +10,7 @@
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
 #include "platform/world/GameObject.h"
+#include "platform/world/Template.h"
 #include "platform/world/World.h"
 
 namespace platform {
@@ -33,6 +34,39 @@ TEST(SceneKinds, ARenderersMaterialIsItsOwnCopyOfTheSharedOne) {
     EXPECT_EQ(Shader::Find("Sprites/Default"), Shader::Find("Sprites/Default"));
     EXPECT_EQ(Shader::PropertyToID("_Color"), Shader::PropertyToID("_Color"));
     EXPECT_NE(Shader::PropertyToID("_Color"), Shader::PropertyToID("_MainTex"));
+}
+
+// A copy of a live object draws as the original does; a material the original made its own stays
+// the original's, and the copy makes its own from it.
+TEST(SceneKinds, ACopyOfAnObjectKeepsItsSpriteRendererAndLight) {
+    World world(Simulated(0.1));
+    auto cat = GameObject::Create("Cat");
+    auto* sprite = cat->AddComponent<SpriteRenderer>();
+    sprite->color = {1, 0.5f, 0, 1};
+    sprite->sortingLayerName = "Cats";
+    sprite->sortingOrder = 3;
+    sprite->flipX = true;
+    sprite->SetMaterial(Material::FromJson(R"({"shader": "Sprites/Default", "properties": {"_Color": [1, 1, 1, 1]}})", "Fur"));
+    sprite->material()->SetColor("_Color", {1, 0, 0, 1});
+    auto* light = cat->AddComponent<Light2D>();
+    light->color = {0, 0, 1, 1};
+    light->pointLightOuterRadius = 4;
+
+    auto twin = Instantiate(*cat);
+    auto* twinSprite = twin->GetComponent<SpriteRenderer>();
+    ASSERT_NE(twinSprite, nullptr);
+    EXPECT_EQ(twinSprite->color, (Color{1, 0.5f, 0, 1}));
+    EXPECT_EQ(twinSprite->sortingLayerName, "Cats");
+    EXPECT_EQ(twinSprite->sortingOrder, 3);
+    EXPECT_TRUE(twinSprite->flipX);
+    EXPECT_EQ(twinSprite->sharedMaterial, sprite->material()) << "drawn with the original's material";
+    twinSprite->material()->SetColor("_Color", {0, 1, 0, 1});
+    EXPECT_NE(twinSprite->material(), sprite->material());
+    EXPECT_EQ(sprite->material()->GetColor("_Color"), (Color{1, 0, 0, 1})) << "the original's own material is untouched";
+    auto* twinLight = twin->GetComponent<Light2D>();
+    ASSERT_NE(twinLight, nullptr);
+    EXPECT_EQ(twinLight->color, (Color{0, 0, 1, 1}));
+    EXPECT_EQ(twinLight->pointLightOuterRadius, 4);
 }
 
 TEST(SceneKinds, ParticleEmittersEmitLiveOutAndRestartOnActivation) {
