@@ -25,6 +25,7 @@ ModuleSettings ModuleSettings::From(const BuildSettings& s) {
     m.services.audienceNetworkPlacementId = s.AudienceNetworkPlacementId;
     m.services.appsFlyerDevKey = s.AppsFlyerDevKey;
     m.services.logFilesKept = static_cast<std::size_t>(s.LogFilesKept);
+    m.physics.maxContacts = s.PhysicsMaxContacts;
     m.windowTitle = s.WindowTitle;
     int w = s.ScreenWidth, h = s.ScreenHeight;
     if ((s.Orientation == "Portrait" && w > h) || (s.Orientation == "Landscape" && h > w)) std::swap(w, h);

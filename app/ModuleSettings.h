@@ -9,6 +9,7 @@
 #include "content/ResEncoder.h"
 #include "net/Protocol.h"
 #include "platform/core/Math.h"
+#include "platform/physics/Physics2D.h"
 #include "script/ScriptSettings.h"
 #include "services/ServiceProviders.h"
 
@@ -28,6 +29,8 @@ struct ModuleSettings {
     ScriptSettings script;
     // The service objects.
     ServiceSettings services;
+    // The World's 2D physics.
+    platform::PhysicsLimits physics;
     // The desktop window's title, and the screen size when --screen gives none (orientation applied).
     std::string windowTitle;
     platform::Vector2 screenSize;

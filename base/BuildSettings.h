@@ -35,6 +35,7 @@ struct BuildSettings {
     int32_t HotUpdateDeadlineSeconds = 1800;
     int32_t HotUpdateMaxConnectionsPerHost = 16;
     int32_t ScriptCallTimeoutSeconds = 5;
+    int32_t PhysicsMaxContacts = 4096;
     std::string WindowTitle = "Tavimoor";
     int32_t ScreenWidth = 1080;
     int32_t ScreenHeight = 1920;

@@ -21,7 +21,7 @@ TEST(ModuleSettings, EveryKeyReachesTheModuleThatReadsItInItsUnits) {
         "HotUpdateMaxConnectionsPerHost": 3,
         "NetDispatchMaxMessagesPerFrame": 21, "NetDispatchMaxMillisecondsPerFrame": 22,
         "NetReceiveQueueMaxMessages": 23, "NetReceiveQueueMaxMB": 24,
-        "ScriptMemoryLimitMB": 25, "LogFilesKept": 26, "ScriptCallTimeoutSeconds": 27,
+        "ScriptMemoryLimitMB": 25, "LogFilesKept": 26, "ScriptCallTimeoutSeconds": 27, "PhysicsMaxContacts": 28,
         "WindowTitle": "Whisker Park", "ScreenWidth": 600, "ScreenHeight": 900})"));
     EXPECT_EQ(m.applicationVersion, "2.3");
     EXPECT_EQ(m.content.textKey, "Qk");
@@ -50,6 +50,7 @@ TEST(ModuleSettings, EveryKeyReachesTheModuleThatReadsItInItsUnits) {
     EXPECT_EQ(m.services.audienceNetworkPlacementId, "an");
     EXPECT_EQ(m.services.appsFlyerDevKey, "af");
     EXPECT_EQ(m.services.logFilesKept, 26u);
+    EXPECT_EQ(m.physics.maxContacts, 28);
 
     EXPECT_EQ(m.windowTitle, "Whisker Park");
     EXPECT_EQ(m.screenSize, (platform::Vector2{600, 900}));
@@ -111,6 +112,7 @@ TEST(ModuleSettings, ABuildWithoutKeysGivesEveryModuleTheDefaultsOfItsOwnSetting
     EXPECT_EQ(m.services.appsFlyerDevKey, services.appsFlyerDevKey);
     EXPECT_EQ(m.services.logFilesKept, services.logFilesKept);
 
+    EXPECT_EQ(m.physics.maxContacts, platform::PhysicsLimits{}.maxContacts);
     EXPECT_EQ(m.screenSize, platform::DeviceFacts{}.screenSize);
 }
 
