@@ -114,7 +114,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
         SceneLoads::finish(*op, false);
         return op;
     }
-    detail::Loop().sceneQueue.push_back({std::string(name), op, kAsyncLoadFrames});
+    detail::Loop().sceneQueue.push_back({std::string(name), op, kAsyncLoadFrames, {}});
     return op;
 }
 
