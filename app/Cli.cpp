@@ -45,8 +45,10 @@ const char* const kNewUsage =
     "  DIR                   a folder that does not exist yet or is empty: gets a minimal game source tree\n";
 
 const char* const kSurfaceUsage =
-    "usage: tavimoor surface\n"
-    "  (no options)          print the registered script surface as Markdown\n";
+    "usage: tavimoor surface [--annotations DIR]\n"
+    "  (no options)          print the registered script surface as Markdown\n"
+    "  --annotations DIR     write Lua type annotations for editors (DIR/Host.lua) and luacheck\n"
+    "                        globals (DIR/.luacheckrc) of the script surface instead\n";
 
 const char* const kPublicKeyUsage =
     "usage: tavimoor public-key FILE\n"
@@ -268,8 +270,10 @@ Command Parse(const std::vector<std::string>& args) {
     if (cmd == "new") return NewOptions{singleName(args, "folder name")};
     if (cmd == "public-key") return PublicKeyRequest{singleName(args, "key file")};
     if (cmd == "surface") {
-        if (args.size() > 1) throw UsageError("surface: takes no options");
-        return SurfaceRequest{};
+        if (args.size() == 1) return SurfaceRequest{};
+        if (args[1] != "--annotations") throw UsageError("surface: unknown option \"" + args[1] + "\"");
+        if (args.size() != 3 || args[2].empty()) throw UsageError("surface: --annotations takes one folder");
+        return SurfaceRequest{args[2]};
     }
     if (isHelp(cmd) || cmd == "help") {
         if (args.size() > 2) throw UsageError("help: expected at most one command");

@@ -56,7 +56,11 @@ struct HelpRequest {
 };
 
 // `tavimoor surface`: the registered script surface as Markdown on standard output.
-struct SurfaceRequest {};
+// With --annotations DIR: Lua type annotations (DIR/Host.lua) and luacheck globals
+// (DIR/.luacheckrc) instead.
+struct SurfaceRequest {
+    std::string annotationsDir;
+};
 
 // `tavimoor public-key FILE`: the public half of an Ed25519 signing key (PEM), as the 64 hexadecimal
 // digits build.json's HotUpdatePublicKey takes.

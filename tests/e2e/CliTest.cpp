@@ -47,6 +47,8 @@ TEST(Cli, BadWordsAreRefusedWithOneLine) {
         {{"new"}, "folder"},
         {{"new", "a", "b"}, "folder"},
         {{"help", "fly"}, "fly"},
+        {{"surface", "--markdown"}, "--markdown"},
+        {{"surface", "--annotations"}, "--annotations"},
         {{"public-key"}, "key file"},
         {{"public-key", (p.root / "no-key.pem").string()}, "public-key: cannot read the signing key"},
         {{"public-key", (p.src / "Assets/LuaScript/LuaMain.lua.txt").string()}, "no Ed25519 private key"},
