@@ -22,7 +22,9 @@ const char* const kRunUsage =
     "  --hot-update URL      the hot-update location (instead of build.json's)\n"
     "  --project DIR         the authoring project folder of the editor-only table reads\n"
     "  --fail-on-error       end with status 4 at the first Error, Assert or Exception message\n"
-    "  --watch SRC           re-pack changed sources and restart the scripts (editor kinds and other)\n"
+    "  --watch SRC           re-pack changed sources and reload the changed script modules in place\n"
+    "                        (editor kinds and other)\n"
+    "  --watch-restart       with --watch: restart the scripts on every change instead\n"
     "  --console [PORT]      evaluate Lua lines from standard input, or from 127.0.0.1:PORT (clients\n"
     "                        first send the run's token: TAVIMOOR_TOKEN, or the one shown at start)\n"
     "  --profile FILE.json   write a trace of the frame phases in the Chrome trace-event format\n"
@@ -189,6 +191,8 @@ RunOptions parseRun(const std::vector<std::string>& args) {
             if (o.project.empty()) throw UsageError("--project: empty folder name");
         } else if (opt == "--fail-on-error") {
             o.failOnError = true;
+        } else if (opt == "--watch-restart") {
+            o.watchRestart = true;
         } else if (opt == "--watch") {
             o.watch = w.valueOf(opt);
             if (o.watch.empty()) throw UsageError("--watch: empty folder name");
@@ -220,6 +224,7 @@ RunOptions parseRun(const std::vector<std::string>& args) {
                              std::to_string(o.frames) + ")");
     if (o.content.empty()) throw UsageError("--content: empty folder name");
     if (o.profileLua && o.profile.empty()) throw UsageError("--profile-lua needs --profile FILE.json");
+    if (o.watchRestart && o.watch.empty()) throw UsageError("--watch-restart: only with --watch SRC");
     if (!o.watch.empty() && platform::IsDevicePlatform(o.platform))
         throw UsageError("--watch: only for the editor platform kinds and other (give --platform)");
     return o;

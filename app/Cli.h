@@ -27,6 +27,7 @@ struct RunOptions {
     std::string project;  // the authoring project's folder, for the editor-only table reads
     bool failOnError = false;  // end at the first Error, Assert or Exception message
     std::string watch;  // source tree re-packed on change; empty: no watching
+    bool watchRestart = false;  // every change restarts the scripts instead of reloading modules in place
     bool console = false;
     std::optional<uint16_t> consolePort;  // loopback port of the console; none: standard input
     std::string profile;  // trace file; empty: no profiling

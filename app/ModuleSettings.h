@@ -27,6 +27,8 @@ struct ModuleSettings {
     ScriptSettings script;
     // The service objects.
     ServiceSettings services;
+    // `run --watch`: every change restarts the scripts instead of reloading modules in place.
+    bool watchRestartsScripts = false;
 
     static ModuleSettings From(const BuildSettings& settings);
 };

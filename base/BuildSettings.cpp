@@ -106,6 +106,9 @@ const Key kKeys[] = {
      .meaning = "the longest one call into the scripts (an entry point such as `LuaMain.Update`, a callback, a "
                 "console line) may run; a call still running then is stopped with a script error naming it, and "
                 "the game goes on. 0: calls are not timed."},
+    {.name = "WatchRestartsScripts", .member = &BS::WatchRestartsScripts,
+     .meaning = "under `run --watch`: every change restarts the scripts (as `--watch-restart` asks) instead of "
+                "reloading the changed script modules in place."},
 };
 
 std::runtime_error problem(const char* key, const std::string& what) {

@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Profiler.h"
 #include "script/LuaEnv.h"
+#include "script/ModuleReload.h"
 #include "script/bind/Runtime.h"
 #include "script/bind/Watchdog.h"
 
@@ -277,6 +278,16 @@ void LuaManager::AfterInitAllCode() {
     lua_pop(L, 1);
     if (!luaGetTextLanguage)
         throw std::runtime_error("LuaManager.AfterInitAllCode: \"CfgTextLanguage\" has no function \"GetTextLanguageForHost\"");
+}
+
+std::string LuaManager::ReloadModules(const std::vector<std::string>& names, const std::vector<std::string>& changedPaths) {
+    if (!luaEnv || !started) return "the scripts have not started";
+    try {
+        tavimoor::ReloadModules(luaEnv->L(), names, changedPaths, &bind::Guarded<scriptSearcher>);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
 }
 
 bool LuaManager::Restart() {

@@ -43,6 +43,7 @@ TEST(Cli, BadWordsAreRefusedWithOneLine) {
         {{"run", "--content", content, "--data", data, "--profile-lua"}, "--profile"},
         {{"run", "--content", content, "--data", data, "--profile", (p.root / "no" / "such" / "t.json").string()}, "--profile"},
         {{"run", "--content", content, "--data", data, "--watch", p.src.string()}, "--watch"},
+        {{"run", "--content", content, "--data", data, "--watch-restart"}, "--watch-restart"},
         {{"run", "--content", content, "--data", data, "--console", "70000"}, "70000"},
         {{"new"}, "folder"},
         {{"new", "a", "b"}, "folder"},
