@@ -287,6 +287,14 @@ std::string LuaManager::ReloadModules(const std::vector<std::string>& names, con
     } catch (const std::runtime_error& e) {
         return e.what();
     }
+    // The host's text lookup is the function it bound, not the table: bind the new one.
+    if (luaCfgTextLanguage != LUA_NOREF) {
+        try {
+            AfterInitAllCode();
+        } catch (const std::runtime_error& e) {
+            platform::Log::Error(std::string("watch: ") + e.what());
+        }
+    }
     return {};
 }
 

@@ -82,14 +82,26 @@ const char* const kTextModule = R"lua(-- The game's texts, read from the text ta
 -- the text in that language (Host.GameMain.Language; 2 is English, taken when a cell is empty).
 CfgTextLanguage = {}
 
+local TABLE = "Assets/RawResources/Config/TextLanguage.txt"
 local texts = {}
-local reader = Host.ConfigReader()
-if reader:ReadConfig("Assets/RawResources/Config/TextLanguage.txt") then
+
+local function load()
+    texts = {}
+    local reader = Host.ConfigReader()
+    if not reader:ReadConfig(TABLE) then return end
     local column = Host.GameMain.Language + 1
     for row = 1, reader.LineCount - 1 do
         local text = reader:GetCell(row, column)
         if text == "" then text = reader:GetCell(row, 3) end
         texts[reader:GetCell(row, 0)] = text
+    end
+end
+load()
+
+-- `run --watch` changed something: read the texts again when it was their table.
+function CfgTextLanguage.OnReload(paths)
+    for _, path in ipairs(paths) do
+        if path == TABLE then load() end
     end
 end
 

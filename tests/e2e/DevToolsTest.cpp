@@ -106,8 +106,12 @@ TEST(Watch, ABootThatFailsWaitsForTheFix) {
 // does not; on a file "ping" LuaMain reports them and the table Prices.txt as the host reads it.
 const char* kEarningMain = R"(
 local Earn = require("park.Earn")
+require("CfgTextLanguage")
 LuaMain = {}
-function LuaMain.InitAndRun() Host.Logger.Log("started") end
+function LuaMain.InitAndRun()
+    Host.LuaManager.Instance:AfterInitAllCode()
+    Host.Logger.Log("started")
+end
 function LuaMain.Update()
     local working = type(Earn) == "table"
     if working then Earn.Tick() end
@@ -116,13 +120,20 @@ function LuaMain.Update()
         F.DeleteFile("ping")
         local reader = Host.ConfigReader()
         reader:ReadConfig("Assets/RawResources/Config/Prices.txt")
-        Host.Logger.Log("pong " .. (working and Earn.Report() or tostring(Earn)) .. " price " .. reader:GetCell(1, 1))
+        Host.Logger.Log("pong " .. (working and Earn.Report() or tostring(Earn)) .. " price " .. reader:GetCell(1, 1) ..
+            " time " .. Host.Helper.TimeShow1(90000))
     end
     if F.HasFile("quit") then Host.Application.Quit() end
 end
 )";
 
 const char* kPurse = "local Purse = { coins = 0 }\nreturn Purse\n";
+
+// The host's text lookup, which names the day `word`.
+std::string textModule(const std::string& word) {
+    return "CfgTextLanguage = {}\nfunction CfgTextLanguage.GetTextLanguageForHost(id) return '" + word +
+           "' end\nreturn CfgTextLanguage\n";
+}
 
 // `gain` coins a tick; `first` is logged on the first tick of this version.
 std::string earnModule(int gain, const std::string& first) {
@@ -160,6 +171,7 @@ Project earningProject(const std::string& name, const std::string& buildJson = "
     p.Write("build.json", buildJson);
     p.Write("Assets/LuaScript/LuaMain.lua.txt", kEarningMain);
     p.Write("Assets/LuaScript/park.Purse.lua.txt", kPurse);
+    p.Write("Assets/LuaScript/CfgTextLanguage.lua.txt", textModule("day"));
     p.Write("Assets/LuaScript/park.Earn.lua.txt", earnModule(1, "tick one"));
     p.Write("Assets/RawResources/Config/Prices.txt", "Id\tPrice\r\n1\t5\r\n");
     fs::create_directories(p.data);
@@ -186,14 +198,18 @@ TEST(WatchReload, AChangedFunctionRunsOnTheNextFrameAndTheStateStays) {
     // count in the changed module's table and the kept upvalue went on; the other upvalue began anew.
     EXPECT_EQ(after, (std::vector<int>{before[0] + 10, before[1] + 1, before[2] + 1, 1})) << run.Text();
 
-    // A table: the host reads it anew, nothing restarts, every module's OnReload hears of it.
+    // A table and the host's text module: the host reads the table anew and looks texts up with
+    // the new function, nothing restarts, every module's OnReload hears of the change.
+    p.Write("Assets/LuaScript/CfgTextLanguage.lua.txt", textModule("sol"));
+    at = run.WaitForLine("Log: reloaded Assets/LuaScript/CfgTextLanguage.lua.txt: ", at);
+    ASSERT_GE(at, 0) << run.Text();
     p.Write("Assets/RawResources/Config/Prices.txt", "Id\tPrice\r\n1\t7\r\n");
     at = run.WaitForLine("Log: reloaded Assets/RawResources/Config/Prices.txt: ", at);
     ASSERT_GE(at, 0) << run.Text();
     touch(p.data / "ping");
     at = run.WaitForLine("Log: pong ", at);
     ASSERT_GE(at, 0) << run.Text();
-    EXPECT_NE(run.lines()[size_t(at)].find(" price 7"), std::string::npos) << run.lines()[size_t(at)];
+    EXPECT_NE(run.lines()[size_t(at)].find(" price 7 time 1sol"), std::string::npos) << run.lines()[size_t(at)];
     EXPECT_GT(counts(run.lines()[size_t(at)])[0], after[0]);
 
     touch(p.data / "quit");
