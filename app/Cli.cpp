@@ -62,7 +62,7 @@ const char* const kCommands =
     "  run --content DIR     play a content directory\n"
     "  pack SRC OUT          build a content directory from a source tree\n"
     "  new DIR               write a minimal game source tree\n"
-    "  surface               print the script surface as Markdown\n"
+    "  surface               print the script surface as Markdown (or editor annotations)\n"
     "  public-key FILE       print the public key of a signing key, for HotUpdatePublicKey\n"
     "  help [COMMAND]        this text, or the options of one command\n"
     "tavimoor COMMAND --help lists the options of a command.\n";
