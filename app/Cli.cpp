@@ -31,6 +31,8 @@ const char* const kRunUsage =
     "  --profile-lua         with --profile: sample the script functions into the trace\n"
     "  --window              play in a desktop window with the mouse and keyboard\n"
     "  --screenshot N:FILE.png  draw frame N offscreen into a PNG (repeatable; no display needed)\n"
+    "  --draw                draw every frame offscreen, saving nothing (to measure drawing)\n"
+    "  --audio-out FILE.wav  write the mixed sound into a WAV file (16-bit stereo, 48000 Hz)\n"
     "exit status: 0 a normal end or the status given to Host.Application.Quit(code), 1 an error\n"
     "  escaped the frame loop, 2 bad arguments or a fatal start-up error, 3 the scripts did not\n"
     "  start, 4 --fail-on-error stopped the run, 128+N ended by signal N (Ctrl-C: 130)\n";
@@ -211,8 +213,13 @@ RunOptions parseRun(const std::vector<std::string>& args) {
             o.profileLua = true;
         } else if (opt == "--window") {
             o.window = true;
+        } else if (opt == "--draw") {
+            o.draw = true;
         } else if (opt == "--screenshot") {
             o.screenshots.push_back(parseScreenshot(opt, w.valueOf(opt)));
+        } else if (opt == "--audio-out") {
+            o.audioOut = w.valueOf(opt);
+            if (o.audioOut.empty()) throw UsageError("--audio-out: empty file name");
         } else {
             throw UsageError("run: unknown option \"" + opt + "\"");
         }

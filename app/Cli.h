@@ -33,11 +33,13 @@ struct RunOptions {
     std::string profile;  // trace file; empty: no profiling
     bool profileLua = false;  // sample script functions into the trace too
     bool window = false;  // --window: a desktop window with mouse and keyboard
+    bool draw = false;  // --draw: draw every frame headless, saving nothing
     struct Screenshot {
         int64_t frame = 0;  // taken after this frame (1 is the first)
         std::string file;
     };
     std::vector<Screenshot> screenshots;  // --screenshot N:FILE.png, repeatable
+    std::string audioOut;  // --audio-out FILE.wav: the mix goes there instead of a device
 };
 
 struct PackOptions {

@@ -26,6 +26,7 @@ ModuleSettings ModuleSettings::From(const BuildSettings& s) {
     m.services.audienceNetworkPlacementId = s.AudienceNetworkPlacementId;
     m.services.appsFlyerDevKey = s.AppsFlyerDevKey;
     m.services.logFilesKept = static_cast<std::size_t>(s.LogFilesKept);
+    m.physics.maxContacts = s.PhysicsMaxContacts;
     return m;
 }
 

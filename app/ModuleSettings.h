@@ -8,6 +8,7 @@
 #include "content/HotUpdate.h"
 #include "content/ResEncoder.h"
 #include "net/Protocol.h"
+#include "platform/physics/Physics2D.h"
 #include "script/ScriptSettings.h"
 #include "services/ServiceProviders.h"
 
@@ -27,6 +28,8 @@ struct ModuleSettings {
     ScriptSettings script;
     // The service objects.
     ServiceSettings services;
+    // The World's 2D physics.
+    platform::PhysicsLimits physics;
     // `run --watch`: every change restarts the scripts instead of reloading modules in place.
     bool watchRestartsScripts = false;
 

@@ -34,6 +34,7 @@
 #include "platform/io/DataDirs.h"
 #include "platform/io/Device.h"
 #include "platform/register_platform.h"
+#include "platform/physics/Physics2D.h"
 #include "platform/world/Application.h"
 #include "platform/world/SceneManager.h"
 #include "platform/world/Template.h"
@@ -240,6 +241,7 @@ int Run(const RunOptions& options) {
     // Templates find the assets they name where scripts find them: bundles first, as the load type
     // says, then the packaged resources.
     platform::SetTemplateAssetLoader(&ResourceManager::Load);
+    platform::Physics2D::SetLimits(modules.physics);
 
     platform::DeviceFacts facts;
     facts.platformKind = options.platform;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/NearestName.h"
 
 namespace tavimoor {
@@ -73,12 +74,13 @@ const Key kKeys[] = {
                 "unless `AllowUnsignedHotUpdate` is true, and accepted unsigned in the authoring editor (see "
                 "`docs/hot-update.md`)."},
     {.name = "NetDispatchMaxMessagesPerFrame", .member = &BS::NetDispatchMaxMessagesPerFrame, .least = 1,
-     .meaning = "the received records one session's `Update` hands to the scripts at most; the rest wait for the "
-                "next `Update`."},
+     .meaning = "the received records one session's `Update` hands to the scripts at most (bodies it drops, "
+                "undecodable or unregistered, count too); the rest wait for the next `Update`."},
     {.name = "NetDispatchMaxMillisecondsPerFrame", .member = &BS::NetDispatchMaxMillisecondsPerFrame, .least = 1,
      .meaning = "the time one session's `Update` may spend handing records over before the rest wait."},
     {.name = "NetReceiveQueueMaxMessages", .member = &BS::NetReceiveQueueMaxMessages, .least = 1,
-     .meaning = "a session stops reading its socket while this many received records wait for `Update`."},
+     .meaning = "a session stops reading its socket while this many received records (dropped bodies "
+                "included) wait for `Update`."},
     {.name = "NetReceiveQueueMaxMB", .member = &BS::NetReceiveQueueMaxMB, .least = 1,
      .meaning = "the same, counted in MiB of waiting record bodies."},
     {.name = "ScriptMemoryLimitMB", .member = &BS::ScriptMemoryLimitMB, .least = 1,
@@ -106,6 +108,10 @@ const Key kKeys[] = {
      .meaning = "the longest one call into the scripts (an entry point such as `LuaMain.Update`, a callback, a "
                 "console line) may run; a call still running then is stopped with a script error naming it, and "
                 "the game goes on. 0: calls are not timed."},
+    {.name = "PhysicsMaxContacts", .member = &BS::PhysicsMaxContacts, .least = 1,
+     .meaning = "the most 2D contacts (pairs of colliders whose bounds overlap) the physics keeps at once, which bounds "
+                "the time and memory of a step; beyond it a newly overlapping pair passes through until contacts end, "
+                "and a warning is logged."},
     {.name = "WatchRestartsScripts", .member = &BS::WatchRestartsScripts,
      .meaning = "under `run --watch`: every change restarts the scripts (as `--watch-restart` asks) instead of "
                 "reloading the changed script modules in place."},
@@ -185,6 +191,7 @@ std::string unknownKeyWarning(const std::string& key) {
 }  // namespace
 
 BuildSettings BuildSettings::Parse(const std::string& text, std::vector<std::string>* warnings) {
+    platform::CheckJsonDepth(text, "build.json");
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);

@@ -35,6 +35,7 @@ struct BuildSettings {
     int32_t HotUpdateDeadlineSeconds = 1800;
     int32_t HotUpdateMaxConnectionsPerHost = 16;
     int32_t ScriptCallTimeoutSeconds = 5;
+    int32_t PhysicsMaxContacts = 4096;
     bool WatchRestartsScripts = false;
 
     // Throws std::runtime_error with one line naming the problem: unreadable file, malformed JSON,

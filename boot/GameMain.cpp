@@ -85,6 +85,7 @@ void GameMain::SetOpenBGM(bool on) {
     openBGM_ = on;
     storeBool(kOpenBGM, on);
     platform::SoundKit& kit = platform::SoundKit::Instance();
+    kit.SetMusicOn(on);
     if (platform::Sound* bgm = kit.backgroundMusic()) {
         if (on) bgm->source().Resume();
         else bgm->source().Pause();
@@ -94,7 +95,9 @@ void GameMain::SetOpenBGM(bool on) {
 void GameMain::SetOpenSE(bool on) {
     openSE_ = on;
     storeBool(kOpenSE, on);
-    if (!on) platform::SoundKit::Instance().StopAll();
+    platform::SoundKit& kit = platform::SoundKit::Instance();
+    kit.SetEffectsOn(on);
+    if (!on) kit.StopAll();
 }
 
 void GameMain::SetDebugShow(bool on) {
@@ -146,6 +149,8 @@ void GameMain::Awake() {
 
     openBGM_ = SettingsStore::GetInt(kOpenBGM, 0) == 1;
     openSE_ = SettingsStore::GetInt(kOpenSE, 0) == 1;
+    platform::SoundKit::Instance().SetMusicOn(openBGM_);
+    platform::SoundKit::Instance().SetEffectsOn(openSE_);
     RunSettings::SetLanguage(SettingsStore::GetInt(kLanguage, 0));
 }
 

@@ -8,6 +8,19 @@
 
 namespace tavimoor {
 
+namespace {
+
+// A method name as the log shows it: a server may send megabytes of one.
+std::string shown(const std::string& method) {
+    constexpr std::size_t kLongest = 256;
+    if (method.size() <= kLongest) return method;
+    std::size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(method[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return method.substr(0, cut) + "... (" + std::to_string(method.size()) + " bytes)";
+}
+
+}  // namespace
+
 void Protocol::RegisterMsg(std::string msgType, ProtocolHandler h) {
     mProtocolHandlers.insert_or_assign(std::move(msgType), std::move(h));
 }
@@ -15,15 +28,13 @@ void Protocol::RegisterMsg(std::string msgType, ProtocolHandler h) {
 bool Protocol::ReceiveProtocol(std::span<const uint8_t> data) {
     EnvelopeView envelope;
     std::string error;
-    if (!DecodeEnvelope(data, envelope, error)) {
-        NetTool::LogError("ProtoBuf Deserialize pb_game.Server_Request Failed:" + error);
-        return true;
-    }
+    if (!DecodeEnvelope(data, envelope, error))
+        return drop("envelope", LineThrottle::Level::Error, "ProtoBuf Deserialize pb_game.Server_Request Failed:" + error,
+                    data.size());
     const std::string& method = envelope.method;
-    if (mProtocolHandlers.find(method) == mProtocolHandlers.end()) {
-        NetTool::LogWarning("unknown protocol type:" + method);
-        return true;
-    }
+    if (mProtocolHandlers.find(method) == mProtocolHandlers.end())
+        return drop("unknown " + shown(method), LineThrottle::Level::Warning, "unknown protocol type:" + shown(method),
+                    data.size());
     std::unique_ptr<google::protobuf::Message> record = proto::NewRecord(method);
     if (!record) {
         error = "no record type of the schema is named " + method;
@@ -31,15 +42,23 @@ bool Protocol::ReceiveProtocol(std::span<const uint8_t> data) {
                                        static_cast<int>(envelope.serializedRequest.size()))) {
         error = "malformed " + method + " (" + std::to_string(envelope.serializedRequest.size()) + " bytes)";
     }
-    if (!error.empty()) {
-        NetTool::LogError("ProtoBuf Deserialize Failed: Type[" + method + "]\n" + error);
-        return true;
-    }
-    Queued queued{{method, std::move(record)}, data.size()};
+    if (!error.empty())
+        return drop("record " + method, LineThrottle::Level::Error,
+                    "ProtoBuf Deserialize Failed: Type[" + method + "]\n" + error, data.size());
+    return enqueue({{method, std::move(record)}, data.size()});
+}
+
+bool Protocol::drop(std::string_view kind, LineThrottle::Level level, std::string line, std::size_t bytes) {
+    m_Throttle.Log(kind, level, std::move(line));
+    return enqueue({{}, bytes});
+}
+
+bool Protocol::enqueue(Queued queued) {
+    const std::size_t bytes = queued.bytes;
     std::lock_guard l(m_QueueLock);
     if (m_Closed) return true;
     ProtocolMsgs.push_back(std::move(queued));
-    m_QueuedBytes += data.size();
+    m_QueuedBytes += bytes;
     if (ProtocolMsgs.size() < m_Limits.queueMaxMessages && m_QueuedBytes < m_Limits.queueMaxBytes) return true;
     m_Full = true;
     return false;
@@ -48,7 +67,9 @@ bool Protocol::ReceiveProtocol(std::span<const uint8_t> data) {
 void Protocol::ProcessMsg() {
     using Clock = std::chrono::steady_clock;
     Clock::time_point deadline;  // read once there is something to deliver: an idle call costs no clock
-    for (int32_t delivered = 0;;) {
+    if (m_Throttle.Pending()) m_Throttle.Flush();  // counts of lines left out, once their second is over
+    for (int32_t delivered = 0;; ++delivered) {
+        if (delivered > 0 && (delivered >= m_Limits.dispatchMaxMessages || Clock::now() >= deadline)) return;
         ProtocolMsg msg;
         {
             std::lock_guard l(m_QueueLock);
@@ -64,9 +85,9 @@ void Protocol::ProcessMsg() {
             }
         }
         if (delivered == 0) deadline = Clock::now() + m_Limits.dispatchMaxTime;
+        if (!msg.msg) continue;  // a dropped body: it has had its say in the log
         // Handlers exist for every queued method: ReceiveProtocol queues nothing else.
         mProtocolHandlers.at(msg.method)(*msg.msg);
-        if (++delivered >= m_Limits.dispatchMaxMessages || Clock::now() >= deadline) return;
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <google/protobuf/message.h>
 
+#include "net/LineThrottle.h"
+
 namespace tavimoor {
 
 // Receives the decoded record; it is valid for the duration of the call only.
@@ -28,9 +30,11 @@ struct ProtocolMsg {
 // is slowed down instead of freezing the frame or filling memory: each ProcessMsg call stops after
 // its budget and leaves the rest queued in order, and a full queue makes the connector stop reading
 // the socket until ProcessMsg has made room, so TCP's own flow control holds the sender back.
+// Bodies that are dropped (no envelope, no handler, a record that does not decode) take their place
+// in the queue and in the budget like delivered ones, so a flood of them is held back the same way.
 struct ProtocolLimits {
-    // Messages and time one ProcessMsg call may spend on handlers (at least one message is always
-    // delivered, so a slow handler still makes progress).
+    // Messages (dropped bodies included) and time one ProcessMsg call may spend (at least one
+    // entry is always passed, so a slow handler still makes progress).
     int32_t dispatchMaxMessages = 1000;
     std::chrono::microseconds dispatchMaxTime{4000};
     // The queue is full at this many messages or this many body bytes, whichever comes first.
@@ -47,7 +51,9 @@ public:
     // its connection starts: the map is read unlocked by the I/O thread.
     void RegisterMsg(std::string msgType, ProtocolHandler h);
 
-    // Decodes one frame body and queues the record; any failure is logged and the body dropped.
+    // Decodes one frame body and queues the record; any failure is logged (alike lines at most once a
+    // second, through the protocol's LineThrottle) and the body dropped, keeping its place in the
+    // queue until ProcessMsg passes it.
     // Answers false when the queue is full after this body: the caller must stop reading until
     // TakeRoomSignal answers true.
     bool ReceiveProtocol(std::span<const uint8_t> data);
@@ -65,7 +71,7 @@ public:
     // protocol, possibly from inside one of its handlers while ProcessMsg is still running.
     void Close();
 
-    // Messages waiting for ProcessMsg, and the bytes of their bodies.
+    // Entries waiting for ProcessMsg (dropped bodies included), and the bytes of their bodies.
     std::size_t QueuedCount() const;
     std::size_t QueuedBytes() const;
     const ProtocolLimits& Limits() const { return m_Limits; }
@@ -76,9 +82,13 @@ public:
 
 private:
     struct Queued {
-        ProtocolMsg msg;
+        ProtocolMsg msg;    // msg.msg is null for a dropped body
         std::size_t bytes;  // of the body it came from
     };
+
+    // Logs why a body was dropped and queues its place; answers as ReceiveProtocol does.
+    bool drop(std::string_view kind, LineThrottle::Level level, std::string line, std::size_t bytes);
+    bool enqueue(Queued queued);
 
     const ProtocolLimits m_Limits;
     std::unordered_map<std::string, ProtocolHandler> mProtocolHandlers;
@@ -88,6 +98,7 @@ private:
     bool m_Full = false;              // guarded by m_QueueLock: ReceiveProtocol answered false
     bool m_Room = false;              // guarded by m_QueueLock: the full queue has drained
     bool m_Closed = false;            // guarded by m_QueueLock
+    LineThrottle m_Throttle;
 };
 
 }  // namespace tavimoor

@@ -45,7 +45,9 @@
     X(cairo_move_to) \
     X(cairo_paint) \
     X(cairo_paint_with_alpha) \
+    X(cairo_pattern_add_color_stop_rgba) \
     X(cairo_pattern_create_for_surface) \
+    X(cairo_pattern_create_radial) \
     X(cairo_pattern_destroy) \
     X(cairo_pattern_set_extend) \
     X(cairo_pattern_set_filter) \
@@ -63,15 +65,12 @@
     X(cairo_set_source) \
     X(cairo_set_source_rgba) \
     X(cairo_set_source_surface) \
-    X(cairo_status_to_string) \
     X(cairo_stroke) \
     X(cairo_surface_create_similar_image) \
     X(cairo_surface_destroy) \
     X(cairo_surface_flush) \
     X(cairo_surface_mark_dirty) \
     X(cairo_surface_status) \
-    X(cairo_surface_write_to_png) \
-    X(cairo_surface_write_to_png_stream) \
     X(cairo_transform) \
     X(cairo_translate) \
     X(cairo_user_to_device) \

@@ -9,6 +9,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Renderer.h"
+#include "platform/scene/SkeletonAnimation.h"
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/Canvas.h"
 #include "platform/widgets/Graphic.h"
@@ -19,6 +20,7 @@
 #include "platform/world/World.h"
 #include "render/ClassCache.h"
 #include "render/DrawingLibrary.h"
+#include "render/ScreenshotWriter.h"
 #include "render/painters/BuiltInPainters.h"
 
 namespace render {
@@ -96,7 +98,9 @@ bool enterRect(const Frame& f, const CanvasSpace& space, const platform::Rect& r
 }
 
 // What a component does to the walk itself, apart from being painted.
-enum class Role : uint8_t { None, GroupAlpha, Canvas, Mask };
+// A UI renderer is a renderer that belongs to the user interface (the UI skeleton): it is painted
+// by its renderer painter in the canvases' pass, through its canvas's space, in sibling order.
+enum class Role : uint8_t { None, GroupAlpha, Canvas, Mask, Light, UiRenderer };
 
 Role roleOf(const platform::Component& c) {
     // Classes are code, the same for every run: one cache for every renderer.
@@ -105,6 +109,8 @@ Role roleOf(const platform::Component& c) {
         if (dynamic_cast<const platform::GroupAlpha*>(&c)) return Role::GroupAlpha;
         if (dynamic_cast<const Canvas*>(&c)) return Role::Canvas;
         if (dynamic_cast<const platform::RectMask*>(&c)) return Role::Mask;
+        if (dynamic_cast<const platform::Light2D*>(&c)) return Role::Light;
+        if (dynamic_cast<const platform::SkeletonGraphic*>(&c)) return Role::UiRenderer;
         return Role::None;
     });
 }
@@ -145,7 +151,7 @@ void drawTree(Frame& f, PainterTable& painters, const CanvasSpace& space, const 
     if (!go.activeSelf()) return;
     const auto& components = go.components();
     // Group alphas first: they fade the object's own graphics too.
-    bool hasMask = false;
+    bool hasMask = false, hasUiRenderer = false;
     for (const auto& c : components) {
         const Role role = roleOf(*c);
         if (role == Role::GroupAlpha) {
@@ -157,6 +163,8 @@ void drawTree(Frame& f, PainterTable& painters, const CanvasSpace& space, const 
                 return;  // a nested canvas that sorts on its own is drawn in its own turn
         } else if (role == Role::Mask) {
             hasMask = true;
+        } else if (role == Role::UiRenderer) {
+            hasUiRenderer = true;
         }
     }
     if (groupAlpha <= 0) return;
@@ -164,6 +172,20 @@ void drawTree(Frame& f, PainterTable& painters, const CanvasSpace& space, const 
     const RectTransform* rt = go.rectTransform();
     const Affine world = parent * Affine::Of(go.transform());
     bool clipped = false;
+    if (hasUiRenderer) {
+        // Renderer painters draw in device pixels.
+        cairo_matrix_t outer;
+        drawing().cairo_get_matrix(cr, &outer);
+        drawing().cairo_identity_matrix(cr);
+        for (const auto& c : components) {
+            if (roleOf(*c) != Role::UiRenderer || !c->isActiveAndEnabled()) continue;
+            if (const RendererPainter* painter = painters.For(*c).renderer) {
+                ++f.stats.items;
+                painter->PaintRenderer(f, space, static_cast<const platform::Renderer&>(*c));
+            }
+        }
+        drawing().cairo_set_matrix(cr, &outer);
+    }
     if (rt != nullptr) {
         const platform::Rect r = rt->rect();
         for (const auto& c : components) {
@@ -193,23 +215,89 @@ struct SceneItem {
     const RendererPainter* painter;
 };
 
-void collect(PainterTable& painters, const GameObject& go, std::vector<const Canvas*>& canvases, std::vector<SceneItem>& scene) {
+// What the frame draws, gathered in one walk of the tree.
+struct Gathered {
+    std::vector<const Canvas*> canvases;
+    std::vector<SceneItem> scene;
+    std::vector<const platform::Light2D*> lights;
+};
+
+void collect(PainterTable& painters, const GameObject& go, Gathered& out) {
     if (!go.activeInHierarchy()) return;
+    auto& [canvases, scene, lights] = out;
     for (const auto& c : go.components()) {
         if (!c->isActiveAndEnabled()) continue;
-        if (roleOf(*c) == Role::Canvas) {
+        const Role role = roleOf(*c);
+        if (role == Role::Canvas) {
             const auto* canvas = static_cast<const Canvas*>(c.get());
             if (canvas->sortingCanvas() == canvas) canvases.push_back(canvas);
+        } else if (role == Role::Light) {
+            lights.push_back(static_cast<const platform::Light2D*>(c.get()));
+        } else if (role == Role::UiRenderer) {
+            continue;  // drawn with its canvas
         } else if (const RendererPainter* painter = painters.For(*c).renderer) {
             // Only renderers have renderer painters (PainterTable::Add).
             scene.push_back({static_cast<const platform::Renderer*>(c.get()), painter});
         }
     }
     const platform::Transform& t = go.transform();
-    for (int i = 0; i < t.childCount(); ++i) collect(painters, *t.GetChild(i)->gameObject(), canvases, scene);
+    for (int i = 0; i < t.childCount(); ++i) collect(painters, *t.GetChild(i)->gameObject(), out);
 }
 
-void drawScene(Frame& f, const platform::Camera& camera, std::vector<SceneItem> scene) {
+// The 2D lights of the scene, over the camera's view once its renderers are drawn: the view is
+// multiplied by the light that reaches each pixel, black where none does. Global lights reach
+// everywhere; a point light reaches its outer radius, at full strength within its inner radius
+// and fading linearly to nothing at the outer one. A light's colour times its intensity is what
+// it adds; lights add up, to white at most. A scene without lights is drawn as it is.
+void applyLights(Frame& f, const platform::Camera& camera, const std::vector<const platform::Light2D*>& lights) {
+    const platform::Rect px = camera.pixelRect();
+    const int w = static_cast<int>(std::ceil(px.width)), h = static_cast<int>(std::ceil(px.height));
+    if (w <= 0 || h <= 0) return;
+    const double left = px.x, top = f.height - px.y - px.height;
+    cairo_surface_t* map = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* lc = drawing().cairo_create(map);
+    drawing().cairo_set_source_rgba(lc, 0, 0, 0, 1);
+    drawing().cairo_paint(lc);
+    drawing().cairo_set_operator(lc, CAIRO_OPERATOR_ADD);
+    for (const platform::Light2D* light : lights) {
+        const float k = light->intensity;
+        const double r = light->color.r * k, g = light->color.g * k, b = light->color.b * k;
+        if (!(std::isfinite(r) && std::isfinite(g) && std::isfinite(b)) || !(r > 0 || g > 0 || b > 0)) continue;
+        const double cr = std::clamp(r, 0.0, 1.0), cg = std::clamp(g, 0.0, 1.0), cb = std::clamp(b, 0.0, 1.0);
+        if (light->lightType == platform::Light2DType::Global) {
+            drawing().cairo_set_source_rgba(lc, cr, cg, cb, 1);
+            drawing().cairo_paint(lc);
+            continue;
+        }
+        if (light->lightType != platform::Light2DType::Point) continue;
+        const Vector3 at = light->gameObject()->transform().position();
+        const float outer = light->pointLightOuterRadius;
+        if (!(outer > 0) || !std::isfinite(outer)) continue;
+        const Point c = f.device(camera.WorldToScreenPoint(at));
+        const Point edge = f.device(camera.WorldToScreenPoint(at + Vector3{outer, 0, 0}));
+        const double radius = std::hypot(edge.x - c.x, edge.y - c.y);
+        if (!std::isfinite(radius) || !(radius > 0)) continue;
+        const double inner = std::clamp<double>(light->pointLightInnerRadius / outer, 0, 1);
+        cairo_pattern_t* p = drawing().cairo_pattern_create_radial(c.x - left, c.y - top, 0, c.x - left, c.y - top, radius);
+        drawing().cairo_pattern_add_color_stop_rgba(p, 0, cr, cg, cb, 1);
+        drawing().cairo_pattern_add_color_stop_rgba(p, inner, cr, cg, cb, 1);
+        drawing().cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 1);
+        drawing().cairo_set_source(lc, p);
+        drawing().cairo_arc(lc, c.x - left, c.y - top, radius, 0, 2 * M_PI);
+        drawing().cairo_fill(lc);
+        drawing().cairo_pattern_destroy(p);
+    }
+    drawing().cairo_destroy(lc);
+    cairo_t* cr = f.cr;
+    drawing().cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+    drawing().cairo_set_source_surface(cr, map, left, top);
+    drawing().cairo_paint(cr);
+    drawing().cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    drawing().cairo_surface_destroy(map);
+}
+
+void drawScene(Frame& f, const platform::Camera& camera, std::vector<SceneItem> scene,
+               const std::vector<const platform::Light2D*>& lights) {
     cairo_t* cr = f.cr;
     const platform::Rect px = camera.pixelRect();
     drawing().cairo_save(cr);
@@ -230,6 +318,7 @@ void drawScene(Frame& f, const platform::Camera& camera, std::vector<SceneItem> 
         ++f.stats.items;
         item.painter->PaintRenderer(f, space, *item.renderer);
     }
+    if (!lights.empty()) applyLights(f, camera, lights);
     drawing().cairo_restore(cr);
 }
 
@@ -254,12 +343,12 @@ void FrameRenderer::Draw(cairo_t* cr, int width, int height) {
     drawing().cairo_paint(cr);
     drawing().cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
-    std::vector<const Canvas*> canvases;
-    std::vector<SceneItem> scene;
+    Gathered gathered;
     if (platform::World* world = platform::World::Current())
-        for (const auto& root : world->roots()) collect(painters_, *root, canvases, scene);
+        for (const auto& root : world->roots()) collect(painters_, *root, gathered);
+    std::vector<const Canvas*>& canvases = gathered.canvases;
 
-    if (const platform::Camera* main = platform::Camera::main()) drawScene(f, *main, std::move(scene));
+    if (const platform::Camera* main = platform::Camera::main()) drawScene(f, *main, std::move(gathered.scene), gathered.lights);
 
     // Lowest first: a canvas is drawn before every canvas that draws above it.
     std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) { return Canvas::DrawsAbove(*b, *a); });
@@ -286,28 +375,35 @@ cairo_surface_t* FrameRenderer::DrawToSurface(int width, int height) {
     return surface;
 }
 
-bool FrameRenderer::WritePng(const std::filesystem::path& file, int width, int height) {
-    const std::filesystem::path folder = file.parent_path();
-    return WritePngBeneath(folder.empty() ? std::filesystem::path(".") : folder, file.filename().string(), width, height);
+FrameRenderer::~FrameRenderer() {
+    if (own_ != nullptr) drawing().cairo_surface_destroy(own_);
 }
 
-namespace {
-cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
+cairo_surface_t* FrameRenderer::DrawToOwnSurface(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (own_ != nullptr && (drawing().cairo_image_surface_get_width(own_) != width || drawing().cairo_image_surface_get_height(own_) != height)) {
+        drawing().cairo_surface_destroy(own_);
+        own_ = nullptr;
+    }
+    if (own_ == nullptr) own_ = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = drawing().cairo_create(own_);
+    Draw(cr, width, height);
+    drawing().cairo_destroy(cr);
+    drawing().cairo_surface_flush(own_);
+    return own_;
 }
-}  // namespace
+
+bool FrameRenderer::WritePng(const std::filesystem::path& file, int width, int height) {
+    const std::string reason = SavePng(DrawToOwnSurface(width, height), file);
+    if (!reason.empty()) platform::Log::Error("screenshot " + file.string() + ": " + reason);
+    return reason.empty();
+}
 
 bool FrameRenderer::WritePngBeneath(const std::filesystem::path& root, const std::string& relative, int width, int height) {
-    cairo_surface_t* surface = DrawToSurface(width, height);
-    std::string png;
-    const cairo_status_t status = drawing().cairo_surface_write_to_png_stream(surface, appendPng, &png);
-    drawing().cairo_surface_destroy(surface);
-    std::error_code ec;
-    if (status == CAIRO_STATUS_SUCCESS && platform::WriteFileBeneath(root, relative, png, ec)) return true;
-    platform::Log::Error("screenshot " + (root / relative).string() + ": " +
-                         (status != CAIRO_STATUS_SUCCESS ? drawing().cairo_status_to_string(status) : ec.message()));
-    return false;
+    const std::string reason = SavePngBeneath(DrawToOwnSurface(width, height), root, relative);
+    if (!reason.empty()) platform::Log::Error("screenshot " + (root / relative).string() + ": " + reason);
+    return reason.empty();
 }
 
 }  // namespace render

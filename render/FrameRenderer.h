@@ -23,11 +23,18 @@ namespace render {
 class FrameRenderer {
 public:
     explicit FrameRenderer(TextureSource source = ReadPackagedTexture);
+    ~FrameRenderer();
+    FrameRenderer(const FrameRenderer&) = delete;
+    FrameRenderer& operator=(const FrameRenderer&) = delete;
 
     // Draws a frame of width × height pixels into cr (which must target at least that much).
     void Draw(cairo_t* cr, int width, int height);
     // Draws a frame into a new image surface (the caller destroys it).
     cairo_surface_t* DrawToSurface(int width, int height);
+    // Draws a frame into an image surface of the renderer's own, kept from frame to frame while the
+    // size stays (drawing that nobody looks at: the headless --draw mode, drawing-cost tests).
+    // Returns that surface; it stays the renderer's.
+    cairo_surface_t* DrawToOwnSurface(int width, int height);
     // Draws a frame of the screen's size and writes it as a PNG; false with a log line on failure.
     // Written beside the target and renamed, so a reader never sees half a picture.
     bool WritePng(const std::filesystem::path& file, int width, int height);
@@ -46,6 +53,7 @@ private:
     TextCache text_;
     RenderStats stats_;
     PainterTable painters_;
+    cairo_surface_t* own_ = nullptr;
 };
 
 }  // namespace render

@@ -5,7 +5,9 @@
 // Two places in the frame paint:
 //   GraphicPainter   a widget graphic, inside its laid-out rectangle, in the canvases' pass;
 //   RendererPainter  a scene renderer, through the main camera, in the scene pass (which sorts the
-//                    renderers by sorting layer and order and culls them by the camera's mask).
+//                    renderers by sorting layer and order and culls them by the camera's mask);
+//                    or a UI renderer (the UI skeleton) through its canvas's space, in the
+//                    canvases' pass, in sibling order.
 // A painter derives from GraphicPainterFor<T> or RendererPainterFor<T> and receives its own kind.
 #include <cstdint>
 

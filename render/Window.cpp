@@ -66,6 +66,7 @@ struct GameWindow::Impl {
     cairo_surface_t* surface = nullptr;
     int width = 0, height = 0;
     bool closed = false;
+    bool focused = true;
     std::map<SDL_FingerID, int> fingers;  // SDL's finger ids to small ids, as devices number touches
 
     void resize(int w, int h) {
@@ -142,6 +143,8 @@ GameWindow::~GameWindow() {
 int GameWindow::width() const { return impl_->width; }
 int GameWindow::height() const { return impl_->height; }
 
+bool GameWindow::focused() const { return impl_->focused; }
+
 bool GameWindow::PumpEvents() {
     using platform::Input;
     Impl& w = *impl_;
@@ -152,6 +155,8 @@ bool GameWindow::PumpEvents() {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) w.closed = true;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) w.resize(e.window.data1, e.window.data2);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) w.focused = true;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) w.focused = false;
                 break;
             // Touches arrive as touches; SDL's mouse events made from them are dropped so that a
             // tap is not delivered twice.

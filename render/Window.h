@@ -23,6 +23,8 @@ public:
 
     // Moves the window's pending events into the input queue. False once the window was closed.
     bool PumpEvents();
+    // Whether the window has the keyboard focus, as of the last PumpEvents.
+    bool focused() const;
     // Draws the current frame and shows it.
     void Present(FrameRenderer& renderer);
 

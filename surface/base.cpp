@@ -43,6 +43,7 @@ int isNull(lua_State* L) {
 }  // namespace
 
 void RegisterBase(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     host.Class<FileHelper>("FileHelper")
         .StaticFunction("WriteFile", [](const std::string& fileName, const std::string& fileS) { FileHelper::WriteFile(fileName, fileS); })
         .StaticFunction("WriteFile", [](const std::string& fileName, const std::vector<uint8_t>& fileData) {

@@ -15,6 +15,7 @@
 namespace tavimoor::surface {
 
 void RegisterPlatformIo(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
 
     host.Class<SettingsStore>("SettingsStore")

@@ -8,6 +8,7 @@
 namespace tavimoor::surface {
 
 void RegisterPlatformPhysics(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
     constexpr float kInf = Physics2D::kInfinity;
     constexpr int32_t kAll = Physics2D::kAllLayers;

@@ -20,6 +20,7 @@
 namespace tavimoor::surface {
 
 void RegisterPlatformScene(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
 
     host.Class<Grid>("Grid")
@@ -103,14 +104,25 @@ void RegisterPlatformScene(bind::Module& host) {
         .Field("pointLightOuterAngle", &Light2D::pointLightOuterAngle)
         .Field("pointLightInnerAngle", &Light2D::pointLightInnerAngle);
 
+    host.Enum<ParticleSpace>("ParticleSystem.SimulationSpace", {{"Local", ParticleSpace::Local}, {"World", ParticleSpace::World}});
     host.Class<ParticleSystem>("ParticleSystem")
-        .Base<Behaviour>()
+        .Base<Renderer>()
         .Field("duration", &ParticleSystem::duration)
         .Field("loop", &ParticleSystem::loop)
         .Field("playOnAwake", &ParticleSystem::playOnAwake)
         .Field("startLifetime", &ParticleSystem::startLifetime)
         .Field("rateOverTime", &ParticleSystem::rateOverTime)
         .Field("simulationSpeed", &ParticleSystem::simulationSpeed)
+        .Field("maxParticles", &ParticleSystem::maxParticles)
+        .Field("startSpeed", &ParticleSystem::startSpeed)
+        .Field("spreadAngle", &ParticleSystem::spreadAngle)
+        .Field("gravityModifier", &ParticleSystem::gravityModifier)
+        .Field("simulationSpace", &ParticleSystem::simulationSpace)
+        .Field("sprite", &ParticleSystem::sprite)
+        .Field("startSize", &ParticleSystem::startSize)
+        .Field("endSize", &ParticleSystem::endSize)
+        .Field("startColor", &ParticleSystem::startColor)
+        .Field("endColor", &ParticleSystem::endColor)
         .Function("Play", &ParticleSystem::Play)
         .Function("Stop", [](ParticleSystem& p, std::optional<bool> clear) { p.Stop(clear.value_or(false)); })
         .Function("Pause", &ParticleSystem::Pause)
@@ -205,6 +217,10 @@ void RegisterPlatformScene(bind::Module& host) {
         })
         .Property("boneCount", [](const Skeleton& s) { return static_cast<int32_t>(s.bones().size()); })
         .Function("SetToSetupPose", &Skeleton::SetToSetupPose)
+        .Function("SetSlotsToSetupPose", &Skeleton::SetSlotsToSetupPose)
+        .Function("SetAttachment", [](Skeleton& s, const std::string& slot, const std::string& attachment) {
+            return s.SetAttachment(slot, attachment);
+        })
         .Function("UpdateWorldTransform", &Skeleton::UpdateWorldTransform);
 
     host.Class<Bone>("Skeleton.Bone")
@@ -258,11 +274,11 @@ void RegisterPlatformScene(bind::Module& host) {
         .Property("trackCount", &SkeletonAnimationState::trackCount);
 
     host.Class<SkeletonAnimation>("SkeletonAnimation")
-        .Base<Component>()
+        .Base<Renderer>()
         // From a text asset holding the JSON, or the JSON text itself.
         .Function("SetSkeletonData", [](SkeletonAnimation& a, const TextAsset* asset) {
             if (asset == nullptr) throw std::runtime_error("SkeletonAnimation.SetSkeletonData: no text asset");
-            a.SetSkeletonData(SkeletonData::Parse(asset->text()));
+            a.SetSkeletonData(SkeletonData::Parse(asset->text(), asset->path()));
         })
         .Function("SetSkeletonData", [](SkeletonAnimation& a, const std::string& json) { a.SetSkeletonData(SkeletonData::Parse(json)); })
         .Property("valid", &SkeletonAnimation::valid)
@@ -282,7 +298,11 @@ void RegisterPlatformScene(bind::Module& host) {
         .Property("pitch", [](const Sound& s) { return s.source().pitch; }, [](Sound& s, float v) { s.source().pitch = v; })
         .Property("panStereo", [](const Sound& s) { return s.source().panStereo; },
                   [](Sound& s, float v) { s.source().panStereo = v; })
+        .Property("loop", [](const Sound& s) { return s.source().loop; }, [](Sound& s, bool v) { s.source().loop = v; })
+        .Property("mute", [](const Sound& s) { return s.source().mute; }, [](Sound& s, bool v) { s.source().mute = v; })
         .Property("isPlaying", [](const Sound& s) { return s.source().isPlaying(); })
+        .Function("Pause", [](Sound& s) { s.source().Pause(); })
+        .Function("Resume", [](Sound& s) { s.source().Resume(); })
         .Function("Stop", [](Sound& s) { s.source().Stop(); });
     host.Class<SoundKit>("SoundKit")
         .StaticFunction("PlaySE", [](std::shared_ptr<AudioClip> clip, std::optional<float> volume) {

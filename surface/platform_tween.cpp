@@ -118,6 +118,7 @@ void registerSpring(bind::Module& host, const char* name) {
 }  // namespace
 
 void RegisterPlatformTween(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
 
     host.Enum<tw::EaseType>("TweenKit.EaseType", TAVIMOOR_EASES(tw::EaseType));

@@ -56,6 +56,7 @@ void registerEvent(bind::Module& host, std::string_view name) {
 }  // namespace
 
 void RegisterPlatformWidgets(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
 
     host.Class<Camera>("Camera")

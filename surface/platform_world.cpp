@@ -53,6 +53,7 @@ const GameObject& ownerOf(const Component& c) {
 }  // namespace
 
 void RegisterPlatformWorld(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
 
     host.Class<Application>("Application")

@@ -53,6 +53,7 @@ struct SurfaceInfo {};
 }  // namespace
 
 void RegisterScript(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
     using F = TweenForLua;
 

@@ -23,6 +23,7 @@
 namespace tavimoor::surface {
 
 void RegisterUi(bind::Module& host) {
+    const bind::FiniteNumbers finite(host);
     using namespace platform;
 
     host.Enum<eCanvasLayer>("UIManager.eCanvasLayer",

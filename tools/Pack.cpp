@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "content/BundleVersion.h"
 #include "content/HotUpdate.h"
 #include "content/ResEncoder.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/io/Bundle.h"
 #include "platform/io/Checksums.h"
 #include "tools/OutputStage.h"
@@ -59,8 +61,15 @@ void writeAll(const fs::path& file, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+// A JSON source's text, refused when it nests deeper than the host would read it.
+std::string readJsonText(const fs::path& file) {
+    std::string text = readAll(file);
+    platform::CheckJsonDepth(text, "pack: " + file.string());
+    return text;
+}
+
 json readJson(const fs::path& file) {
-    json doc = json::parse(readAll(file), nullptr, false);
+    json doc = json::parse(readJsonText(file), nullptr, false);
     if (doc.is_discarded()) throw std::runtime_error("pack: " + file.string() + " is not valid JSON");
     return doc;
 }
@@ -76,7 +85,7 @@ json readJsonUniqueKeys(const fs::path& file, const std::string& shownName) {
             repeated = parsed.get<std::string>();
         return true;
     };
-    json doc = json::parse(readAll(file), noteKeys, false);
+    json doc = json::parse(readJsonText(file), noteKeys, false);
     if (doc.is_discarded()) throw std::runtime_error("pack: " + file.string() + " is not valid JSON");
     if (!repeated.empty())
         throw std::runtime_error("pack: " + shownName + ": \"" + Printable(repeated) + "\" is named twice");
@@ -88,7 +97,7 @@ void checkAssetName(const std::string& path, const std::string& where) {
     const std::string problem = NameProblem(path);
     if (!problem.empty())
         throw std::runtime_error("pack: " + where + "\"" + Printable(path) + "\" " + problem +
-                                 "; asset paths must be UTF-8 without control characters");
+                                 "; asset paths must be UTF-8 without control or invisible characters");
 }
 
 // An asset's bytes as stored: texts scrambled, after making sure they are UTF-8, since scrambling
@@ -138,13 +147,31 @@ struct Plan {
     std::map<std::string, std::string> atlasTable;            // sprite path / tag.spriteatlas -> atlas
 };
 
+// The indexes of the files (sorted) that any of the globs matches, in order. A glob can match only
+// the files that begin with its text before the first wildcard, and those stand together in the
+// sorted list: each glob looks at its own range, not at every file, so a project of one bundle per
+// folder packs in time near linear in the number of bundles.
+std::vector<size_t> matching(const std::vector<std::string>& globs, const std::vector<std::string>& files) {
+    std::vector<size_t> found;
+    for (const std::string& glob : globs) {
+        const std::string_view prefix = std::string_view(glob).substr(0, glob.find_first_of("*?"));
+        auto file = std::lower_bound(files.begin(), files.end(), prefix,
+                                     [](const std::string& f, std::string_view p) { return std::string_view(f) < p; });
+        for (; file != files.end() && file->starts_with(prefix); ++file)
+            if (GlobMatch(glob, *file)) found.push_back(static_cast<size_t>(file - files.begin()));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
     Plan plan;
     const json doc = readJsonUniqueKeys(src / "bundles.json", "bundles.json");
     if (!doc.is_object()) throw std::runtime_error("pack: bundles.json must be an object from bundle name to globs");
     for (const auto& [name, globs] : doc.items()) {
-        if (!hotupdate::IsSafeBundleName(name) || isReservedName(name))
-            throw std::runtime_error("pack: bundles.json: \"" + name + "\" cannot be a bundle file name");
+        if (!hotupdate::IsSafeBundleName(name) || isReservedName(name) || !NameProblem(name).empty())
+            throw std::runtime_error("pack: bundles.json: \"" + Printable(name) + "\" cannot be a bundle file name");
         std::string lower = name;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         if (lower != name) throw std::runtime_error("pack: bundles.json: bundle names are lower case: \"" + name + "\"");
@@ -158,9 +185,8 @@ Plan planBundles(const fs::path& src, const std::vector<std::string>& files) {
             patterns.push_back(g.get<std::string>());
         }
         std::vector<std::string>& assets = plan.bundles[name];
-        for (const std::string& file : files) {
-            if (!std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return GlobMatch(p, file); }))
-                continue;
+        for (const size_t i : matching(patterns, files)) {
+            const std::string& file = files[i];
             auto [it, added] = plan.bundleOf.emplace(file, name);
             if (!added) throw std::runtime_error("pack: " + file + " is matched by the bundles " + it->second + " and " + name);
             assets.push_back(file);
@@ -232,7 +258,7 @@ std::map<std::string, std::vector<std::string>> dependencies(const fs::path& src
         direct[bundle];
         for (const std::string& asset : assets) {
             if (!carriesReferences(asset)) continue;
-            const json doc = json::parse(readAll(src / asset), nullptr, false);
+            const json doc = json::parse(readJsonText(src / asset), nullptr, false);
             if (doc.is_discarded()) continue;
             std::set<std::string> refs;
             collectReferences(doc, refs);

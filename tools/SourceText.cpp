@@ -32,6 +32,30 @@ size_t sequenceAt(std::string_view s, size_t i) {
     return 0;
 }
 
+// The code point of the well-formed sequence of n bytes at s[i].
+char32_t codePointAt(std::string_view s, size_t i, size_t n) {
+    const auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
+    switch (n) {
+        case 1: return b(0);
+        case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+        case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+        default: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    }
+}
+
+// C0, DEL and C1: they would cut or garble a line of the name tables.
+bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
+// Characters that show nothing themselves but change how the rest of a name is shown: the
+// direction marks, embeddings, overrides and isolates (a name with U+202E reads backwards from
+// there on, so "cat\u202Egnp.exe" shows as "catexe.png"), the line and paragraph separators, and
+// the zero-width space, word joiner, invisible operators and byte-order mark. The zero-width
+// joiners stay allowed: some scripts and emoji need them.
+bool isInvisible(char32_t cp) {
+    return cp == 0x061C || cp == 0x200B || cp == 0x200E || cp == 0x200F || (cp >= 0x2028 && cp <= 0x202E) ||
+           (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
 }  // namespace
 
 size_t FirstInvalidUtf8(std::string_view text) {
@@ -58,10 +82,16 @@ std::string Printable(std::string_view name) {
     for (size_t i = 0; i < name.size();) {
         const size_t n = sequenceAt(name, i);
         const auto c = static_cast<unsigned char>(name[i]);
-        // C1 controls are the two-byte sequences C2 80 .. C2 9F.
-        const bool control = n == 1 ? (c < 0x20 || c == 0x7F)
-                                    : n == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0;
-        if (n == 0 || control) {
+        const char32_t cp = n == 0 ? 0 : codePointAt(name, i, n);
+        // Written as its number, so that the message itself is not turned around.
+        if (n != 0 && isInvisible(cp)) {
+            char code[12];
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(cp));
+            out += code;
+            i += n;
+            continue;
+        }
+        if (n == 0 || isControl(cp)) {
             for (size_t k = 0; k < (n == 0 ? 1 : n); ++k) {
                 const auto byte = static_cast<unsigned char>(name[i + k]);
                 if (byte == '\t') out += "\\t";
@@ -85,10 +115,11 @@ std::string Printable(std::string_view name) {
 
 std::string NameProblem(std::string_view name) {
     if (FirstInvalidUtf8(name) != std::string_view::npos) return "is not UTF-8";
-    for (size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F || (c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0))
-            return "holds a control character";
+    for (size_t i = 0, n; i < name.size(); i += n) {
+        n = sequenceAt(name, i);
+        const char32_t cp = codePointAt(name, i, n);
+        if (isControl(cp)) return "holds a control character";
+        if (isInvisible(cp)) return "holds an invisible character that changes how the name reads";
     }
     return {};
 }

@@ -12,11 +12,13 @@ namespace tavimoor::tools {
 size_t FirstInvalidUtf8(std::string_view text);
 
 // The name as one printable line: control characters and bytes outside UTF-8 written as \t, \n,
-// \r or \xNN, a backslash as \\.
+// \r or \xNN, the invisible characters NameProblem refuses as \uNNNN, a backslash as \\.
 std::string Printable(std::string_view name);
 
-// Empty when the name may be an asset path; otherwise what is wrong with it (invalid UTF-8, or a
-// control character: C0, DEL or C1, which would cut or garble a line of the name tables).
+// Empty when the name may be an asset path; otherwise what is wrong with it: invalid UTF-8, a
+// control character (C0, DEL or C1, which would cut or garble a line of the name tables), or an
+// invisible character that changes how the rest reads (direction marks, embeddings, overrides
+// and isolates, line and paragraph separators, zero-width space, word joiner, byte-order mark).
 std::string NameProblem(std::string_view name);
 
 }  // namespace tavimoor::tools

@@ -52,14 +52,7 @@ struct Deflated {
 Deflated deflate(std::string_view in, std::vector<uint8_t>& levelBuffer) {
     isal_zstream s;
     const platform::IsalLibrary& isal = platform::isalLibrary();
-    isal.isal_deflate_init(&s);
-    s.level = 1;
-    s.level_buf = levelBuffer.data();
-    s.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
-    s.end_of_stream = 1;
-    s.flush = NO_FLUSH;
-    s.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(in.data()));
-    s.avail_in = static_cast<uint32_t>(in.size());
+    platform::StartDeflate(s, levelBuffer, in.data(), in.size());
     // Not zero-filled: the pages of a large entry are touched only by what is written.
     size_t capacity = in.size() + in.size() / 16 + 1024;
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);

@@ -1,5 +1,7 @@
 #include "ui/SceneTransition.h"
 
+#include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/core/Log.h"
@@ -160,9 +162,25 @@ platform::Task SceneTransition::run(std::string sceneName, std::shared_ptr<Trans
     try {
         co_await trans->RunCloseCurtain();
 
-        platform::SceneManager::LoadScene(kEmptyScene);
-        co_await platform::NextFrame{};  // a load inside a frame takes effect at its end
-        if (onClear) onClear();
+        // A load inside a frame takes effect at its end; the old scene's data is cleared right
+        // there, so no script sees the old scene gone before its handler has run. The handler
+        // lives with the task: a transition stopped before the load took effect calls nothing.
+        struct Clearing {
+            Handler handler;
+            std::exception_ptr error;
+        };
+        auto clearing = std::make_shared<Clearing>(Clearing{std::move(onClear), nullptr});
+        platform::SceneManager::LoadScene(kEmptyScene, [weak = std::weak_ptr<Clearing>(clearing)](bool) {
+            const std::shared_ptr<Clearing> c = weak.lock();
+            if (!c || !c->handler) return;
+            try {
+                c->handler();
+            } catch (...) {
+                c->error = std::current_exception();
+            }
+        });
+        co_await platform::NextFrame{};
+        if (clearing->error) std::rethrow_exception(clearing->error);
 
         if (recycle) {
             platform::Resources::UnloadAll();

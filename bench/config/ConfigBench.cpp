@@ -4,8 +4,8 @@
 // reading the same file and the same memchr scan. The baselines run on one thread. The reader cuts
 // a table this large in parts on up to four threads (half the processors it may run on, none
 // besides its own below four), so the one-thread figure, the one that compares like with like, is
-// a run pinned to one core: `taskset -c N bench/run build config`. GetCell against a plain array of
-// strings; GetTextLanguage against copying the text it returns.
+// a run pinned to one core, which bench/run makes itself. GetCell against a plain array of
+// strings; GetTextLanguage against a hash-map lookup and the copy of the text it finds.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +15,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -126,6 +129,7 @@ void ReadConfigHost(benchmark::State& state) {
         benchmark::DoNotOptimize(reader.LineCount());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(setup().stored.size()));
+    state.counters["threaded"] = 1;
 }
 
 // A true first read: the resource cache is emptied before every read (untimed), so the file is read
@@ -164,6 +168,7 @@ void ReadConfigFirst(benchmark::State& state) {
         benchmark::DoNotOptimize(reader.LineCount());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(setup().stored.size()));
+    state.counters["threaded"] = 1;
 }
 
 // GetCell against reading the same cells of the same table out of a plain array of arrays of
@@ -194,17 +199,43 @@ void GetCellHost(benchmark::State& state) {
     }
 }
 
-// GetTextLanguage of a present id without arguments against copying the stored text.
+// GetTextLanguage of present ids without arguments, out of a text table of 5,000 ids, against
+// what a hand-written lookup does with the same texts: a find in a std::unordered_map of the same
+// ids (heterogeneous, so the id is not copied into a key first) and the copy of the text found,
+// at the same ids in the same order.
+constexpr int kTextIds = 5000;
+
+std::string textId(int i) { return "quest_collect_coins_" + std::to_string(i); }
+std::string textOf(int i) { return "Collect " + std::to_string(i) + " coins from the cat café before the day ends"; }
+
+struct TransparentHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 void GetTextLanguageBaseline(benchmark::State& state) {
-    const std::string text = "Collect {0} coins from the cat café before the day ends";
-    for (auto _ : state) benchmark::DoNotOptimize(std::string(text));
+    std::unordered_map<std::string, std::string, TransparentHash, std::equal_to<>> texts;
+    std::vector<std::string> ids;
+    for (int i = 0; i < kTextIds; ++i) {
+        texts.emplace(textId(i), textOf(i));
+        ids.push_back(textId(i));
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto it = texts.find(std::string_view(ids[i++ % kTextIds]));
+        benchmark::DoNotOptimize(it == texts.end() ? std::string() : std::string(it->second));
+    }
 }
 
 void GetTextLanguageHost(benchmark::State& state) {
     setup();
-    tavimoor::ConfigManager::textLanguageCfgDic["quest_collect_coins"].set_text(
-        "Collect {0} coins from the cat café before the day ends");
-    for (auto _ : state) benchmark::DoNotOptimize(tavimoor::ConfigManager::GetTextLanguage("quest_collect_coins"));
+    std::vector<std::string> ids;
+    for (int i = 0; i < kTextIds; ++i) {
+        tavimoor::ConfigManager::textLanguageCfgDic[textId(i)].set_text(textOf(i));
+        ids.push_back(textId(i));
+    }
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(tavimoor::ConfigManager::GetTextLanguage(ids[i++ % kTextIds]));
 }
 
 }  // namespace

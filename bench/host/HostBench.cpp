@@ -1,7 +1,9 @@
 // Host-side costs measured against what they stand on:
 //   frame/1000_idle_objects   one frame of a --dt run (empty LuaMain.Update, 1,000 live objects
-//                             with no per-frame work, the script watchdog on) vs one lua_pcall of
-//                             an empty Lua function;
+//                             with no per-frame work, each carrying two components as game objects
+//                             do: a behaviour of the game's own that overrides no callback, and an
+//                             engine Grid) vs one lua_pcall of an empty Lua function: the least a
+//                             frame of a Lua-scripted game runs (the script watchdog on);
 //   frame/10_idle_objects     the same with 10 objects: the frame must not grow with idle objects;
 //   profile/1000_idle_objects the frame with --profile vs the same frame without it;
 //   profile_lua/busy_update   a frame whose Update runs ~0.1 ms of Lua, --profile-lua vs --profile
@@ -22,6 +24,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Profiler.h"
 #include "platform/io/Device.h"
+#include "platform/scene/Grid.h"
+#include "platform/world/Behaviour.h"
 #include "platform/world/GameObject.h"
 #include "platform/world/World.h"
 #include "script/LuaEnv.h"
@@ -47,6 +51,13 @@ void BM_EmptyPcall(benchmark::State& state) {
     }
     lua_close(L);
 }
+
+// A component of the game's own that holds data and does nothing per frame.
+class IdleBehaviour : public platform::Behaviour {
+public:
+    std::string_view typeName() const override { return "IdleBehaviour"; }
+    int coins = 0;
+};
 
 // What a frame runs on top of the idle objects, and what profiles it.
 struct FrameSetup {
@@ -84,7 +95,11 @@ void runFrames(benchmark::State& state, int objects, const FrameSetup& setup) {
         auto host = platform::GameObject::Create("Lua");
         LuaManager* lua = host->AddComponent<LuaManager>();
         lua->InitAndRun();
-        for (int i = 0; i < objects; ++i) platform::GameObject::Create("idle " + std::to_string(i));
+        for (int i = 0; i < objects; ++i) {
+            auto idle = platform::GameObject::Create("idle " + std::to_string(i));
+            idle->AddComponent<IdleBehaviour>();
+            idle->AddComponent<platform::Grid>();
+        }
         for (int i = 0; i < 10; ++i) world.RunFrame();
         for (auto _ : state) {
             world.RunFrame();

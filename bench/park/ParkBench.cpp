@@ -29,11 +29,20 @@
 //                               (PARK_AUTOPLAY=1, as `make run` plays it) vs that of
 //                               `lua5.3 -e ''` and of the C program's one frame, each started by the
 //                               small park_max_rss so that none counts the benchmark's own memory.
+//   park_screenshot_frame_vs_draw  one headless frame of the sample (--dt, PARK_AUTOPLAY unset)
+//                               that also saves its picture (--screenshot for every frame) vs the
+//                               same frame drawn and not saved (--draw): the price of a
+//                               screenshot over the drawing it shows, both timed whole (a run of
+//                               250 frames less a run of 50, over the 200 between); the pictures
+//                               are saved on a thread of their own;
+//   park_screenshot_frame_one_core_vs_draw  the same two runs pinned to one processor (taskset),
+//                               the saving thread included.
 // Frame times are manual times (the measured frame, not the process around it).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -299,6 +308,43 @@ void BM_WindowFrame(benchmark::State& state) {
     }
 }
 
+// One processor this process may run on, for runs pinned to one.
+std::string oneProcessor() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "0";
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+        if (CPU_ISSET(cpu, &allowed)) return std::to_string(cpu);
+    return "0";
+}
+
+// A headless frame timed whole: a run of 250 frames less a run of 50, over the 200 between.
+// shots: every frame saves its picture; else each is drawn only.
+void headlessDrawnFrame(benchmark::State& state, bool shots, bool oneCore) {
+    auto timedRun = [&](int frames) {
+        std::vector<std::string> args = runSample(warmData(), "0.0166667", std::to_string(frames));
+        if (oneCore) args.insert(args.begin(), {"taskset", "-c", oneProcessor()});
+        if (!shots) args.push_back("--draw");
+        for (int frame = 1; shots && frame <= frames; ++frame)
+            args.insert(args.end(), {"--screenshot", std::to_string(frame) + ":" + (root() / ("shot" + std::to_string(frame) + ".png")).string()});
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = spawnAndWait(args).status == 0;
+        return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1.0;
+    };
+    for (auto _ : state) {
+        const double shortRun = timedRun(50), longRun = timedRun(250);
+        if (shortRun < 0 || longRun < 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        state.SetIterationTime(std::max(longRun - shortRun, 1e-9) / 200);
+    }
+}
+
+void BM_DrawFrame(benchmark::State& state) { headlessDrawnFrame(state, false, false); }
+void BM_ScreenshotFrame(benchmark::State& state) { headlessDrawnFrame(state, true, false); }
+void BM_DrawFrameOneCore(benchmark::State& state) { headlessDrawnFrame(state, false, true); }
+void BM_ScreenshotFrameOneCore(benchmark::State& state) { headlessDrawnFrame(state, true, true); }
+
 // The time of these is the spawn; the figure is the counter, measured by park_max_rss.
 void peakRss(benchmark::State& state, std::vector<std::string> args) {
     args.insert(args.begin(), MAX_RSS);
@@ -335,6 +381,11 @@ BENCHMARK(BM_EmbedFrame)->Name("park_frame_window_vs_embed/baseline")->Unit(benc
 BENCHMARK(BM_WindowFrame)->Name("park_frame_window_vs_embed/host")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_LuaFrame)->Name("park_frame_window_vs_lua/baseline")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_WindowFrame)->Name("park_frame_window_vs_lua/host")->Unit(benchmark::kNanosecond)->UseManualTime()->Iterations(3);
+
+BENCHMARK(BM_DrawFrame)->Name("park_screenshot_frame_vs_draw/baseline")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ScreenshotFrame)->Name("park_screenshot_frame_vs_draw/host")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_DrawFrameOneCore)->Name("park_screenshot_frame_one_core_vs_draw/baseline")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ScreenshotFrameOneCore)->Name("park_screenshot_frame_one_core_vs_draw/host")->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
 
 BENCHMARK(BM_LuaRss)->Name("park_peak_rss_vs_lua/baseline")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SampleRss)->Name("park_peak_rss_vs_lua/host")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -3,7 +3,16 @@
 //                    cairo, the best a hand-written loop does (baseline), vs FrameRenderer::Draw
 //                    of the widget tree, caches warm (host);
 //   LabelChanging    a frame in which nothing changed (baseline) vs one in which one label's
-//                    text changes every frame (host).
+//                    text changes every frame (host);
+//   ScreenshotFrame  a frame drawn and left (baseline: what `run --draw` does every frame) vs the
+//                    same frame drawn and saved as a PNG file on the same thread (host: encoding
+//                    and the write included, one thread);
+//   ScreenshotQueued the same draw-only baseline vs a frame drawn and handed to the screenshot
+//                    writer's thread, as `run --screenshot` does without --dt (host: every
+//                    iteration saves one picture, so the loop runs at the pace of the slower of
+//                    drawing and saving, two threads).
+// The screenshot cases write real files into a fresh folder; the pictures hold the same widgets,
+// so the ratio is the price of a screenshot over the frame it shows.
 // Counters: "layouts" labels shaped and "uploads" textures decoded or cut, per frame; a static
 // frame shows 0 for both.
 #include <memory>
@@ -23,6 +32,8 @@
 #include "platform/world/RectTransform.h"
 #include "platform/world/World.h"
 #include "render/FrameRenderer.h"
+#include "render/ScreenshotWriter.h"
+#include "../TempFolder.h"
 
 namespace {
 
@@ -180,8 +191,46 @@ void LabelChanging_host(benchmark::State& state) {
     counters(state, before, w.renderer->stats());
 }
 
+void ScreenshotFrame_baseline(benchmark::State& state) {
+    Window500 w;
+    for (auto _ : state) benchmark::DoNotOptimize(w.renderer->DrawToOwnSurface(kW, kH));
+}
+
+void ScreenshotFrame_host(benchmark::State& state) {
+    Window500 w;
+    tavimoor::bench::TempFolder dir("bench-render");
+    int n = 0;
+    for (auto _ : state) {
+        cairo_surface_t* frame = w.renderer->DrawToOwnSurface(kW, kH);
+        const std::string failed = render::SavePng(frame, dir.path() / ("shot" + std::to_string(n++ % 256) + ".png"));
+        if (!failed.empty()) state.SkipWithError(failed.c_str());
+    }
+    state.counters["png_kib"] = static_cast<double>(std::filesystem::file_size(dir.path() / "shot0.png")) / 1024;
+}
+
+
+void ScreenshotQueued_host(benchmark::State& state) {
+    Window500 w;
+    tavimoor::bench::TempFolder dir("bench-render");
+    {
+        render::ScreenshotWriter writer;
+        int n = 0;
+        for (auto _ : state) {
+            writer.Submit(w.renderer->DrawToSurface(kW, kH), dir.path() / ("shot" + std::to_string(n++ % 256) + ".png"));
+            writer.Report(false);
+        }
+        // The last pictures (two at most) are waited for untimed.
+        if (!writer.Report(true)) state.SkipWithError("a screenshot failed");
+    }
+    state.counters["threaded"] = 1;
+}
+
 }  // namespace
 
+BENCHMARK(ScreenshotFrame_baseline)->Name("ScreenshotFrame/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScreenshotFrame_host)->Name("ScreenshotFrame/host")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScreenshotFrame_baseline)->Name("ScreenshotQueued/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScreenshotQueued_host)->Name("ScreenshotQueued/host")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Frame500_baseline)->Name("Frame500/baseline")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Frame500_host)->Name("Frame500/host")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LabelChanging_baseline)->Name("LabelChanging/baseline")->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <stdexcept>
 
 namespace platform {
@@ -12,6 +13,7 @@ namespace {
 
 // Days from 0001-01-01 to 1970-01-01.
 constexpr int64_t kUnixEpochDays = 719'162;
+constexpr const char* kOutsideCalendar = "DateTime: the result is outside 0001-01-01..9999-12-31";
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                        "July",    "August",   "September", "October", "November", "December"};
 constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -45,9 +47,22 @@ Civil civilFromDays(int64_t z) {
 
 Civil civilOf(int64_t ticks) { return civilFromDays(ticks / TimeSpan::kTicksPerDay - kUnixEpochDays); }
 
+// Tick arithmetic that cannot wrap: a result beyond the 64-bit range of ticks is an error.
+[[noreturn]] void spanOutOfRange() { throw std::overflow_error("TimeSpan: the value is out of range"); }
+int64_t addTicks(int64_t a, int64_t b) {
+    int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum)) spanOutOfRange();
+    return sum;
+}
+int64_t mulTicks(int64_t count, int64_t ticksPerUnit) {
+    int64_t product;
+    if (__builtin_mul_overflow(count, ticksPerUnit, &product)) spanOutOfRange();
+    return product;
+}
+
 TimeSpan spanOf(double value, int64_t ticksPerUnit) {
     const double ticks = std::round(value * static_cast<double>(ticksPerUnit));
-    if (!(std::fabs(ticks) < 9.2e18)) throw std::overflow_error("TimeSpan: the value is out of range");
+    if (!(std::fabs(ticks) < 9.2e18)) spanOutOfRange();
     return TimeSpan(static_cast<int64_t>(ticks));
 }
 
@@ -74,8 +89,24 @@ void pad(std::string& out, int64_t v, int width) {
 // ---- TimeSpan -----------------------------------------------------------------------------------
 
 TimeSpan TimeSpan::FromParts(int32_t days, int32_t hours, int32_t minutes, int32_t seconds, int32_t milliseconds) {
-    return TimeSpan(days * kTicksPerDay + hours * kTicksPerHour + minutes * kTicksPerMinute + seconds * kTicksPerSecond +
-                    milliseconds * kTicksPerMillisecond);
+    int64_t ticks = mulTicks(days, kTicksPerDay);
+    ticks = addTicks(ticks, mulTicks(hours, kTicksPerHour));
+    ticks = addTicks(ticks, mulTicks(minutes, kTicksPerMinute));
+    ticks = addTicks(ticks, mulTicks(seconds, kTicksPerSecond));
+    return TimeSpan(addTicks(ticks, mulTicks(milliseconds, kTicksPerMillisecond)));
+}
+
+TimeSpan TimeSpan::operator+(TimeSpan o) const { return TimeSpan(addTicks(ticks_, o.ticks_)); }
+
+TimeSpan TimeSpan::operator-(TimeSpan o) const {
+    int64_t difference;
+    if (__builtin_sub_overflow(ticks_, o.ticks_, &difference)) spanOutOfRange();
+    return TimeSpan(difference);
+}
+
+TimeSpan TimeSpan::operator-() const {
+    if (ticks_ == std::numeric_limits<int64_t>::min()) spanOutOfRange();
+    return TimeSpan(-ticks_);
 }
 
 TimeSpan TimeSpan::FromDays(double v) { return spanOf(v, kTicksPerDay); }
@@ -132,6 +163,9 @@ DateTime DateTime::FromUnixSeconds(double seconds) {
 }
 
 DateTime DateTime::FromUnixMilliseconds(int64_t milliseconds) {
+    // Beyond ±kMaxTicks in milliseconds no instant of the calendar is meant, and the ticks would wrap.
+    constexpr int64_t kReach = kMaxTicks / TimeSpan::kTicksPerMillisecond;
+    if (milliseconds > kReach || milliseconds < -kReach) throw std::out_of_range(kOutsideCalendar);
     return DateTime(kUnixEpochDays * TimeSpan::kTicksPerDay, DateTimeKind::Utc).Add(TimeSpan(milliseconds * TimeSpan::kTicksPerMillisecond));
 }
 
@@ -163,16 +197,20 @@ DateTime DateTime::Date() const { return DateTime(ticks_ - ticks_ % TimeSpan::kT
 DateTime DateTime::Add(TimeSpan span) const {
     const int64_t s = span.Ticks();
     if ((s > 0 && ticks_ > kMaxTicks - s) || (s < 0 && ticks_ < -s))
-        throw std::out_of_range("DateTime: the result is outside 0001-01-01..9999-12-31");
+        throw std::out_of_range(kOutsideCalendar);
     return DateTime(ticks_ + s, kind_);
 }
 
-DateTime DateTime::AddMonths(int32_t months) const {
+DateTime DateTime::AddYears(int32_t years) const { return addMonths(static_cast<int64_t>(years) * 12); }
+
+DateTime DateTime::AddMonths(int32_t months) const { return addMonths(months); }
+
+DateTime DateTime::addMonths(int64_t months) const {
     const Civil c = civilOf(ticks_);
     const int64_t total = static_cast<int64_t>(c.year) * 12 + (c.month - 1) + months;
     const int64_t year = total / 12;
     const int32_t month = static_cast<int32_t>(total % 12) + 1;
-    if (year < 1 || year > 9999) throw std::out_of_range("DateTime: the result is outside 0001-01-01..9999-12-31");
+    if (year < 1 || year > 9999) throw std::out_of_range(kOutsideCalendar);
     const int32_t day = std::min(c.day, DaysInMonth(static_cast<int32_t>(year), month));
     DateTime date(static_cast<int32_t>(year), month, day, 0, 0, 0, 0, kind_);
     return DateTime(date.ticks_ + ticks_ % TimeSpan::kTicksPerDay, kind_);

@@ -18,7 +18,8 @@ public:
 
     constexpr TimeSpan() = default;
     constexpr explicit TimeSpan(int64_t ticks) : ticks_(ticks) {}
-    // Days, hours, minutes, seconds and milliseconds added together (any may be negative).
+    // Days, hours, minutes, seconds and milliseconds added together (any may be negative); throws
+    // std::overflow_error beyond the range of ticks.
     static TimeSpan FromParts(int32_t days, int32_t hours, int32_t minutes, int32_t seconds, int32_t milliseconds = 0);
     // Throws std::overflow_error outside the range of ticks, and for a NaN.
     static TimeSpan FromDays(double v);
@@ -43,9 +44,10 @@ public:
     // "[-][d.]hh:mm:ss[.fffffff]", the fraction only when there is one.
     std::string ToString() const;
 
-    TimeSpan operator+(TimeSpan o) const { return TimeSpan(ticks_ + o.ticks_); }
-    TimeSpan operator-(TimeSpan o) const { return TimeSpan(ticks_ - o.ticks_); }
-    TimeSpan operator-() const { return TimeSpan(-ticks_); }
+    // Throw std::overflow_error where the ticks would leave their 64-bit range.
+    TimeSpan operator+(TimeSpan o) const;
+    TimeSpan operator-(TimeSpan o) const;
+    TimeSpan operator-() const;
     friend auto operator<=>(const TimeSpan&, const TimeSpan&) = default;
 
 private:
@@ -70,6 +72,7 @@ public:
     static DateTime UtcNow();
     // Universal time of a Unix time (seconds since 1970-01-01 00:00:00 UTC; a fraction is kept).
     static DateTime FromUnixSeconds(double seconds);
+    // Throws std::out_of_range for an instant outside 0001-01-01..9999-12-31.
     static DateTime FromUnixMilliseconds(int64_t milliseconds);
     static bool IsLeapYear(int32_t year);
     // Throws std::out_of_range for a month outside 1-12 or a year outside 1-9999.
@@ -98,7 +101,7 @@ public:
     DateTime AddMilliseconds(double ms) const { return Add(TimeSpan::FromMilliseconds(ms)); }
     // Calendar months: the day is clamped to the end of the new month (Jan 31 + 1 month = Feb 28/29).
     DateTime AddMonths(int32_t months) const;
-    DateTime AddYears(int32_t years) const { return AddMonths(years * 12); }
+    DateTime AddYears(int32_t years) const;
 
     // Local values convert through the device's time zone at that instant; Unspecified counts as
     // local for ToUniversalTime and as universal for ToLocalTime.
@@ -120,6 +123,8 @@ public:
     friend auto operator<=>(const DateTime& a, const DateTime& b) { return a.ticks_ <=> b.ticks_; }
 
 private:
+    DateTime addMonths(int64_t months) const;
+
     int64_t ticks_ = 0;
     DateTimeKind kind_ = DateTimeKind::Unspecified;
 };

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonDepth.h"
+
 namespace platform {
 
 using nlohmann::json;
@@ -22,6 +24,7 @@ std::string lowerExtension(std::string_view path) {
 }
 
 json parseDocument(std::string_view text, const std::string& what) {
+    CheckJsonDepth(text, what);
     try {
         return json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/io/Checksums.h"
 #include "platform/io/LoadedLibraries.h"
@@ -37,6 +38,7 @@ std::string crcText(uint32_t crc) { return std::to_string(crc); }
 BundleManifest::BundleManifest(std::vector<Entry> entries) : Object("AssetBundleManifest"), entries_(std::move(entries)) {}
 
 std::shared_ptr<BundleManifest> BundleManifest::FromJson(std::string_view json) {
+    CheckJsonDepth(json, "bundle manifest");
     nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("bundles") || !doc["bundles"].is_array())
         throw std::runtime_error("bundle manifest: expected an object with a \"bundles\" array");

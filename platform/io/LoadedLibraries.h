@@ -1,7 +1,11 @@
 #pragma once
 // libzip, libcrypto and ISA-L are reached through the tables below rather than linked
-// (SharedLibrary.h): they are loaded the first time a bundle is opened or packed or a CRC,
-// signature or content hash is computed. A run that reads its content from folders needs none.
+// (SharedLibrary.h): they are loaded the first time a bundle is opened or packed, a screenshot is
+// saved or a CRC, signature or content hash is computed. A run that reads its content from
+// folders and takes no picture needs none.
+#include <cstdint>
+#include <vector>
+
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <openssl/evp.h>
@@ -44,7 +48,7 @@
     X(PEM_read_PrivateKey)            \
     X(SHA256)
 
-// Every ISA-L function the host calls (the bundle CRC, the packer's deflate).
+// Every ISA-L function the host calls (the bundle CRC, the deflate of the packer and of screenshots).
 #define TAVIMOOR_ISAL_FUNCTIONS(X) \
     X(crc32_gzip_refl)             \
     X(isal_deflate)                \
@@ -74,5 +78,20 @@ struct IsalLibrary {
 inline const ZipLibrary& zipLibrary() { return ZipLibrary::get(); }
 inline const CryptoLibrary& cryptoLibrary() { return CryptoLibrary::get(); }
 inline const IsalLibrary& isalLibrary() { return IsalLibrary::get(); }
+
+// Readies s to deflate the whole of [in, in + size) in one go at ISA-L's level 1, with levelBuffer
+// (ISAL_DEF_LVL1_DEFAULT bytes or more) as its working memory; wrapper IGZIP_DEFLATE gives a raw
+// stream, IGZIP_ZLIB one with the zlib header and Adler-32. The caller sets next_out and avail_out.
+inline void StartDeflate(isal_zstream& s, std::vector<uint8_t>& levelBuffer, const void* in, size_t size, uint16_t wrapper = IGZIP_DEFLATE) {
+    isalLibrary().isal_deflate_init(&s);
+    s.level = 1;
+    s.level_buf = levelBuffer.data();
+    s.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
+    s.gzip_flag = wrapper;
+    s.end_of_stream = 1;
+    s.flush = NO_FLUSH;
+    s.next_in = static_cast<uint8_t*>(const_cast<void*>(in));
+    s.avail_in = static_cast<uint32_t>(size);
+}
 
 }  // namespace platform

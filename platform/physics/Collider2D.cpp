@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/InvalidValue.h"
+#include "platform/core/Log.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/world/GameObject.h"
@@ -39,6 +41,15 @@ float hullArea2(std::vector<Vector2> p) {
     return std::fabs(area);
 }
 
+// Whether every point of the shape, in its body's frame, is finite and within kMaxMagnitude.
+bool withinReach(const b2Shape& shape) {
+    b2AABB box;
+    shape.ComputeAABB(&box, b2Transform(b2Vec2(0, 0), b2Rot(0)), 0);
+    for (const float v : {box.lowerBound.x, box.lowerBound.y, box.upperBound.x, box.upperBound.y})
+        if (!std::isfinite(v) || std::fabs(v) > kMaxMagnitude) return false;
+    return true;
+}
+
 }  // namespace
 
 Collider2D::Collider2D() = default;
@@ -63,14 +74,22 @@ void Collider2D::attach() {
         const Vector3 p = transform().position();
         frame.position = body->GetLocalPoint(b2Vec2(p.x, p.y));
         frame.angle = ZAngle(transform().rotation()) - body->GetAngle();
-    } else {
+    }
+    const std::unique_ptr<b2Shape> shape = makeShape(frame);
+    if (!withinReach(*shape)) {
+        // Sizes and scales within the limit of each may still multiply beyond it; Box2D's mass and
+        // contact sums over such a shape overflow to NaN and carry it into every body it touches.
+        Log::Error("Collider2D on \"" + gameObject()->name() + "\": the shape, scaled, reaches beyond " +
+                   NumberText(kMaxMagnitude) + "; it takes no part in the physics");
+        return;
+    }
+    if (rb == nullptr) {
         b2BodyDef def;
         def.type = b2_staticBody;
         def.userData.pointer = reinterpret_cast<uintptr_t>(this);
         ownBody_ = scene.CreateBody(def, transform());
         body = ownBody_;
     }
-    const std::unique_ptr<b2Shape> shape = makeShape(frame);
     b2FixtureDef def;
     def.shape = shape.get();
     def.density = 1;
@@ -155,7 +174,8 @@ bool Collider2D::IsTouching(const Collider2D* other) const {
 // ---- shapes -------------------------------------------------------------------------------------
 
 void BoxCollider2D::SetSize(Vector2 size) {
-    if (!(size.x > 0 && size.y > 0)) throw std::invalid_argument("BoxCollider2D.size must be positive in x and y");
+    if (!(size.x > 0 && size.y > 0))
+        ThrowInvalidValue("BoxCollider2D.size", "(" + NumberText(size.x) + ", " + NumberText(size.y) + ") is not positive in x and y");
     size_ = size;
     Rebuild();
 }
@@ -169,7 +189,7 @@ std::unique_ptr<b2Shape> BoxCollider2D::makeShape(const ShapeFrame& frame) const
 }
 
 void CircleCollider2D::SetRadius(float radius) {
-    if (!(radius > 0)) throw std::invalid_argument("CircleCollider2D.radius must be positive");
+    if (!(radius > 0)) ThrowInvalidValue("CircleCollider2D.radius", NumberText(radius) + " is not positive");
     radius_ = radius;
     Rebuild();
 }
@@ -183,10 +203,11 @@ std::unique_ptr<b2Shape> CircleCollider2D::makeShape(const ShapeFrame& frame) co
 
 void PolygonCollider2D::SetPoints(std::vector<Vector2> points) {
     if (points.size() < 3 || points.size() > static_cast<size_t>(b2_maxPolygonVertices))
-        throw std::invalid_argument("PolygonCollider2D.points must hold 3 to " + std::to_string(b2_maxPolygonVertices) + " points");
+        ThrowInvalidValue("PolygonCollider2D.points", std::to_string(points.size()) + " points where 3 to " +
+                                                          std::to_string(b2_maxPolygonVertices) + " are needed");
     // Box2D would silently put a unit box in place of an outline with no area.
     if (hullArea2(points) <= 4 * b2_linearSlop * b2_linearSlop)
-        throw std::invalid_argument("PolygonCollider2D.points enclose no area");
+        ThrowInvalidValue("PolygonCollider2D.points", "the points enclose no area");
     points_ = std::move(points);
     Rebuild();
 }

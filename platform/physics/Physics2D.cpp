@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
+#include "platform/core/RunContext.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/world/GameObject.h"
@@ -156,6 +158,17 @@ Collider2D* Physics2D::OverlapBox(Vector2 center, Vector2 size, float angle, int
 
 std::vector<Collider2D*> Physics2D::OverlapBoxAll(Vector2 center, Vector2 size, float angle, int32_t layerMask) {
     return overlap(boxShape(size), b2Transform(b2Vec2(center.x, center.y), b2Rot(angle * kDegToRad)), layerMask, false);
+}
+
+void Physics2D::SetLimits(const PhysicsLimits& limits) {
+    if (limits.maxContacts < 1) throw std::invalid_argument("PhysicsLimits: maxContacts must be at least 1");
+    RunContext::Get().Slot<PhysicsLimits>() = limits;
+    if (PhysicsScene2D* scene = PhysicsScene2D::Find()) scene->maxContacts = limits.maxContacts;
+}
+
+int32_t Physics2D::contactCount() {
+    PhysicsScene2D* scene = PhysicsScene2D::Find();
+    return scene != nullptr ? scene->world().GetContactCount() : 0;
 }
 
 void Physics2D::Simulate(float dt) {

@@ -51,6 +51,15 @@ public:
     virtual void OnTriggerExit2D(Collider2D* other) {}
 };
 
+// How much work one step may do. Box2D keeps a contact for every pair of colliders whose bounds
+// overlap, and a step costs time and memory in proportion to them: a heap of overlapping bodies
+// would grow both with the square of its size. Once this many contacts exist, a newly
+// overlapping pair does not collide (it passes through) until contacts end; the first step that
+// turns a pair away logs a warning. Read from the build setting PhysicsMaxContacts.
+struct PhysicsLimits {
+    int32_t maxContacts = 4096;
+};
+
 // Queries and settings of the current World's physics scene. Layer masks select objects by
 // GameObject::layer (bit n for layer n); -1 is every layer.
 class Physics2D {
@@ -79,6 +88,11 @@ public:
     // angle in degrees, counter-clockwise.
     static Collider2D* OverlapBox(Vector2 center, Vector2 size, float angle, int32_t layerMask = kAllLayers);
     static std::vector<Collider2D*> OverlapBoxAll(Vector2 center, Vector2 size, float angle, int32_t layerMask = kAllLayers);
+
+    // The current World's limits (the run sets them once, before the first step).
+    static void SetLimits(const PhysicsLimits& limits);
+    // The contacts the current World's scene keeps now (0 without a scene).
+    static int32_t contactCount();
 
     // One step of the current World's scene (the frame loop calls it each fixed step); no-op
     // without a scene.

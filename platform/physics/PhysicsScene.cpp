@@ -45,9 +45,23 @@ float ZAngle(const Quaternion& q) {
 
 Quaternion FromZAngle(float radians) { return {0, 0, std::sin(radians / 2), std::cos(radians / 2)}; }
 
-PhysicsScene2D::PhysicsScene2D() : world_(b2Vec2(0, kDefaultGravityY)) { world_.SetContactListener(this); }
+PhysicsScene2D::PhysicsScene2D() : world_(b2Vec2(0, kDefaultGravityY)) {
+    world_.SetContactListener(this);
+    world_.SetContactFilter(this);
+    if (const auto* limits = RunContext::Get().Find<PhysicsLimits>()) maxContacts = limits->maxContacts;
+}
 
-PhysicsScene2D::~PhysicsScene2D() { world_.SetContactListener(nullptr); }
+PhysicsScene2D::~PhysicsScene2D() {
+    world_.SetContactListener(nullptr);
+    world_.SetContactFilter(nullptr);
+}
+
+bool PhysicsScene2D::ShouldCollide(b2Fixture* a, b2Fixture* b) {
+    if (!b2ContactFilter::ShouldCollide(a, b)) return false;
+    if (world_.GetContactCount() < maxContacts) return true;
+    turnedAway_ = true;
+    return false;
+}
 
 PhysicsScene2D& PhysicsScene2D::Get() {
     return RunContext::Get().Slot<PhysicsScene2D>();
@@ -106,6 +120,14 @@ void PhysicsScene2D::Step(float dt) {
     world_.Step(dt, velocityIterations, positionIterations);
     for (b2Body* body : stopAfterStep_) body->SetLinearVelocity(b2Vec2(0, 0));
     stopAfterStep_.clear();
+    if (turnedAway_ && !warned_) {
+        Log::Warning("Physics 2D: " + std::to_string(world_.GetContactCount()) +
+                     " contacts, the most one step keeps (PhysicsMaxContacts); more overlapping colliders pass "
+                     "through each other until contacts end");
+        warned_ = true;
+    }
+    if (world_.GetContactCount() <= maxContacts / 2) warned_ = false;
+    turnedAway_ = false;
     for (Tracked& t : bodies_) {
         if (t.body->GetType() == b2_staticBody || !t.body->IsAwake()) continue;
         const b2Vec2 position = t.body->GetPosition();

@@ -8,6 +8,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/physics/Physics2D.h"
 
 namespace platform {
 
@@ -24,7 +25,7 @@ struct ShapeFrame {
     b2Vec2 map(Vector2 local) const;
 };
 
-class PhysicsScene2D : public b2ContactListener {
+class PhysicsScene2D : public b2ContactListener, public b2ContactFilter {
 public:
     PhysicsScene2D();
     ~PhysicsScene2D() override;
@@ -38,6 +39,7 @@ public:
     bool queriesHitTriggers = true;
     int32_t velocityIterations = 8;
     int32_t positionIterations = 3;
+    int32_t maxContacts = PhysicsLimits{}.maxContacts;
 
     // A body at the transform's place; its user data points at the owner (Rigidbody2D or Collider2D).
     b2Body* CreateBody(const b2BodyDef& def, Transform& transform);
@@ -68,6 +70,8 @@ private:
         std::vector<b2Vec2> points;
     };
 
+    // Turns a new pair away once maxContacts contacts exist.
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
     void record(b2Contact* contact, bool begin);
@@ -78,6 +82,8 @@ private:
     std::vector<Tracked> bodies_;
     std::vector<ContactEvent> events_;
     std::vector<b2Body*> stopAfterStep_;
+    bool turnedAway_ = false;  // in this step, a pair beyond maxContacts
+    bool warned_ = false;      // since the contacts last fell to half of maxContacts
 };
 
 // The z angle (radians) of a rotation and the rotation of a z angle.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/InvalidValue.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/world/GameObject.h"
@@ -102,7 +103,7 @@ void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
 }
 
 void Rigidbody2D::SetMass(float mass) {
-    if (!(mass > 0) || !std::isfinite(mass)) throw std::invalid_argument("Rigidbody2D.mass must be a positive number");
+    if (!(mass > 0) || !std::isfinite(mass)) ThrowInvalidValue("Rigidbody2D.mass", NumberText(mass) + " is not a positive number");
     mass_ = mass;
     applyMass();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/world/Time.h"
 
 namespace platform {
@@ -15,6 +16,7 @@ namespace {
 using json = nlohmann::json;
 
 json parse(const std::string& text, const std::string& what) {
+    CheckJsonDepth(text, what);
     try {
         json j = json::parse(text);
         if (!j.is_object()) throw std::runtime_error(what + ": the document must be an object");
@@ -235,8 +237,9 @@ struct Animator::Impl {
 Animator::Animator() : impl_(std::make_unique<Impl>()) { SetWantsUpdate(true); }
 Animator::~Animator() = default;
 
-void Animator::SetController(const std::string& text, const std::function<std::shared_ptr<AnimationClip>(const std::string&)>& loadClip) {
-    const std::string what = "animator controller";
+void Animator::SetController(const std::string& text, const std::function<std::shared_ptr<AnimationClip>(const std::string&)>& loadClip,
+                             std::string_view file) {
+    const std::string what = file.empty() ? std::string("animator controller") : "animator controller " + std::string(file);
     const json j = parse(text, what);
     auto impl = std::make_unique<Impl>();
     const json states = j.value("states", json::array());

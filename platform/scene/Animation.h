@@ -105,9 +105,11 @@ public:
     ~Animator() override;
     std::string_view typeName() const override { return "Animator"; }
 
-    // Throws std::runtime_error for a malformed controller (clips are read through `loadClip`).
+    // Throws std::runtime_error for a malformed controller (clips are read through `loadClip`); `file`,
+    // when known, names the controller in the errors.
     void SetController(const std::string& json,
-                       const std::function<std::shared_ptr<AnimationClip>(const std::string&)>& loadClip = {});
+                       const std::function<std::shared_ptr<AnimationClip>(const std::string&)>& loadClip = {},
+                       std::string_view file = {});
     bool hasController() const { return !states_.empty(); }
     float speed = 1;
 

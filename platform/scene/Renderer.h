@@ -34,6 +34,11 @@ public:
     std::shared_ptr<Material> sharedMaterial;
     void SetMaterial(std::shared_ptr<Material> m) { sharedMaterial = std::move(m); instanced_ = false; }
 
+protected:
+    // For a copy (Instantiate of the object): it draws with the original's material, its own or
+    // shared, and makes its own copy of it when first asked for `material()`.
+    void CopiedFrom(const Renderer&) { instanced_ = false; }
+
 private:
     bool instanced_ = false;
 };
@@ -41,6 +46,11 @@ private:
 class SpriteRenderer : public Renderer {
 public:
     std::string_view typeName() const override { return "SpriteRenderer"; }
+    std::shared_ptr<Component> Clone() const override {
+        auto copy = std::make_shared<SpriteRenderer>(*this);
+        copy->CopiedFrom(*this);
+        return copy;
+    }
     std::shared_ptr<Sprite> sprite;
     Color color{1, 1, 1, 1};
     bool flipX = false;
@@ -54,6 +64,7 @@ enum class Light2DType : int32_t { Freeform = 0, Sprite = 1, Parametric = 2, Poi
 class Light2D : public Behaviour {
 public:
     std::string_view typeName() const override { return "Light2D"; }
+    std::shared_ptr<Component> Clone() const override { return std::make_shared<Light2D>(*this); }
     Light2DType lightType = Light2DType::Point;
     Color color{1, 1, 1, 1};
     float intensity = 1;

@@ -13,6 +13,11 @@ namespace platform {
 
 namespace {
 
+void setSortingFields(Renderer& renderer, FieldReader& r) {
+    r.text("sortingLayerName", renderer.sortingLayerName);
+    r.integer("sortingOrder", renderer.sortingOrder);
+}
+
 void setSpriteRendererFields(SpriteRenderer& sr, FieldReader& r) {
     if (r.asset("sprite", sr.sprite) && !sr.sprite) r.fail("sprite", "the path of a sprite");
     std::shared_ptr<Material> material;
@@ -21,8 +26,7 @@ void setSpriteRendererFields(SpriteRenderer& sr, FieldReader& r) {
         sr.SetMaterial(std::move(material));
     }
     r.color("color", sr.color);
-    r.text("sortingLayerName", sr.sortingLayerName);
-    r.integer("sortingOrder", sr.sortingOrder);
+    setSortingFields(sr, r);
     r.boolean("flipX", sr.flipX);
     r.boolean("flipY", sr.flipY);
 }
@@ -44,6 +48,25 @@ void setParticleFields(ParticleSystem& p, FieldReader& r) {
     r.number("startLifetime", p.startLifetime);
     r.number("rateOverTime", p.rateOverTime);
     r.number("simulationSpeed", p.simulationSpeed);
+    r.entries("bursts", [&](FieldReader& burst) {
+        ParticleBurst b;
+        burst.number("time", b.time);
+        burst.integer("count", b.count);
+        p.bursts.push_back(b);
+    });
+    r.integer("maxParticles", p.maxParticles);
+    r.number("startSpeed", p.startSpeed);
+    r.number("spreadAngle", p.spreadAngle);
+    r.number("gravityModifier", p.gravityModifier);
+    r.enumeration("simulationSpace", p.simulationSpace, {"Local", "World"});
+    int seed = static_cast<int>(p.randomSeed);
+    if (r.integer("randomSeed", seed)) p.randomSeed = static_cast<uint32_t>(seed);
+    if (r.sprite("sprite", p.sprite) && !p.sprite) r.fail("sprite", "the path of a sprite");
+    r.number("startSize", p.startSize);
+    r.number("endSize", p.endSize);
+    r.color("startColor", p.startColor);
+    r.color("endColor", p.endColor);
+    setSortingFields(p, r);
 }
 
 void setAnimationFields(Animation& a, FieldReader& r) {
@@ -67,7 +90,7 @@ void setAnimatorFields(Animator& a, FieldReader& r) {
         a.SetController(controller->text(), [&](const std::string& path) {
             auto text = std::dynamic_pointer_cast<TextAsset>(context.AssetRef(nlohmann::json{{"asset", path}}, AssetKind::Text));
             return text ? AnimationClip::FromJson(text->text(), AssetNameFromPath(path)) : nullptr;
-        });
+        }, controller->path());
     }
     r.number("speed", a.speed);
 }

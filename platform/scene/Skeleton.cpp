@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -33,6 +36,65 @@ std::string text(const json& object, const char* key, const std::string& where, 
     }
     if (!it->is_string()) bad(where + ": \"" + key + "\" must be a text");
     return it->get<std::string>();
+}
+
+// Where a bone sits in its parent, or an attachment in its bone.
+template <class T>
+void placement(const json& object, const std::string& where, T& out) {
+    out.x = number(object, "x", 0, where);
+    out.y = number(object, "y", 0, where);
+    out.rotation = number(object, "rotation", 0, where);
+    out.scaleX = number(object, "scaleX", 1, where);
+    out.scaleY = number(object, "scaleY", 1, where);
+}
+
+Color color(const json& object, const std::string& where) {
+    auto it = object.find("color");
+    if (it == object.end()) return {1, 1, 1, 1};
+    if (!it->is_array() || it->size() != 4 || !std::all_of(it->begin(), it->end(), [](const json& v) { return v.is_number(); }))
+        bad(where + ": \"color\" must be [r, g, b, a]");
+    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+}
+
+void readSlots(const json& root, const SkeletonData& data, std::vector<SlotData>& slots) {
+    const json& list = root.contains("slots") ? root["slots"] : json::array();
+    if (!list.is_array()) bad("\"slots\" must be a list");
+    for (const json& s : list) {
+        if (!s.is_object()) bad("a slot must be an object");
+        SlotData slot;
+        slot.name = text(s, "name", "slot", true);
+        const std::string where = "slot " + slot.name;
+        if (data.FindSlot(slot.name) >= 0) bad(where + " is listed twice");
+        const std::string bone = text(s, "bone", where, true);
+        slot.bone = data.FindBone(bone);
+        if (slot.bone < 0) bad(where + ": no bone " + bone);
+        slot.color = color(s, where);
+        slot.attachment = text(s, "attachment", where, false);
+        slots.push_back(std::move(slot));
+    }
+    const json& attachments = root.contains("attachments") ? root["attachments"] : json::object();
+    if (!attachments.is_object()) bad("\"attachments\" must be an object");
+    for (const auto& [slotName, byName] : attachments.items()) {
+        const int32_t index = data.FindSlot(slotName);
+        if (index < 0) bad("attachments: no slot " + slotName);
+        if (!byName.is_object()) bad("attachments of slot " + slotName + " must be an object");
+        SlotData& slot = slots[static_cast<size_t>(index)];
+        for (const auto& [name, a] : byName.items()) {
+            const std::string where = "attachment " + name + " of slot " + slotName;
+            if (!a.is_object()) bad(where + " must be an object");
+            RegionAttachmentData r;
+            r.name = name;
+            r.image = text(a, "image", where, true);
+            placement(a, where, r);
+            r.width = number(a, "width", 1, where);
+            r.height = number(a, "height", 1, where);
+            r.color = color(a, where);
+            slot.attachments.push_back(std::move(r));
+        }
+    }
+    for (const SlotData& slot : slots)
+        if (!slot.attachment.empty() && slot.FindAttachment(slot.attachment) == nullptr)
+            bad("slot " + slot.name + ": no attachment " + slot.attachment);
 }
 
 std::vector<AnimationData::Key> keys(const json& list, bool pair, float fallback, const std::string& where) {
@@ -115,7 +177,8 @@ void applyAnimation(const AnimationData& animation, float time, float alpha, Ske
 
 // ---- data ---------------------------------------------------------------------------------------
 
-std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source) {
+std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source, std::string_view file) {
+    CheckJsonDepth(source, file.empty() ? std::string("skeleton data") : "skeleton data " + std::string(file));
     json root;
     try {
         root = json::parse(source);
@@ -124,6 +187,13 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source) {
     }
     if (!root.is_object()) bad("the document must be an object");
     auto data = std::make_shared<SkeletonData>();
+    // Bone names to indices while reading: a lookup per bone and per timeline must not scan the
+    // list, or a skeleton of many bones takes quadratic time.
+    std::unordered_map<std::string, int32_t> index;
+    const auto find = [&](const std::string& name) {
+        auto it = index.find(name);
+        return it == index.end() ? -1 : it->second;
+    };
     const json& bones = root.contains("bones") ? root["bones"] : json::array();
     if (!bones.is_array()) bad("\"bones\" must be a list");
     for (const json& b : bones) {
@@ -131,20 +201,18 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source) {
         BoneData bone;
         bone.name = text(b, "name", "bone", true);
         const std::string where = "bone " + bone.name;
-        if (data->FindBone(bone.name) >= 0) bad(where + " is listed twice");
+        if (find(bone.name) >= 0) bad(where + " is listed twice");
         const std::string parent = text(b, "parent", where, false);
         if (!parent.empty()) {
-            bone.parent = data->FindBone(parent);
+            bone.parent = find(parent);
             if (bone.parent < 0) bad(where + ": parent " + parent + " is not listed before it");
         }
-        bone.x = number(b, "x", 0, where);
-        bone.y = number(b, "y", 0, where);
-        bone.rotation = number(b, "rotation", 0, where);
-        bone.scaleX = number(b, "scaleX", 1, where);
-        bone.scaleY = number(b, "scaleY", 1, where);
+        placement(b, where, bone);
         bone.length = number(b, "length", 0, where);
+        index.emplace(bone.name, static_cast<int32_t>(data->bones_.size()));
         data->bones_.push_back(std::move(bone));
     }
+    readSlots(root, *data, data->slots_);
     if (auto it = root.find("animations"); it != root.end()) {
         if (!it->is_object()) bad("\"animations\" must be an object");
         for (const auto& [name, a] : it->items()) {
@@ -157,7 +225,7 @@ std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view source) {
                 if (!bt->is_object()) bad(where + ": \"bones\" must be an object");
                 for (const auto& [boneName, t] : bt->items()) {
                     AnimationData::BoneTimelines timelines;
-                    timelines.bone = data->FindBone(boneName);
+                    timelines.bone = find(boneName);
                     if (timelines.bone < 0) bad(where + ": no bone " + boneName);
                     const std::string tw = where + " bone " + boneName;
                     if (t.contains("rotate")) timelines.rotate = keys(t["rotate"], false, 0, tw + " rotate");
@@ -197,6 +265,18 @@ int32_t SkeletonData::FindBone(std::string_view name) const {
     return -1;
 }
 
+int32_t SkeletonData::FindSlot(std::string_view name) const {
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+const RegionAttachmentData* SlotData::FindAttachment(std::string_view name) const {
+    for (const auto& a : attachments)
+        if (a.name == name) return &a;
+    return nullptr;
+}
+
 const AnimationData* SkeletonData::FindAnimation(std::string_view name) const {
     for (const auto& a : animations_)
         if (a.name == name) return &a;
@@ -213,13 +293,37 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(d
     if (!data_) throw std::invalid_argument("Skeleton: no skeleton data");
     bones_.resize(data_->bones().size());
     for (size_t i = 0; i < bones_.size(); ++i) bones_[i].data = &data_->bones()[i];
+    slots_.resize(data_->slots().size());
+    for (size_t i = 0; i < slots_.size(); ++i) slots_[i].data = &data_->slots()[i];
     SetToSetupPose();
+    SetSlotsToSetupPose();
     UpdateWorldTransform();
 }
 
 Bone* Skeleton::FindBone(std::string_view name) {
     const int32_t i = data_->FindBone(name);
     return i < 0 ? nullptr : &bones_[static_cast<size_t>(i)];
+}
+
+void Skeleton::SetSlotsToSetupPose() {
+    for (Slot& s : slots_) {
+        s.color = s.data->color;
+        s.attachment = s.data->FindAttachment(s.data->attachment);
+    }
+}
+
+bool Skeleton::SetAttachment(std::string_view slot, std::string_view attachment) {
+    const int32_t i = data_->FindSlot(slot);
+    if (i < 0) return false;
+    Slot& s = slots_[static_cast<size_t>(i)];
+    if (attachment.empty()) {
+        s.attachment = nullptr;
+        return true;
+    }
+    const RegionAttachmentData* a = s.data->FindAttachment(attachment);
+    if (a == nullptr) return false;
+    s.attachment = a;
+    return true;
 }
 
 void Skeleton::SetToSetupPose() {

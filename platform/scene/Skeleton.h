@@ -10,7 +10,13 @@
 //         "translate": [ { "time": 0, "x": 0, "y": 0 }, ... ],
 //         "scale":     [ { "time": 0, "x": 1, "y": 1 }, ... ] } },
 //       "events": [ { "time": 0.5, "name": "step", "int": 0, "float": 0, "string": "" } ] } } }
-// Bones come parents first. Keys are in time order; a key with "curve": "stepped" holds its value
+//   "slots": [ { "name": "arm", "bone": "arm", "color": [1, 1, 1, 1], "attachment": "paw" } ],
+//   "attachments": { "arm": { "paw": { "image": "Assets/Spine/paw.png", "x": 0.5, "y": 0,
+//       "rotation": 0, "scaleX": 1, "scaleY": 1, "width": 1, "height": 0.4, "color": [1, 1, 1, 1] } } }
+// Bones come parents first. Slots are in draw order (the first drawn first, below the others);
+// each holds the region attachment it shows (none when "attachment" is absent): an image
+// stretched over a width × height rectangle centred at (x, y) of its bone, rotated and scaled
+// there, tinted by the slot's colour times its own. Keys are in time order; a key with "curve": "stepped" holds its value
 // until the next key, others interpolate linearly (rotations the short way round). Animated values
 // are relative to the setup pose: rotations and translations are added to it, scales multiply it.
 // An animation lasts until its last key or event, or "duration" when given.
@@ -29,6 +35,24 @@ struct BoneData {
     std::string name;
     int32_t parent = -1;
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, length = 0;
+};
+
+// A region attachment: an image on a rectangle placed in its bone's space.
+struct RegionAttachmentData {
+    std::string name;
+    std::string image;  // the project path of a PNG
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 1, height = 1;
+    Color color{1, 1, 1, 1};
+};
+
+struct SlotData {
+    std::string name;
+    int32_t bone = 0;
+    Color color{1, 1, 1, 1};
+    std::string attachment;  // shown in the setup pose ("" for none)
+    std::vector<RegionAttachmentData> attachments;
+
+    const RegionAttachmentData* FindAttachment(std::string_view name) const;
 };
 
 struct SkeletonEventData {
@@ -58,17 +82,21 @@ struct AnimationData {
 class SkeletonData {
 public:
     // Throws std::runtime_error naming what is wrong (malformed JSON, an unknown parent or bone, keys
-    // out of order, a missing field of the wrong type).
-    static std::shared_ptr<SkeletonData> Parse(std::string_view json);
+    // out of order, a missing field of the wrong type). `file`, when known, names the source in the
+    // error about a document nested too deep.
+    static std::shared_ptr<SkeletonData> Parse(std::string_view json, std::string_view file = {});
 
     const std::vector<BoneData>& bones() const { return bones_; }
     const std::vector<AnimationData>& animations() const { return animations_; }
+    const std::vector<SlotData>& slots() const { return slots_; }
     int32_t FindBone(std::string_view name) const;
+    int32_t FindSlot(std::string_view name) const;
     const AnimationData* FindAnimation(std::string_view name) const;
 
 private:
     std::vector<BoneData> bones_;
     std::vector<AnimationData> animations_;
+    std::vector<SlotData> slots_;
 };
 
 // A bone's pose: local values relative to its parent, and the world transform they make.
@@ -82,6 +110,13 @@ struct Bone {
     Vector2 LocalToWorld(Vector2 local) const;
 };
 
+// What a slot shows: its colour and its attachment (nullptr for none).
+struct Slot {
+    const SlotData* data = nullptr;
+    Color color{1, 1, 1, 1};
+    const RegionAttachmentData* attachment = nullptr;
+};
+
 class Skeleton : public std::enable_shared_from_this<Skeleton> {
 public:
     explicit Skeleton(std::shared_ptr<const SkeletonData> data);
@@ -90,13 +125,21 @@ public:
     std::vector<Bone>& bones() { return bones_; }
     const std::vector<Bone>& bones() const { return bones_; }
     Bone* FindBone(std::string_view name);
+    // The slots in draw order.
+    const std::vector<Slot>& slots() const { return slots_; }
+    // Shows the slot's attachment of that name ("" for none); false when either is unknown.
+    bool SetAttachment(std::string_view slot, std::string_view attachment);
+    // Bones to their setup values (the animation state does this before every pose).
     void SetToSetupPose();
+    // Slots to their setup colours and attachments.
+    void SetSlotsToSetupPose();
     // Recomputes every bone's world transform from the local values, parents first.
     void UpdateWorldTransform();
 
 private:
     std::shared_ptr<const SkeletonData> data_;
     std::vector<Bone> bones_;
+    std::vector<Slot> slots_;
 };
 
 struct SkeletonEvent {

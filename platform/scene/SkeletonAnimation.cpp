@@ -80,11 +80,13 @@ void setSkeletonFields(SkeletonAnimation& a, FieldReader& r) {
     std::shared_ptr<TextAsset> data;
     if (r.asset("skeletonData", data)) {
         if (!data) r.fail("skeletonData", "the path of a text asset");
-        a.SetSkeletonData(SkeletonData::Parse(data->text()));
+        a.SetSkeletonData(SkeletonData::Parse(data->text(), data->path()));
     }
     r.text("animationName", a.startingAnimation);
     r.boolean("loop", a.startingLoop);
     r.number("timeScale", a.timeScale);
+    r.text("sortingLayerName", a.sortingLayerName);
+    r.integer("sortingOrder", a.sortingOrder);
 }
 
 }  // namespace

@@ -1,20 +1,22 @@
 #pragma once
 // Skeletons in the scene (SkeletonAnimation) and in the user interface (SkeletonGraphic): a
 // component that holds a skeleton and its animation state, advances the state by the frame's game
-// time and poses the skeleton every frame. A renderer reads the bones' world transforms (in the
-// object's local space) and never changes them.
+// time and poses the skeleton every frame. The component is a renderer, sorted with the scene's
+// others: it draws its slots' attachments on the posed bones, whose world transforms are in the
+// object's local space (it reads them and never changes them).
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "platform/scene/Renderer.h"
 #include "platform/scene/Skeleton.h"
 #include "platform/world/Component.h"
 #include "platform/world/ComponentRegistry.h"
 
 namespace platform {
 
-class SkeletonAnimation : public Component {
+class SkeletonAnimation : public Renderer {
 public:
     SkeletonAnimation();
     std::string_view typeName() const override { return "SkeletonAnimation"; }

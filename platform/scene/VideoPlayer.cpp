@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/io/WebRequest.h"
 #include "platform/world/Time.h"
@@ -15,6 +16,7 @@ namespace platform {
 uint64_t VideoClip::frameCount() const { return static_cast<uint64_t>(std::floor(length * frameRate + 1e-9)); }
 
 VideoClip VideoClip::FromJson(const std::string& text) {
+    CheckJsonDepth(text, "video descriptor");
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);

@@ -6,6 +6,7 @@
 #include "platform/scene/SoundKit.h"
 #include "platform/world/FrameStage.h"
 #include "platform/world/Time.h"
+#include "platform/world/World.h"
 
 namespace platform {
 
@@ -15,13 +16,13 @@ void RegisterSceneKinds() {
     };
     AddSceneComponentTypes(add);
     AddSkeletonComponentTypes(add);
-    // Sound bookkeeping in real time, after LateUpdate (what scripts started this frame counts).
+    // Sound in real time, after LateUpdate (what scripts started this frame counts).
     FrameStages::Register({
         .name = "Sound",
         .order = frame_order::kLateUpdate + 10,
-        .run = [](World&) {
+        .run = [](World& world) {
             SoundKit& kit = SoundKit::Instance();
-            kit.Tick(Time::unscaledDeltaTime());
+            kit.Tick(Time::unscaledDeltaTime(), Time::realtimeSinceStartup(), world.focused());
             if (kit.idle()) kit.DozeInRun();
         },
         .needs = RunContext::SlotIdOf<SoundKit>(),

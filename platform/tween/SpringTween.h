@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/core/InvalidValue.h"
 #include "platform/tween/Tween.h"
 #include "platform/tween/TweenMath.h"
 #include "platform/tween/TweenTarget.h"
@@ -50,7 +51,8 @@ public:
     }
     SpringTween& SetSpring(float frequency, float dampingRatio) {
         if (!(frequency > 0) || !std::isfinite(frequency) || !(dampingRatio > 0) || !std::isfinite(dampingRatio))
-            throw std::invalid_argument("spring frequency and damping ratio must be positive numbers");
+            ThrowInvalidValue("the spring", "a frequency of " + NumberText(frequency) + " and a damping ratio of " +
+                                                 NumberText(dampingRatio) + " are not both positive numbers");
         omega_ = 2 * 3.14159265358979f * frequency;
         zeta_ = dampingRatio;
         return *this;
@@ -65,7 +67,8 @@ public:
         return *this;
     }
     SpringTween& SetSettleDistance(float distance) {
-        if (!(distance > 0) || !std::isfinite(distance)) throw std::invalid_argument("settle distance must be positive");
+        if (!(distance > 0) || !std::isfinite(distance))
+            ThrowInvalidValue("the settle distance", NumberText(distance) + " is not a positive number");
         settle_ = distance;
         return *this;
     }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/InvalidValue.h"
 #include "platform/core/Log.h"
 #include "platform/tween/TweenManager.h"
 
@@ -17,7 +18,7 @@ constexpr double kArrive = 1e-6;
 
 void checkTime(float seconds, const char* what) {
     if (!(seconds >= 0) || !std::isfinite(seconds))
-        throw std::invalid_argument(std::string("tween ") + what + " must be a finite number of seconds >= 0");
+        ThrowInvalidValue(std::string("the tween ") + what, NumberText(seconds) + " is not a finite number of seconds >= 0");
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ Tween& Tween::SetDuration(float seconds) {
 }
 
 Tween& Tween::SetTimeScale(float scale) {
-    if (!(scale >= 0) || !std::isfinite(scale)) throw std::invalid_argument("tween time scale must be a finite number >= 0");
+    if (!(scale >= 0) || !std::isfinite(scale)) ThrowInvalidValue("the tween time scale", NumberText(scale) + " is not a finite number >= 0");
     hot_->timeScale = scale;
     return *this;
 }
@@ -230,7 +231,7 @@ void Tween::Stop(bool complete) {
 }
 
 void Tween::JumpTo(float elapsed) {
-    if (!std::isfinite(elapsed)) throw std::invalid_argument("tween jump time must be finite");
+    if (!std::isfinite(elapsed)) ThrowInvalidValue("the tween jump time", NumberText(elapsed) + " is not a finite number");
     const double total = playDuration();
     hot_->position = std::clamp<double>(elapsed, 0.0, total);
     delayLeft_ = 0;

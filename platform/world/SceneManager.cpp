@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/io/Resources.h"
 #include "platform/world/Template.h"
@@ -52,6 +53,7 @@ struct SceneLoads {
         std::function<void()> builder;
         if (std::optional<std::string> bytes = Resources::ReadBytes(SceneManager::ScenePath(name))) {
             try {
+                CheckJsonDepth(*bytes, SceneManager::ScenePath(name));
                 document = nlohmann::json::parse(*bytes);
                 if (!document->is_object() || !document->contains("objects"))
                     throw std::runtime_error("expected an object with \"objects\"");
@@ -90,14 +92,19 @@ bool SceneManager::SceneExists(std::string_view name) {
     return file && std::filesystem::is_regular_file(*file, ec);
 }
 
-void SceneManager::LoadScene(std::string_view name) {
+void SceneManager::LoadScene(std::string_view name, std::function<void(bool)> loaded) {
     if (!SceneExists(name)) {
         logUnknown(name);
+        if (loaded) loaded(false);
         return;
     }
     World& world = World::Get();
-    if (world.inFrame()) world.loop().sceneQueue.push_back({std::string(name), nullptr, 0});
-    else SceneLoads::load(name);
+    if (world.inFrame()) {
+        world.loop().sceneQueue.push_back({std::string(name), nullptr, 0, std::move(loaded)});
+        return;
+    }
+    const bool ok = SceneLoads::load(name);
+    if (loaded) loaded(ok);
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
@@ -135,8 +142,10 @@ void ProcessSceneQueue(WorldLoop& L) {
         PendingScene& front = L.sceneQueue.front();
         if (!front.op) {
             const std::string name = front.name;
+            const std::function<void(bool)> loaded = std::move(front.loaded);
             L.sceneQueue.pop_front();
-            SceneLoads::load(name);
+            const bool ok = SceneLoads::load(name);
+            if (loaded) loaded(ok);
             continue;
         }
         if (front.framesLeft > 0) {

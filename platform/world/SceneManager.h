@@ -36,7 +36,10 @@ class SceneManager {
 public:
     static constexpr int kAsyncLoadFrames = 3;
 
-    static void LoadScene(std::string_view name);
+    // `loaded`, when given, runs right after the load took effect (at once between frames, else
+    // at the end of the frame, before anything else sees the new scene), with false when the
+    // scene could not be loaded.
+    static void LoadScene(std::string_view name, std::function<void(bool loaded)> loaded = {});
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
     // The name of the last scene loaded ("" before the first load).
     static const std::string& activeSceneName();

@@ -116,8 +116,12 @@ public:
         std::string typeName;
     };
 
-    std::shared_ptr<GameObject> build(const json& node, GameObject* parent, const std::string& where) {
+    // `level` counts from 1 at a root, so that a tree made in memory cannot recurse without end either.
+    std::shared_ptr<GameObject> build(const json& node, GameObject* parent, const std::string& where, int level = 1) {
         if (!node.is_object()) throw std::runtime_error("template: " + where + ": an object must be a JSON object");
+        if (level > kMaxHierarchyDepth)
+            throw std::runtime_error("template: " + where + ": objects nested deeper than " +
+                                     std::to_string(kMaxHierarchyDepth) + " levels");
         std::string name = "GameObject";
         if (const json* n = member(node, "name")) {
             if (!n->is_string()) throw std::runtime_error("template: " + where + ": \"name\" must be a text");
@@ -175,7 +179,7 @@ public:
         }
         if (const json* children = member(node, "children")) {
             if (!children->is_array()) throw std::runtime_error("template: " + here + ": \"children\" must be a list");
-            for (const json& child : *children) build(child, go.get(), here);
+            for (const json& child : *children) build(child, go.get(), here, level + 1);
         }
         return go;
     }
@@ -209,6 +213,7 @@ public:
         std::vector<std::shared_ptr<GameObject>> roots;
         try {
             for (const json* n : nodes) roots.push_back(build(*n, nullptr, ""));
+            for (const auto& r : roots) Transform::CheckDepthUnder(parent, r->transform(), "Instantiate");
             TemplateContext::Impl impl;
             impl.roots = &roots;
             impl.loader = world.loop().templateAssetLoader;
@@ -299,6 +304,7 @@ public:
     }
 
     static std::shared_ptr<GameObject> clone(const GameObject& original, Transform* parent, bool worldPositionStays) {
+        Transform::CheckDepthUnder(parent, original.transform(), "Instantiate");
         CloneMap map;
         std::vector<Component*> copies;
         auto root = copyTree(original, nullptr, map, copies);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/InvalidValue.h"
 #include "platform/world/Application.h"
 #include "platform/world/detail/WorldLoop.h"
 
@@ -32,7 +33,7 @@ long long Time::frameCount() { return Loop().frameCount; }
 float Time::fixedDeltaTime() { return static_cast<float>(Loop().fixedDeltaTime); }
 float Time::timeScale() { return Loop().timeScale; }
 void Time::SetTimeScale(float scale) {
-    if (!(scale >= 0) || !std::isfinite(scale)) throw std::invalid_argument("timeScale must be a finite number >= 0");
+    if (!(scale >= 0) || !std::isfinite(scale)) ThrowInvalidValue("Time.timeScale", NumberText(scale) + " is not a finite number >= 0");
     Loop().timeScale = scale;
 }
 float Time::maximumDeltaTime() { return Loop().maximumDeltaTime; }

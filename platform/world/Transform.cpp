@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "platform/world/GameObject.h"
 #include "platform/world/World.h"
@@ -57,6 +59,31 @@ bool Transform::IsChildOf(const Transform* other) const {
     return false;
 }
 
+int Transform::depth() const {
+    int levels = 0;
+    for (const Transform* t = this; t != nullptr; t = t->parent_) ++levels;
+    return levels;
+}
+
+int Transform::height() const {
+    int tallest = 0;
+    std::vector<std::pair<const Transform*, int>> open{{this, 1}};
+    while (!open.empty()) {
+        const auto [t, level] = open.back();
+        open.pop_back();
+        tallest = std::max(tallest, level);
+        for (const auto& child : t->children_) open.emplace_back(&child->transform(), level + 1);
+    }
+    return tallest;
+}
+
+void Transform::CheckDepthUnder(const Transform* parent, const Transform& subtree, std::string_view what) {
+    const int above = parent != nullptr ? parent->depth() : 0;
+    if (above + subtree.height() > kMaxHierarchyDepth)
+        throw std::invalid_argument(std::string(what) + ": the hierarchy would be deeper than " +
+                                    std::to_string(kMaxHierarchyDepth) + " levels");
+}
+
 int Transform::GetSiblingIndex() const {
     if (parent_ == nullptr) return 0;
     const auto& list = parent_->children_;
@@ -88,6 +115,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         if (parent->IsChildOf(this)) throw std::invalid_argument("SetParent: cannot parent an object under itself");
         if (parent->gameObject() == nullptr || parent->gameObject()->destroyed())
             throw std::invalid_argument("SetParent: the new parent is destroyed");
+        CheckDepthUnder(parent, *this, "SetParent");
     }
     const Vector3 worldPos = position();
     const Quaternion worldRot = rotation();

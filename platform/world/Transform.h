@@ -18,6 +18,11 @@ class GameObject;
 // Which axes a rotation or translation is about: the world's or the object's own.
 enum class Space : int { World = 0, Self = 1 };
 
+// An object hierarchy is at most this many levels deep (a root is level 1). Every walk over a
+// hierarchy (activation, layout, drawing, hit tests, destruction) may recurse once per level, so
+// the bound is kept where objects get a parent: SetParent, Instantiate under a parent, templates.
+inline constexpr int kMaxHierarchyDepth = 512;
+
 class Transform : public Component {
 public:
     Transform();
@@ -31,7 +36,8 @@ public:
     Transform* parent() const { return parent_; }
     // Moves this object under `parent` (nullptr: a root of the scene). With worldPositionStays the
     // world position, rotation and scale are kept. Parenting under oneself or a descendant throws
-    // std::invalid_argument. Activation callbacks run when the move changes activeInHierarchy.
+    // std::invalid_argument, and so does a move that would make the hierarchy deeper than
+    // kMaxHierarchyDepth. Activation callbacks run when the move changes activeInHierarchy.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     Transform* root();
 
@@ -41,6 +47,13 @@ public:
     // A descendant by name or relative path "a/b/c"; nullptr if none.
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform* other) const;
+    // Levels from the root down to this transform (1 for a root), and levels of the subtree it
+    // heads (1 for a leaf, destroyed children included); neither recurses.
+    int depth() const;
+    int height() const;
+    // Throws std::invalid_argument "<what>: ..." when `subtree` under `parent` would be deeper than
+    // kMaxHierarchyDepth; nullptr is the scene root.
+    static void CheckDepthUnder(const Transform* parent, const Transform& subtree, std::string_view what);
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }

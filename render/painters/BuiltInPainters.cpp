@@ -8,7 +8,9 @@
     X(Text) \
     X(RichTextLabel) \
     X(RadarChart) \
-    X(Sprite)
+    X(Sprite) \
+    X(ParticleSystem) \
+    X(SkeletonAnimation)
 
 namespace render {
 

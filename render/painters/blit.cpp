@@ -61,4 +61,16 @@ void blit(cairo_t* cr, cairo_surface_t* s, double sx, double sy, double sw, doub
     drawing().cairo_restore(cr);
 }
 
+void blitQuad(cairo_t* cr, cairo_surface_t* s, Point ul, Point ur, Point ll, double alpha) {
+    const double sw = drawing().cairo_image_surface_get_width(s), sh = drawing().cairo_image_surface_get_height(s);
+    cairo_matrix_t m;
+    drawing().cairo_matrix_init(&m, (ur.x - ul.x) / sw, (ur.y - ul.y) / sw, (ll.x - ul.x) / sh, (ll.y - ul.y) / sh, ul.x, ul.y);
+    const double det = m.xx * m.yy - m.xy * m.yx;
+    if (!std::isfinite(det) || std::abs(det) < 1e-12) return;
+    drawing().cairo_save(cr);
+    drawing().cairo_transform(cr, &m);
+    blit(cr, s, 0, 0, sw, sh, 0, 0, sw, sh, alpha);
+    drawing().cairo_restore(cr);
+}
+
 }  // namespace render

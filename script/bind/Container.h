@@ -57,6 +57,15 @@ int ContainerPairs(lua_State* L) {
     lua_pushnil(L);
     return 3;
 }
+// An element stored into the container at stack index 1 that belongs to a type under the
+// finite-number rule is held to it (the value at idx has matched E already).
+template <class E>
+void CheckFiniteElement(lua_State* L, int idx, const char* what) {
+    if constexpr (Finite<std::remove_cvref_t<E>>::kHas) {
+        if (ToBox(L, 1)->finiteNumbers) CheckFinite<E>(L, idx, what);
+    }
+}
+
 template <class Ops>
 void InitContainer(lua_State* L, TypeInfo& type, const char* name) {
     static const luaL_Reg meta[] = {{"__index", &Guarded<&Ops::Index>},
@@ -98,6 +107,7 @@ struct ContainerOps<std::vector<E>> {
         if (lua_type(L, 2) != LUA_TNUMBER) throw std::runtime_error("array index must be a number");
         size_t i = detail::CheckIndex(L, 2, c.size());
         if (!Param<E>::Is(L, 3)) throw std::runtime_error("invalid value for array element!");
+        detail::CheckFiniteElement<E>(L, 3, "an array element");
         c[i] = Param<E>::To(L, 3);
         return 0;
     }
@@ -112,6 +122,7 @@ struct ContainerOps<std::vector<E>> {
     static int Add(lua_State* L) {
         C& c = Self(L);
         if (lua_gettop(L) != 2 || !Param<E>::Is(L, 2)) throw std::runtime_error("invalid arguments to array.Add!");
+        detail::CheckFiniteElement<E>(L, 2, "an array element");
         c.push_back(Param<E>::To(L, 2));
         return 0;
     }
@@ -159,6 +170,7 @@ struct MapOps {
             return 0;
         }
         if (!Param<V>::Is(L, 3)) throw std::runtime_error("invalid value for map!");
+        detail::CheckFiniteElement<V>(L, 3, "a map value");
         m.insert_or_assign(Param<K>::To(L, 2), Param<V>::To(L, 3));
         return 0;
     }

@@ -337,6 +337,7 @@ void addCandidate(lua_State* L, const TypeInfo& type, std::unordered_map<std::st
         slot = std::make_unique<Method>();
         slot->fullName = type.name + "." + std::string(name);
         slot->instance = instance;
+        slot->owner = &type;
         // Metamethods always live in the metatable; a reflective type's methods and statics are
         // found by name when used (IndexReflected).
         const bool intoTable = !type.reflective || table == type.metatable;
@@ -379,6 +380,7 @@ void AddConstructor(lua_State* L, TypeInfo& type, std::unique_ptr<Candidate> ove
         type.constructor = std::make_unique<Method>();
         type.constructor->fullName = type.name;
         type.constructor->constructor = true;
+        type.constructor->owner = &type;
     }
     Join(*type.constructor, std::move(overload));
 }
@@ -396,6 +398,7 @@ void AddRawFunction(lua_State* L, TypeInfo& type, std::string_view name, bool in
 void AddProperty(lua_State* L, TypeInfo& type, std::string_view name, bool instance,
                  std::unique_ptr<Property> property) {
     property->fullName = type.name + "." + std::string(name);
+    property->owner = &type;
     auto& slot = (instance ? type.properties : type.staticProperties)[std::string(name)];
     slot = std::move(property);
     if (type.reflective) return;

@@ -150,6 +150,9 @@ private:
     int CallImpl(lua_State* L, int nargs) const {
         return [&]<size_t... I>(std::index_sequence<I...>) -> int {
             if (nargs > int(sizeof...(A)) || !(Param<A>::Is(L, int(I) + 1) && ...)) return kNoMatch;
+            if constexpr ((Finite<std::remove_cvref_t<A>>::kHas || ...)) {
+                if (method && method->owner && method->owner->finiteNumbers) (CheckArgument<A>(L, int(I) + 1), ...);
+            }
             if constexpr (std::is_void_v<R>) {
                 std::invoke(f_, Param<A>::To(L, int(I) + 1)...);
                 return 0;
@@ -158,6 +161,15 @@ private:
                 return 1;
             }
         }(std::index_sequence_for<A...>{});
+    }
+
+    // Argument idx as scripts count it: an instance method's object is not one of them.
+    template <class P>
+    void CheckArgument(lua_State* L, int idx) const {
+        if constexpr (Finite<std::remove_cvref_t<P>>::kHas) {
+            const int shown = instance ? idx - 1 : idx;
+            CheckFinite<P>(L, idx, "argument #" + std::to_string(shown) + " of " + method->fullName);
+        }
     }
 
     F f_;
@@ -391,6 +403,9 @@ private:
             Box* box = ToBox(L, 1);  // the enclosing object (__index's self)
             if (box && box->type->kind != Kind::Value) {
                 detail::PushSharedImpl(L, std::shared_ptr<D>(static_cast<HandleBox*>(box)->owner, &member), false);
+                if constexpr (IsContainer<D>::value) {
+                    if (p.owner && p.owner->finiteNumbers) ToBox(L, -1)->finiteNumbers = true;
+                }
             } else {
                 PushResult<R>(L, member);
             }
@@ -406,6 +421,9 @@ private:
     static void SetProperty(lua_State* L, void* self, int idx, const ::tavimoor::bind::Property& p) {
         using V = detail::SetterValue<S>;
         if (!Param<V>::Is(L, idx)) throw std::runtime_error("invalid value for " + p.fullName + "!");
+        if constexpr (Finite<std::remove_cvref_t<V>>::kHas) {
+            if (p.owner && p.owner->finiteNumbers) CheckFinite<V>(L, idx, p.fullName);
+        }
         const S& s = *static_cast<const S*>(p.setter.get());
         if constexpr (kInstance) {
             std::invoke(s, *static_cast<T*>(self), Param<V>::To(L, idx));
@@ -503,14 +521,40 @@ private:
         TypeInfo& declared = TypeFor<T>(L_);
         if (reflective) declared.reflective = true;
         TypeInfo& type = detail::DeclareType(L_, declared, fullName, kind);
+        if (finiteNumbers_ && kind == Kind::Class) type.finiteNumbers = true;
         if constexpr (std::is_polymorphic_v<T>) {
             if (kind == Kind::Class) detail::RegisterDynamicType(L_, type, typeid(T));
         }
         return ClassBuilder<T>(L_, type);
     }
 
+    friend class FiniteNumbers;
     lua_State* L_;
     const detail::LazyScope* scope_ = nullptr;
+    bool finiteNumbers_ = false;
+};
+
+// The finite-number rule of a module: while it lives, every class `host` declares (not value
+// types, whose maths may pass through infinities) refuses, in every member, a number that is not
+// finite or lies beyond ±platform::kMaxMagnitude: a float or double argument or assigned value,
+// a component of a vector, colour, quaternion, rectangle, bounds or ray, an element of a list of
+// them, and an element stored into a list field of the type (Box::finiteNumbers). The member does
+// not run, so the object stays as it was, and the script gets "invalid value for argument #1 of
+// Rigidbody2D.AddForce: nan is not a finite number" (for an assignment: "invalid value for
+// Rigidbody2D.velocity: ..."), the wording of platform/core/InvalidValue.h. The rule sits on the type, so members that any registration adds
+// to such a type later are held to it too. Declare one at the top of a registration function:
+//   void RegisterPlatformPhysics(bind::Module& host) {
+//       const bind::FiniteNumbers finite(host);
+class FiniteNumbers {
+public:
+    explicit FiniteNumbers(Module& host) : host_(host), was_(host.finiteNumbers_) { host.finiteNumbers_ = true; }
+    ~FiniteNumbers() { host_.finiteNumbers_ = was_; }
+    FiniteNumbers(const FiniteNumbers&) = delete;
+    FiniteNumbers& operator=(const FiniteNumbers&) = delete;
+
+private:
+    Module& host_;
+    bool was_;
 };
 
 // Registers the platform value types (Vector2/3/4, Vector3Int, Color, Quaternion, Rect, Bounds, Ray, Ray2D)

@@ -486,10 +486,33 @@ size_t CheckIndex(lua_State* L, int idx, size_t size) {
 
 // ---- Callbacks -----------------------------------------------------------------------------------------
 
+namespace {
+// The message handler of a callback the host makes on its own (no Lua function is running on the
+// state): the error leaves Lua with the traceback of where it was raised, which the log shows. An
+// error in a callback made from inside running Lua code (a host function a script called) goes
+// back to that code as its error, and the handler of the outer call adds the whole traceback.
+int callbackTraceback(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    if (message == nullptr || CarriesTraceback(message)) return 1;
+    luaL_traceback(L, L, message, 1);
+    return 1;
+}
+}  // namespace
+
 void ProtectedCall(lua_State* L, int base, int nargs, int results) {
+    int handler = 0;
+    lua_Debug running;
+    if (lua_getstack(L, 0, &running) == 0) {
+        lua_pushcfunction(L, &callbackTraceback);
+        lua_insert(L, base + 1);  // below the function
+        handler = base + 1;
+    }
     {
         const ScriptCall watched(L, nullptr);
-        if (lua_pcall(L, nargs, results, 0) == LUA_OK) return;
+        if (lua_pcall(L, nargs, results, handler) == LUA_OK) {
+            if (handler != 0) lua_remove(L, handler);
+            return;
+        }
     }
     std::string message;
     if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {

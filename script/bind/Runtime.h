@@ -25,12 +25,14 @@
 //   std::function                    a Lua function (Callback.h)
 // Threads: everything here runs on the thread that owns the Lua state; the one exception is that
 // a C++ copy of a Lua value (LuaRef, a callback) may be dropped on any thread.
+#include "platform/core/InvalidValue.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "script/bind/Types.h"
 
 #include <lua.hpp>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -507,6 +509,73 @@ void Push(lua_State* L, const T& v) {
     Convert<std::remove_cvref_t<T>>::Push(L, v);
 }
 inline void Push(lua_State* L, const char* v) { Convert<const char*>::Push(L, v); }
+
+// ---- Numbers into the engine -------------------------------------------------------------------------
+// What the finite-number rule (FiniteNumbers, Module.h) looks at. Finite<T>::kHas: T carries
+// floating-point numbers (a float or double, a value type made of floats, an optional or a vector
+// of them). Finite<T>::Why(v): empty when every number in v is finite and within
+// ±platform::kMaxMagnitude, else why the first that is not is refused.
+
+inline std::array<float, 2> NumbersOf(const platform::Vector2& v) { return {v.x, v.y}; }
+inline std::array<float, 3> NumbersOf(const platform::Vector3& v) { return {v.x, v.y, v.z}; }
+inline std::array<float, 4> NumbersOf(const platform::Vector4& v) { return {v.x, v.y, v.z, v.w}; }
+inline std::array<float, 4> NumbersOf(const platform::Color& c) { return {c.r, c.g, c.b, c.a}; }
+inline std::array<float, 4> NumbersOf(const platform::Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+inline std::array<float, 4> NumbersOf(const platform::Rect& r) { return {r.x, r.y, r.width, r.height}; }
+inline std::array<float, 6> NumbersOf(const platform::Bounds& b) {
+    return {b.center.x, b.center.y, b.center.z, b.extents.x, b.extents.y, b.extents.z};
+}
+inline std::array<float, 6> NumbersOf(const platform::Ray& r) {
+    return {r.origin.x, r.origin.y, r.origin.z, r.direction.x, r.direction.y, r.direction.z};
+}
+inline std::array<float, 4> NumbersOf(const platform::Ray2D& r) {
+    return {r.origin.x, r.origin.y, r.direction.x, r.direction.y};
+}
+
+template <class T, class = void>
+struct Finite {
+    static constexpr bool kHas = false;
+};
+template <class T>
+struct Finite<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static constexpr bool kHas = true;
+    static std::string Why(T v) { return platform::WhyNotSane(v); }
+};
+template <class T>
+struct Finite<T, std::void_t<decltype(NumbersOf(std::declval<const T&>()))>> {
+    static constexpr bool kHas = true;
+    static std::string Why(const T& v) {
+        for (float n : NumbersOf(v)) {
+            if (std::string why = platform::WhyNotSane(n); !why.empty()) return why;
+        }
+        return {};
+    }
+};
+template <class T>
+struct Finite<std::optional<T>, std::enable_if_t<Finite<T>::kHas>> {
+    static constexpr bool kHas = true;
+    static std::string Why(const std::optional<T>& v) { return v ? Finite<T>::Why(*v) : std::string(); }
+};
+template <class E>
+struct Finite<std::vector<E>, std::enable_if_t<Finite<E>::kHas>> {
+    static constexpr bool kHas = true;
+    static std::string Why(const std::vector<E>& v) {
+        for (const E& e : v) {
+            if (std::string why = Finite<E>::Why(e); !why.empty()) return why;
+        }
+        return {};
+    }
+};
+
+// Throws platform's "invalid value for <what>: ..." when the value at idx, as a parameter of
+// type P, holds a refused number. Only called once Param<P>::Is answered true.
+template <class P>
+void CheckFinite(lua_State* L, int idx, const std::string& what) {
+    using D = std::remove_cvref_t<P>;
+    if constexpr (Finite<D>::kHas) {
+        if (std::string why = Finite<D>::Why(Convert<D>::To(L, idx)); !why.empty()) platform::ThrowInvalidValue(what, why);
+    }
+}
 
 // Does the value at idx match a parameter of type T?
 template <class T>

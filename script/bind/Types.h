@@ -69,6 +69,11 @@ struct Candidate {
     virtual std::optional<Labels> Describe(const BindState& state, bool skipSelf) const { return std::nullopt; }
     // The same as one text: "(string, integer?) -> Vector3", or "(...)".
     std::string DescribeText(const BindState& state, bool skipSelf) const;
+    // The parameters' labels alone, in order (empty when unknown).
+    std::vector<std::string> Params(const BindState& state, bool skipSelf) const {
+        std::optional<Labels> labels = Describe(state, skipSelf);
+        return labels ? std::move(labels->params) : std::vector<std::string>{};
+    }
     // Entry point for a name whose only candidate this is (upvalue 1: this candidate): skips the
     // dispatch loop and the virtual call, and touches nothing but the candidate itself. Falls back
     // to the loop over `method` once more candidates are added (alone is then false).
@@ -86,6 +91,7 @@ struct Method {
     bool constructor = false;
     std::vector<std::unique_ptr<Candidate>> overloads;
     int closure = LUA_NOREF;  // reflective types: the function scripts get for this name
+    const TypeInfo* owner = nullptr;  // the type that declares it
 };
 
 // A property or field. self is the object adjusted to the declaring type (nullptr for statics).
@@ -101,6 +107,7 @@ struct Property {
     bool needsAlive = true;
     // The value's type as scripts see it (for the surface reference).
     std::string (*describe)(const BindState& state) = nullptr;
+    const TypeInfo* owner = nullptr;  // the type that declares it
 };
 
 struct BaseLink {
@@ -132,6 +139,9 @@ struct TypeInfo {
     // Declared by a registration that has not run yet (Module::Lazily): the first value of this
     // type that crosses runs it.
     bool lazy = false;
+    // Declared under a FiniteNumbers rule (Module.h): every member, whoever registers it, refuses
+    // numbers that are not finite or beyond platform::kMaxMagnitude before it runs.
+    bool finiteNumbers = false;
 };
 
 // The common head of every userdata the library creates. Checked by magic and size before use, so
@@ -143,6 +153,9 @@ struct Box {
     void* ptr = nullptr;                  // the object, as the C++ type `type` stands for
     platform::Object* object = nullptr;   // set for engine objects: destroy-aware
     void* identity = nullptr;             // complete-object address, key of the identity cache
+    // A container field of a type under the finite-number rule (Module.h): its elements are held
+    // to the rule as the field itself is.
+    bool finiteNumbers = false;
 };
 
 // A handle: shares ownership of a host object.

@@ -19,7 +19,7 @@ TEST(ModuleSettings, EveryKeyReachesTheModuleThatReadsItInItsUnits) {
         "HotUpdateMaxConnectionsPerHost": 3,
         "NetDispatchMaxMessagesPerFrame": 21, "NetDispatchMaxMillisecondsPerFrame": 22,
         "NetReceiveQueueMaxMessages": 23, "NetReceiveQueueMaxMB": 24,
-        "ScriptMemoryLimitMB": 25, "LogFilesKept": 26, "ScriptCallTimeoutSeconds": 27})"));
+        "ScriptMemoryLimitMB": 25, "LogFilesKept": 26, "ScriptCallTimeoutSeconds": 27, "PhysicsMaxContacts": 28})"));
     EXPECT_EQ(m.applicationVersion, "2.3");
     EXPECT_EQ(m.content.textKey, "Qk");
     EXPECT_EQ(m.content.bundlePrefixLength, 12u);
@@ -47,6 +47,7 @@ TEST(ModuleSettings, EveryKeyReachesTheModuleThatReadsItInItsUnits) {
     EXPECT_EQ(m.services.audienceNetworkPlacementId, "an");
     EXPECT_EQ(m.services.appsFlyerDevKey, "af");
     EXPECT_EQ(m.services.logFilesKept, 26u);
+    EXPECT_EQ(m.physics.maxContacts, 28);
 }
 
 // Objects made without settings (in tests, say) behave as a build without build.json.
@@ -84,6 +85,8 @@ TEST(ModuleSettings, ABuildWithoutKeysGivesEveryModuleTheDefaultsOfItsOwnSetting
     EXPECT_EQ(m.services.audienceNetworkPlacementId, services.audienceNetworkPlacementId);
     EXPECT_EQ(m.services.appsFlyerDevKey, services.appsFlyerDevKey);
     EXPECT_EQ(m.services.logFilesKept, services.logFilesKept);
+
+    EXPECT_EQ(m.physics.maxContacts, platform::PhysicsLimits{}.maxContacts);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "content/ResEncoder.h"
 #include "platform/io/Bundle.h"
 #include "platform/io/Checksums.h"
+#include "tests/support/ChildRun.h"
 #include "tools/Pack.h"
 #include "tools/Signing.h"
 #include "tools/ZipWriter.h"
@@ -71,6 +72,25 @@ TEST_F(PackStep, LaysOutBundlesForThePackagedDataAndEveryPlatformFolder) {
     auto version = platform::Bundle::LoadFromFile(out / "hotupdate/AssetBundles/gameversioninfo.ab");
     ASSERT_TRUE(version);
     EXPECT_EQ(*version->ReadEntry("Assets/GameVersionInfo.txt"), "3\n");
+}
+
+// Globs of one bundle that overlap, start with a wildcard or match nothing give each asset once,
+// in path order, beside a bundle that sorts between their matches.
+TEST_F(PackStep, EachAssetOfABundleIsTakenOnceInPathOrderWhicheverGlobsMatchIt) {
+    Source s;
+    s.files["build.json"] = R"({"Version": 1})";
+    s.files["Assets/LuaScript/LuaMain.lua.txt"] = "return {}";
+    for (const char* path : {"Assets/UI/b.txt", "Assets/UI/a.txt", "Assets/UI/Deep/c.txt", "Assets/UIx/d.txt", "Assets/Other/b.txt"})
+        s.files[path] = "x";
+    s.files["bundles.json"] = R"({"ui.ab": ["Assets/UI/*.txt", "**/b.txt", "Assets/UI/**", "Assets/None/**"],
+                                  "uix.ab": ["Assets/UIx/**"]})";
+    s.Pack(dir.path / "src", dir.path / "out");
+    auto ui = platform::Bundle::LoadFromFile(dir.path / "out/data/ui.ab");
+    ASSERT_TRUE(ui);
+    EXPECT_THAT(ui->GetAllAssetNames(), ::testing::ElementsAre("Assets/Other/b.txt", "Assets/UI/Deep/c.txt", "Assets/UI/a.txt", "Assets/UI/b.txt"));
+    auto uix = platform::Bundle::LoadFromFile(dir.path / "out/data/uix.ab");
+    ASSERT_TRUE(uix);
+    EXPECT_THAT(uix->GetAllAssetNames(), ::testing::ElementsAre("Assets/UIx/d.txt"));
 }
 
 TEST_F(PackStep, TablesAndDependenciesFollowTheSources) {
@@ -171,6 +191,8 @@ TEST_F(PackStep, BadBundleConfigurationsStopThePack) {
         {"build.json", R"({"BundlePrefixLength": 1000000})"},  // longer than every bundle
         {"bundles.json", R"({"ui.ab": ["Assets/UI/**"], "ui.ab": ["Assets/Common/**"]})"},  // named twice
         {"bundles.json", R"({"ui.ab": []})"},
+        {"bundles.json", "{\"ui\u202e.ab\": [\"Assets/UI/**\"]}"},    // reads backwards from there
+        {"bundles.json", "{\"ui\\n.ab\": [\"Assets/UI/**\"]}"},        // would cut a table line
     };
     for (const auto& [file, text] : cases) {
         Source s = Source::Sample(1, "one");
@@ -204,6 +226,11 @@ TEST_F(PackStep, RefusesNamesTheTablesCannotHoldAndTextsThatAreNotText) {
         {"Assets/Data/line\nbreak.txt", "x", "\"Assets/Data/line\\nbreak.txt\" holds a control character"},
         {"Assets/UI/del\x7f.prefab", "{}", "\"Assets/UI/del\\x7f.prefab\" holds a control character"},
         {"Assets/UI/c1\xc2\x85.png", "x", "\"Assets/UI/c1\\xc2\\x85.png\" holds a control character"},
+        {"Assets/UI/cat\u202egnp.exe", "x", "\"Assets/UI/cat\\u202egnp.exe\" holds an invisible character"},
+        {"Assets/UI/a\u2066b\u2069.png", "x", "\"Assets/UI/a\\u2066b\\u2069.png\" holds an invisible character"},
+        {"Assets/Data/mark\u200f.txt", "x", "\"Assets/Data/mark\\u200f.txt\" holds an invisible character"},
+        {"Assets/UI/\ufeffbom.png", "x", "\"Assets/UI/\\ufeffbom.png\" holds an invisible character"},
+        {"Assets/UI/line\u2028sep.png", "x", "holds an invisible character"},
         {"Assets/UI/\xff.png", "x", "\"Assets/UI/\\xff.png\" is not UTF-8"},
         {"Assets/UI/over\xc0\xaflong.png", "x", "is not UTF-8"},
         {"Assets/UI/bin.txt", std::string("a\xff\xfe" "b\0c", 6), "Assets/UI/bin.txt is not UTF-8 text (byte 1)"},
@@ -226,6 +253,7 @@ TEST_F(PackStep, RefusesNamesTheTablesCannotHoldAndTextsThatAreNotText) {
     const std::string binary("a\xff\xfe" "b\0c", 6);
     s.files["Assets/UI/bin.bytes"] = binary;
     s.files["Assets/UI/猫 café.txt"] = "ünïcode";
+    s.files["Assets/UI/می\u200cخواهم 👩\u200d💻.png"] = "x";  // the zero-width joiners some words and emoji need
     s.files["Assets/Data/bin.bytes"] = binary;
     s.Pack(dir.path / "src", dir.path / "out");
     auto ui = platform::Bundle::LoadFromFile(dir.path / "out/data/ui.ab", 0, 24);
@@ -260,6 +288,28 @@ TEST_F(PackStep, BundleListErrorsSayWhatIsWrong) {
     s.files["bundles.json"] = R"({"ui.ab": []})";
     EXPECT_THAT(packError(s, dir.path / "src", dir.path / "bad"),
                 ::testing::HasSubstr("bundles.json: \"ui.ab\" has an empty list of globs; give at least one"));
+}
+
+// Sources nested far deeper than the host reads: the pack stops with one line naming the file
+// (in a child process, where an overflow would show as a signal).
+TEST_F(PackStep, SourcesNestedTooDeepStopThePackNamingTheFile) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"build.json", R"({"Version": )" + deep + "}"},
+        {"bundles.json", R"({"ui.ab": )" + deep + "}"},
+        {"atlases/ui.json", R"({"atlas": "Assets/Atlas/UI.spriteatlas", "sprites": )" + deep + "}"},
+        {"Assets/UI/Main.prefab", R"({"name": "Main", "children": )" + deep + "}"},
+        {"Assets/Common/Shared.mat", R"({"shader": "UI/Default", "properties": {"_Color": )" + deep + "}}"},
+    };
+    for (const auto& [file, text] : cases) {
+        SCOPED_TRACE(file);
+        Source s = Source::Sample(1, "one");
+        s.files[file] = text;
+        const auto result = testing::RunInChild([&] { return packError(s, dir.path / "src", dir.path / "bad"); });
+        EXPECT_TRUE(result.exited) << result.describe();
+        EXPECT_THAT(result.text, ::testing::HasSubstr(file + ": JSON nested deeper than 512 levels")) << result.describe();
+        EXPECT_FALSE(fs::exists(dir.path / "bad"));
+    }
 }
 
 TEST_F(PackStep, AFailedPackLeavesTheOutputAsItWas) {

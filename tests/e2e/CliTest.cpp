@@ -136,7 +136,7 @@ TEST(Cli, NewWritesAGameThatPacksAndPlays) {
                             "HotUpdatePublicKey", "NetDispatchMaxMessagesPerFrame", "NetDispatchMaxMillisecondsPerFrame",
                             "NetReceiveQueueMaxMessages", "NetReceiveQueueMaxMB", "ScriptMemoryLimitMB", "LogFilesKept", "Revision",
                             "AllowUnsignedHotUpdate", "HotUpdateMinBytesPerSecond", "HotUpdateMinRateSeconds",
-                            "HotUpdateDeadlineSeconds", "HotUpdateMaxConnectionsPerHost"})
+                            "HotUpdateDeadlineSeconds", "HotUpdateMaxConnectionsPerHost", "PhysicsMaxContacts"})
         EXPECT_NE(settings.find(std::string("\"") + key + "\""), std::string::npos) << key;
 
     // A folder with something in it is left alone.

@@ -57,7 +57,7 @@ TEST(Surface, TransitionsAndTweensFromScripts) {
 TEST(Surface, PropertyAndSpringTweensAndGesturesFromScripts) {
     Result r = LuaSuite("surface_tweenkit", "TweenKitSurface").Run({"--dt", "0.02", "--frames", "600"});
     ExpectSuitePassed(r);
-    EXPECT_TRUE(r.Has("Exception: Assets/LuaScript/TweenKitSurface.lua.txt:42: setter broke"))
+    EXPECT_TRUE(r.HasPrefix("Exception: Assets/LuaScript/TweenKitSurface.lua.txt:42: setter broke\\nstack traceback:"))
         << "the failing setter is logged\n" << r.Text();
 }
 

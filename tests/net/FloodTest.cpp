@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/FrameAssembler.h"
 #include "proto/pb_game.pb.h"
@@ -23,19 +25,30 @@ using test::TestServer;
 using test::WaitFor;
 using namespace std::chrono_literals;
 
-// One envelope naming pb_game.Account with an empty record, as a frame.
-Bytes AccountFrame() {
-    const std::string body = std::string("\x0a\x0f") + "pb_game.Account" + std::string("\x12\x00", 2);
+// A frame whose body is an envelope naming `method` and carrying `record` (short names only).
+Bytes EnvelopeFrame(const std::string& method, const std::string& record) {
+    const std::string body = "\x0a" + std::string(1, static_cast<char>(method.size())) + method + "\x12" +
+                             std::string(1, static_cast<char>(record.size())) + record;
     return BuildFrame({reinterpret_cast<const uint8_t*>(body.data()), body.size()});
 }
 
-// What the flooding server writes in a loop: the frame 2000 times.
-Bytes FloodChunk() {
-    const Bytes frame = AccountFrame();
+// One envelope naming pb_game.Account with an empty record, as a frame.
+Bytes AccountFrame() { return EnvelopeFrame("pb_game.Account", ""); }
+
+// What the flooding server writes in a loop: the frames in turn, 2000 of them.
+Bytes FloodChunk(const std::vector<Bytes>& frames = {AccountFrame()}) {
     Bytes chunk;
-    for (int i = 0; i < 2000; ++i) chunk.insert(chunk.end(), frame.begin(), frame.end());
+    for (int i = 0; i < 2000; ++i) {
+        const Bytes& frame = frames[static_cast<size_t>(i) % frames.size()];
+        chunk.insert(chunk.end(), frame.begin(), frame.end());
+    }
     return chunk;
 }
+
+// Bodies a session drops: one that is no envelope, a method no handler took, a record that does
+// not decode.
+const std::vector<Bytes> kDroppedFrames = {Hex("01 00 00 00 FF"), EnvelopeFrame("pb_game.Task", ""),
+                                           EnvelopeFrame("pb_game.Account", "\xFF")};
 
 class AccountSession : public NetWork {
 public:
@@ -149,6 +162,73 @@ TEST_F(FloodTest, AFloodThatIsNeverUpdatedFillsTheQueueOnlyToItsLimitsAndHoldsTh
     EXPECT_LE(protocol->QueuedCount(), limits.queueMaxMessages);
     EXPECT_TRUE(s.IsWorking());
     server.StopFlood();
+}
+
+// Lines of one kind per second, at most, while the flood lasts: the first of each kind, then one
+// summary a second (and one more for the second that was running when the test looked).
+size_t MostLines(std::chrono::steady_clock::duration flooded, size_t kinds) {
+    return kinds * static_cast<size_t>(2 + std::chrono::duration_cast<std::chrono::seconds>(flooded).count());
+}
+
+TEST_F(FloodTest, DroppedBodiesAreHeldBackLikeMessagesAndLoggedOncePerKindASecond) {
+    ProtocolLimits limits;
+    limits.queueMaxMessages = 1000;
+    limits.dispatchMaxMessages = 100;
+    limits.dispatchMaxTime = 1s;
+
+    // Nothing to deliver and nobody updating: the reader stops at a full queue all the same.
+    {
+        log.Clear();
+        AccountSession s(limits);
+        Connect(s);
+        const auto start = std::chrono::steady_clock::now();
+        server.StartFlood(FloodChunk(kDroppedFrames));
+        ASSERT_TRUE(WaitFloodBlocked()) << server.FloodSent();
+        EXPECT_EQ(s.CurrentProtocol()->QueuedCount(), limits.queueMaxMessages);
+        EXPECT_LE(log.Lines().size(), MostLines(std::chrono::steady_clock::now() - start, kDroppedFrames.size()));
+        server.StopFlood();
+        s.StopNetWork(eNetError::NE_None, "");
+    }
+
+    // Updated every frame for a second and a half: each update passes at most its budget of
+    // bodies, delivered or dropped, and the log keeps to one line per kind a second.
+    log.Clear();
+    AccountSession s(limits);
+    uint64_t thisUpdate = 0;
+    s.onAccount = [&] { ++thisUpdate; };
+    Connect(s);
+    std::vector<Bytes> frames = kDroppedFrames;
+    frames.push_back(AccountFrame());
+    const auto start = std::chrono::steady_clock::now();
+    server.StartFlood(FloodChunk(frames));
+    uint64_t passed = 0;
+    while (std::chrono::steady_clock::now() - start < 1500ms) {
+        const std::shared_ptr<Protocol> protocol = s.CurrentProtocol();
+        const size_t backlog = 2 * static_cast<size_t>(limits.dispatchMaxMessages);
+        ASSERT_TRUE(WaitFor([&] { return protocol->QueuedCount() >= backlog; }));
+        const size_t before = protocol->QueuedCount();
+        thisUpdate = 0;
+        s.Update(0.016f);
+        const size_t after = protocol->QueuedCount();
+        EXPECT_LE(before - std::min(before, after), size_t(limits.dispatchMaxMessages));
+        EXPECT_LE(thisUpdate, uint64_t(limits.dispatchMaxMessages) / frames.size() + 1);
+        EXPECT_GE(thisUpdate, 1u);
+        passed += limits.dispatchMaxMessages;
+    }
+    const auto flooded = std::chrono::steady_clock::now() - start;
+    server.StopFlood();
+    EXPECT_TRUE(s.IsWorking());
+    const auto lines = log.Lines();
+    EXPECT_GT(passed, 10u * lines.size()) << "the bodies dropped, against the lines that report them";
+    EXPECT_LE(lines.size(), MostLines(flooded, kDroppedFrames.size()));
+    // The first line of each kind at its own level, the rest summaries at warning level: a flood
+    // of errors makes the log capture write one file, not one every second.
+    const auto errors = std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.type == LogType::Error; });
+    EXPECT_EQ(errors, 2);
+    const auto summaries = std::count_if(lines.begin(), lines.end(),
+                                         [](const auto& l) { return l.text.find(" more like this left out]") != std::string::npos; });
+    EXPECT_GE(summaries, 3);
+    s.StopNetWork(eNetError::NE_None, "");
 }
 
 TEST_F(FloodTest, IdleTimeOutEndsAConnectionThatReceivesNoWholeFrame) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "net/Envelope.h"
@@ -114,9 +115,11 @@ TEST_F(ProtocolTest, DropsWhatCannotBeDelivered) {
             EXPECT_EQ(lines[0].text, c.text);
         }
     }
-    EXPECT_EQ(protocol.QueuedCount(), 0u);
+    // Each dropped body holds its place against the queue's limits until ProcessMsg passes it.
+    EXPECT_EQ(protocol.QueuedCount(), std::size(cases));
     protocol.ProcessMsg();
     EXPECT_TRUE(received.empty());
+    EXPECT_EQ(protocol.QueuedCount(), 0u);
 }
 
 TEST_F(ProtocolTest, FailingHandlerLeavesTheRestQueued) {

@@ -4,8 +4,12 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -96,6 +100,39 @@ TEST(DateTime, PartsOutOfRangeAreRefused) {
     EXPECT_THROW(TimeSpan::FromDays(1e300), std::overflow_error);
     EXPECT_EQ(at(9999, 12, 31, 23, 59, 59, 999).Add(TimeSpan(9999)).Ticks(), DateTime::kMaxTicks) << "the last tick";
     EXPECT_THROW(at(9999, 12, 31, 23, 59, 59, 999).Add(TimeSpan(10000)), std::out_of_range);
+}
+
+// Values whose ticks would leave 64 bits are errors, not wrapped dates (the ubsan build of this
+// test traps a signed overflow).
+TEST(DateTime, ValuesBeyondTheTicksAreRefusedNotWrapped) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
+    const TimeSpan longest(kMax), shortest(std::numeric_limits<int64_t>::min());
+    const std::vector<std::pair<const char*, std::function<void()>>> overflows = {
+        {"a span of days past the ticks", [&] { TimeSpan::FromParts(kMax32, 0, 0, 0); }},
+        {"parts that add up past the ticks", [&] { TimeSpan::FromParts(10'000'000, kMax32, kMax32, kMax32, kMax32); }},
+        {"a sum", [&] { (void)(longest + TimeSpan(1)); }},
+        {"a difference", [&] { (void)(shortest - TimeSpan(1)); }},
+        {"a negation", [&] { (void)(-shortest); }},
+        {"a date less the shortest span", [&] { (void)(at(2024, 1, 1) - shortest); }},
+    };
+    for (const auto& [what, f] : overflows) EXPECT_THROW(f(), std::overflow_error) << what;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> outside = {
+        {"2^53 ms", [] { DateTime::FromUnixMilliseconds(int64_t(1) << 53); }},
+        {"-2^53 ms", [] { DateTime::FromUnixMilliseconds(-(int64_t(1) << 53)); }},
+        {"the largest ms", [&] { DateTime::FromUnixMilliseconds(kMax); }},
+        {"the smallest ms", [] { DateTime::FromUnixMilliseconds(std::numeric_limits<int64_t>::min()); }},
+        {"one ms past 9999", [] { DateTime::FromUnixMilliseconds(253'402'300'800'000); }},
+        {"one ms before year 1", [] { DateTime::FromUnixMilliseconds(-62'135'596'800'001); }},
+        {"the most years", [] { at(2024, 1, 1).AddYears(kMax32); }},
+        {"the fewest years", [] { at(2024, 1, 1).AddYears(std::numeric_limits<int32_t>::min()); }},
+    };
+    for (const auto& [what, f] : outside) EXPECT_THROW(f(), std::out_of_range) << what;
+
+    EXPECT_EQ(DateTime::FromUnixMilliseconds(253'402'300'799'999).ToString("yyyy-MM-dd HH:mm:ss.fff"), "9999-12-31 23:59:59.999");
+    EXPECT_EQ(DateTime::FromUnixMilliseconds(-62'135'596'800'000).ToString(), "0001-01-01 00:00:00");
+    EXPECT_EQ(TimeSpan::FromParts(-1, 0, 0, 0, 1).Ticks(), -TimeSpan::kTicksPerDay + TimeSpan::kTicksPerMillisecond);
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ TEST_F(FieldReaderTest, TheSceneAndPhysicsKindsGetTheirFields) {
         {"type": "SpriteRenderer", "fields": {"sprite": {"asset": "Assets/Art/cat.png"}, "material": {"asset": "Assets/Art/cat.mat"},
          "color": [1, 0, 0], "sortingLayerName": "Front", "sortingOrder": 3, "flipX": true}},
         {"type": "Light2D", "fields": {"lightType": 4, "intensity": 2, "pointLightOuterRadius": 5}},
-        {"type": "ParticleSystem", "fields": {"duration": 2, "loop": false, "rateOverTime": 5}},
+        {"type": "ParticleSystem", "fields": {"duration": 2, "loop": false, "rateOverTime": 5,
+         "bursts": [{"time": 0.5, "count": 8}], "simulationSpace": "World", "sprite": {"asset": "Assets/Art/cat.png"},
+         "endColor": [1, 0, 0, 0], "endSize": 0.5, "sortingOrder": 2}},
         {"type": "Animation", "fields": {"clips": [{"asset": "Assets/Anim/Walk.anim.json"}, {"asset": "Assets/Anim/Sit.anim.json"}],
          "playAutomatically": false}},
         {"type": "Animator", "fields": {"controller": {"asset": "Assets/Anim/cat.controller.json"}, "speed": 2}},
@@ -95,6 +97,14 @@ TEST_F(FieldReaderTest, TheSceneAndPhysicsKindsGetTheirFields) {
     EXPECT_EQ(cat->GetComponent<Light2D>()->pointLightOuterRadius, 5);
     EXPECT_FALSE(cat->GetComponent<ParticleSystem>()->loop);
     EXPECT_EQ(cat->GetComponent<ParticleSystem>()->rateOverTime, 5);
+    const auto& particles = *cat->GetComponent<ParticleSystem>();
+    ASSERT_EQ(particles.bursts.size(), 1u);
+    EXPECT_EQ(particles.bursts[0].count, 8);
+    EXPECT_EQ(particles.simulationSpace, ParticleSpace::World);
+    EXPECT_NE(particles.sprite, nullptr);
+    EXPECT_EQ(particles.endColor, (Color{1, 0, 0, 0}));
+    EXPECT_EQ(particles.endSize, 0.5f);
+    EXPECT_EQ(particles.sortingOrder, 2);
 
     auto& animation = *cat->GetComponent<Animation>();
     EXPECT_EQ(animation.GetClipCount(), 2);
@@ -137,7 +147,7 @@ TEST_F(FieldReaderTest, AMisspeltFieldIsWarnedWithTheKnownFieldNearestToIt) {
          R"(BoxCollider2D: unknown template field "isTriger" is ignored (did you mean "isTrigger"?))"},
         {"Grid", R"({"cellGapp": [0, 0, 0]})", R"(Grid: unknown template field "cellGapp" is ignored (did you mean "cellGap"?))"},
         {"SkeletonAnimation", R"({"speed": 2})",
-         R"(SkeletonAnimation: unknown template field "speed" is ignored (known fields: "skeletonData", "animationName", "loop", "timeScale"))"},
+         R"(SkeletonAnimation: unknown template field "speed" is ignored (known fields: "skeletonData", "animationName", "loop", "timeScale", "sortingLayerName", "sortingOrder"))"},
         {"RadarChart", R"({"series": [{"name": "a"}, {"nmae": "b"}]})",
          R"(RadarChart: unknown template field "series[1].nmae" is ignored (did you mean "name"?))"},
     };
@@ -167,6 +177,8 @@ TEST_F(FieldReaderTest, AValueOfTheWrongTypeIsOneErrorNamingTheKindAndTheField) 
         {"SpriteRenderer", R"({"material": null})", "material"},
         {"Light2D", R"({"lightType": "Neon"})", "lightType"},
         {"ParticleSystem", R"({"loop": "yes"})", "loop"},
+        {"ParticleSystem", R"({"bursts": [{"time": 0, "count": "many"}]})", "bursts[0].count"},
+        {"ParticleSystem", R"({"simulationSpace": "Screen"})", "simulationSpace"},
         {"Animation", R"({"clips": [{"asset": "Assets/Anim/Walk.anim.json"}, "Assets/Anim/Sit.anim.json"]})", "clips[1]"},
         {"Animator", R"({"speed": "fast"})", "speed"},
         {"Grid", R"({"cellSize": [1, 2]})", "cellSize"},

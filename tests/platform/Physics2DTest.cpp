@@ -222,7 +222,64 @@ TEST(Physics2D, BadShapesAndMassesAreRefused) {
     polygon->SetPoints({{0, 0}, {2, 0}, {2, 2}, {1, 0.5f}, {0, 2}});  // concave: taken as its hull
     EXPECT_EQ(Physics2D::OverlapPoint({1, 1.5f}), polygon);
     EXPECT_THROW(go->AddComponent<BoxCollider2D>()->SetSize({0, 1}), std::invalid_argument);
-    EXPECT_THROW(go->AddComponent<Rigidbody2D>()->SetMass(-1), std::invalid_argument);
+    try {
+        go->AddComponent<Rigidbody2D>()->SetMass(-1);
+        ADD_FAILURE() << "a negative mass was taken";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "invalid value for Rigidbody2D.mass: -1 is not a positive number") << "the binding's form";
+    }
+}
+
+// A size and a scale each within bounds may multiply beyond them: such a collider stays out of the
+// physics, with an error, instead of turning its neighbours' positions into NaN.
+TEST(Physics2D, AColliderScaledBeyondReachTakesNoPartAndItsNeighboursStayFinite) {
+    World world(Simulated(kStep));
+    testing::LogCapture log;
+    auto giant = GameObject::Create("Giant");
+    giant->transform().localScale = {1e9f, 1e9f, 1};
+    giant->AddComponent<BoxCollider2D>()->SetSize({1e9f, 1e9f});
+    giant->AddComponent<Rigidbody2D>();
+    auto crate = box("Crate", {0, 3}, {1, 1});
+    crate->AddComponent<Rigidbody2D>();
+    world.Run(20);
+    EXPECT_TRUE(log.contains(LogType::Error, "Collider2D on \"Giant\": the shape, scaled, reaches beyond 1e+09"));
+    EXPECT_EQ(Physics2D::OverlapPoint({100, 100}), nullptr);
+    const Vector3 p = crate->transform().position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && p.y < 3) << p.x << ", " << p.y;
+}
+
+// A heap of overlapping bodies keeps at most the limit of contacts however long it lies there,
+// says so once per heap, and the bodies still fall and rest on what they did meet.
+TEST(Physics2D, OverlappingHeapsKeepNoMoreContactsThanTheLimitAndWarnOncePerHeap) {
+    World world(Simulated(kStep));
+    testing::LogCapture log;
+    Physics2D::SetLimits({.maxContacts = 20});
+    auto ground = box("Ground", {0, 0}, {100, 1});
+    std::vector<std::shared_ptr<GameObject>> heap;
+    for (int i = 0; i < 40; ++i) {
+        heap.push_back(box("Crate", {0.01f * static_cast<float>(i % 3), 2}, {1, 1}));
+        heap.back()->AddComponent<Rigidbody2D>();
+    }
+    auto warnings = [&] {
+        int n = 0;
+        for (const auto& e : log.entries()) n += e.type == LogType::Warning && e.message.find("PhysicsMaxContacts") != std::string::npos;
+        return n;
+    };
+    for (int frame = 0; frame < 50; ++frame) {
+        world.Run(1);
+        ASSERT_LE(Physics2D::contactCount(), 20) << "frame " << frame;
+    }
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_LT(heap.front()->transform().position().y, 2) << "the bodies still fall";
+
+    // Spread out, the heap's contacts end; piled up again, it is a new heap.
+    for (size_t i = 0; i < heap.size(); ++i) heap[i]->transform().SetPosition({3.0f * static_cast<float>(i) - 60, 5, 0});
+    world.Run(2);
+    EXPECT_LE(Physics2D::contactCount(), 10);
+    for (auto& crate : heap) crate->transform().SetPosition({0, 5, 0});
+    world.Run(5);
+    EXPECT_LE(Physics2D::contactCount(), 20);
+    EXPECT_EQ(warnings(), 2);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <stdexcept>
 
+#include "tests/support/InChild.h"
 #include "TestSupport.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
 #include "platform/world/GameObject.h"
+#include "platform/world/Template.h"
 #include "platform/world/World.h"
 
 namespace platform {
@@ -32,6 +34,39 @@ TEST(SceneKinds, ARenderersMaterialIsItsOwnCopyOfTheSharedOne) {
     EXPECT_EQ(Shader::Find("Sprites/Default"), Shader::Find("Sprites/Default"));
     EXPECT_EQ(Shader::PropertyToID("_Color"), Shader::PropertyToID("_Color"));
     EXPECT_NE(Shader::PropertyToID("_Color"), Shader::PropertyToID("_MainTex"));
+}
+
+// A copy of a live object draws as the original does; a material the original made its own stays
+// the original's, and the copy makes its own from it.
+TEST(SceneKinds, ACopyOfAnObjectKeepsItsSpriteRendererAndLight) {
+    World world(Simulated(0.1));
+    auto cat = GameObject::Create("Cat");
+    auto* sprite = cat->AddComponent<SpriteRenderer>();
+    sprite->color = {1, 0.5f, 0, 1};
+    sprite->sortingLayerName = "Cats";
+    sprite->sortingOrder = 3;
+    sprite->flipX = true;
+    sprite->SetMaterial(Material::FromJson(R"({"shader": "Sprites/Default", "properties": {"_Color": [1, 1, 1, 1]}})", "Fur"));
+    sprite->material()->SetColor("_Color", {1, 0, 0, 1});
+    auto* light = cat->AddComponent<Light2D>();
+    light->color = {0, 0, 1, 1};
+    light->pointLightOuterRadius = 4;
+
+    auto twin = Instantiate(*cat);
+    auto* twinSprite = twin->GetComponent<SpriteRenderer>();
+    ASSERT_NE(twinSprite, nullptr);
+    EXPECT_EQ(twinSprite->color, (Color{1, 0.5f, 0, 1}));
+    EXPECT_EQ(twinSprite->sortingLayerName, "Cats");
+    EXPECT_EQ(twinSprite->sortingOrder, 3);
+    EXPECT_TRUE(twinSprite->flipX);
+    EXPECT_EQ(twinSprite->sharedMaterial, sprite->material()) << "drawn with the original's material";
+    twinSprite->material()->SetColor("_Color", {0, 1, 0, 1});
+    EXPECT_NE(twinSprite->material(), sprite->material());
+    EXPECT_EQ(sprite->material()->GetColor("_Color"), (Color{1, 0, 0, 1})) << "the original's own material is untouched";
+    auto* twinLight = twin->GetComponent<Light2D>();
+    ASSERT_NE(twinLight, nullptr);
+    EXPECT_EQ(twinLight->color, (Color{0, 0, 1, 1}));
+    EXPECT_EQ(twinLight->pointLightOuterRadius, 4);
 }
 
 TEST(SceneKinds, ParticleEmittersEmitLiveOutAndRestartOnActivation) {
@@ -67,6 +102,60 @@ TEST(SceneKinds, ParticleEmittersEmitLiveOutAndRestartOnActivation) {
     ps->Stop(true);
     EXPECT_EQ(ps->particleCount(), 0);
     EXPECT_FALSE(ps->isPlaying());
+}
+
+// Bursts come round with every cycle, the cap holds, and the simulation space decides whether
+// particles follow their emitter.
+TEST(SceneKinds, ParticlesBurstPerCycleStayWithinTheCapAndKeepTheirSpace) {
+    World world(Simulated(0.1));
+    auto go = GameObject::Create("Puff");
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->rateOverTime = 0;
+    ps->duration = 1;
+    ps->startLifetime = 0.25f;
+    ps->bursts = {{0, 4}, {0.5f, 2}};
+    world.Run(1);
+    EXPECT_EQ(ps->particleCount(), 4) << "the burst at the start of the cycle";
+    world.Run(5);
+    EXPECT_EQ(ps->particleCount(), 2) << "the first burst died, the second came at 0.5 s";
+    world.Run(5);
+    EXPECT_EQ(ps->particleCount(), 4) << "the next cycle bursts again";
+
+    // Rates and bursts far past the cap make the cap's worth of particles, at once.
+    const auto capped = tavimoor::test::RunInChild([&](std::string& out) {
+        ps->rateOverTime = 3e38f;
+        ps->bursts = {{0.05f, 2000000000}};
+        ps->maxParticles = 50;
+        world.Run(2);
+        out = std::to_string(ps->particleCount());
+        return 0;
+    }, 20);
+    EXPECT_TRUE(capped.finished) << "emission did not stop at the cap";
+    EXPECT_EQ(capped.output, "50");
+    ps->bursts.clear();
+    ps->Stop(true);
+    ps->maxParticles = 1000;
+    ps->rateOverTime = 10;
+    ps->startLifetime = 2;
+    ps->Simulate(1e6f);  // a long preview makes only the particles still alive at its end
+    EXPECT_EQ(ps->particleCount(), 20);
+
+    for (ParticleSpace space : {ParticleSpace::Local, ParticleSpace::World}) {
+        auto mover = GameObject::Create("Mover");
+        auto* m = mover->AddComponent<ParticleSystem>();
+        m->simulationSpace = space;
+        m->startSpeed = 0;
+        m->rateOverTime = 10;
+        world.Run(1);
+        ASSERT_EQ(m->particleCount(), 1);
+        const Vector3 before = m->particles()[0].position;
+        mover->transform().localPosition = {5, 0, 0};
+        world.Run(1);
+        const Vector3 after = m->particles()[0].position;
+        EXPECT_EQ(after.x, before.x) << "stored in the simulation space, the particle itself does not move";
+        const Vector3 drawn = space == ParticleSpace::Local ? mover->transform().TransformPoint(after) : after;
+        EXPECT_FLOAT_EQ(drawn.x, space == ParticleSpace::Local ? 5 : 0) << "local particles follow, world ones stay";
+    }
 }
 
 TEST(SceneKinds, TheLegacyPlayerKeepsItsStatesByClipName) {

@@ -38,6 +38,21 @@ const char* kArm = R"({
 
 std::shared_ptr<SkeletonData> armData() { return SkeletonData::Parse(kArm); }
 
+// A skeleton is a flat list, so a chain of many bones nests no deeper than two levels of JSON; it
+// is read and posed bone by bone, without recursion down the chain.
+TEST(Skeleton, AChainOfAHundredThousandBonesIsReadAndPosed) {
+    constexpr int kBones = 100000;
+    std::string source = R"({"bones": [{"name": "b0"})";
+    for (int i = 1; i < kBones; ++i)
+        source += R"(, {"name": "b)" + std::to_string(i) + R"(", "parent": "b)" + std::to_string(i - 1) + R"(", "x": 1})";
+    source += R"(], "animations": {"reach": {"bones": {"b)" + std::to_string(kBones - 1) +
+              R"(": {"translate": [{"time": 0, "x": 1, "y": 0}]}}}}})";
+    const auto data = SkeletonData::Parse(source);
+    Skeleton skeleton(data);
+    EXPECT_NEAR(skeleton.bones().back().worldX, kBones - 1, 1e-2);
+    ASSERT_NE(data->FindAnimation("reach"), nullptr);
+}
+
 TEST(Skeleton, TwoBonesPosedHalfwayGiveTheComputedWorldTransforms) {
     auto data = armData();
     Skeleton skeleton(data);
@@ -145,6 +160,12 @@ TEST(Skeleton, MalformedDataIsRefusedWithWhatIsWrong) {
         {R"({"bones": [{"name": "a"}], "animations": {"w": {"bones": {"b": {}}}}})", "no bone b"},
         {R"({"bones": [{"name": "a"}], "animations": {"w": {"bones": {"a": {"rotate": [{"time": 1}, {"time": 0}]}}}}})",
          "out of time order"},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "b"}]})", "slot s: no bone b"},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a", "color": [1, 1]}]})", "must be [r, g, b, a]"},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a", "attachment": "x"}]})", "slot s: no attachment x"},
+        {R"({"bones": [{"name": "a"}], "attachments": {"s": {}}})", "attachments: no slot s"},
+        {R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a"}], "attachments": {"s": {"x": {}}}})",
+         "\"image\" is missing"},
     };
     for (const auto& [json, message] : cases) {
         try {
@@ -166,6 +187,31 @@ TEST(Skeleton, TheComponentPosesItsSkeletonEveryFrame) {
     world.RunFrame();  // starts, then advances a quarter second
     world.RunFrame();
     EXPECT_NEAR(anim->skeleton().FindBone("root")->WorldRotation(), 45, 1e-3);
+}
+
+// Slots keep their setup colour and attachment through every pose; a script's change of
+// attachment stays until the slots go back to the setup pose.
+TEST(Skeleton, SlotsShowTheirAttachmentsUntilChanged) {
+    auto data = SkeletonData::Parse(R"({"bones": [{"name": "root"}],
+        "slots": [{"name": "back", "bone": "root", "attachment": "tail"},
+                  {"name": "face", "bone": "root", "color": [1, 0.5, 0.5, 1], "attachment": "calm"}],
+        "attachments": {"face": {"calm": {"image": "Assets/a.png", "width": 2}, "smile": {"image": "Assets/b.png"}},
+                        "back": {"tail": {"image": "Assets/t.png"}}}})");
+    Skeleton skeleton(data);
+    ASSERT_EQ(skeleton.slots().size(), 2u);
+    EXPECT_EQ(skeleton.slots()[0].data->name, "back") << "slots in draw order";
+    EXPECT_EQ(skeleton.slots()[1].attachment->image, "Assets/a.png");
+    EXPECT_EQ(skeleton.slots()[1].attachment->width, 2);
+    EXPECT_EQ(skeleton.slots()[1].color, (Color{1, 0.5f, 0.5f, 1}));
+    EXPECT_TRUE(skeleton.SetAttachment("face", "smile"));
+    EXPECT_FALSE(skeleton.SetAttachment("face", "frown"));
+    EXPECT_FALSE(skeleton.SetAttachment("ear", "smile"));
+    EXPECT_TRUE(skeleton.SetAttachment("back", ""));
+    SkeletonAnimationState(data).Apply(skeleton);
+    EXPECT_EQ(skeleton.slots()[1].attachment->image, "Assets/b.png") << "posing leaves the slots alone";
+    EXPECT_EQ(skeleton.slots()[0].attachment, nullptr);
+    skeleton.SetSlotsToSetupPose();
+    EXPECT_EQ(skeleton.slots()[1].attachment->image, "Assets/a.png");
 }
 
 TEST(Skeleton, TheAnimatorDrivenSkeletonFollowsTheStateMachine) {

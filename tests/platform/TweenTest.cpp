@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -310,6 +313,33 @@ TEST(Tween, ADestroyedTargetStopsTheTweenWithoutTouchingIt) {
     // An absent target is refused when the tween is made.
     EXPECT_THROW(MaterialFloatTarget(*material, "_Glow"), std::invalid_argument);
     EXPECT_THROW(f.manager.TakeValueTween<float>()->Init(nullptr, 1, 1), std::invalid_argument);
+}
+
+// Times a tween cannot run on are refused in the form the script binding uses for its numbers, and
+// the tween keeps what it had.
+TEST(Tween, RefusedTimesAreNamedInTheFormOfEveryRefusedNumber) {
+    Fixture f;
+    auto t = f.moveX(2);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] { t->SetDelay(-1); }, "invalid value for the tween delay: -1 is not a finite number of seconds >= 0"},
+        {[&] { t->SetDuration(nan); }, "invalid value for the tween duration: nan is not a finite number of seconds >= 0"},
+        {[&] { t->SetLoops(LoopType::PingPong, 2, -0.5f); },
+         "invalid value for the tween loop delay: -0.5 is not a finite number of seconds >= 0"},
+        {[&] { t->SetTimeScale(-2); }, "invalid value for the tween time scale: -2 is not a finite number >= 0"},
+        {[&] { t->JumpTo(std::numeric_limits<float>::infinity()); }, "invalid value for the tween jump time: inf is not a finite number"},
+    };
+    for (const auto& [call, message] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << "taken: " << message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+    }
+    t->Start();
+    f.frames(4);  // one second of two
+    EXPECT_NEAR(f.tr.localPosition.x, 5, 0.3) << "the duration stayed 2 s";
 }
 
 TEST(Tween, FinishedPooledTweensAreReusedWithoutAllocating) {

@@ -6,7 +6,9 @@
 #include "../platform/widgets/UiTestSupport.h"
 #include "RenderTestSupport.h"
 #include "platform/io/Assets.h"
+#include "platform/scene/ParticleSystem.h"
 #include "platform/scene/Renderer.h"
+#include "platform/scene/SkeletonAnimation.h"
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/Chart.h"
 #include "platform/widgets/GroupAlpha.h"
@@ -51,6 +53,14 @@ void expectMatches(cairo_surface_t* s, const std::string& name) {
     ASSERT_EQ(d.height, d.goldenHeight);
     // Anti-aliased glyph edges may move by a shade between font versions; shapes may not.
     EXPECT_LE(d.pixelsOver, d.width * d.height / 200) << name << ": worst channel difference " << d.worst;
+}
+
+// Draws the current world at width × height and compares it with golden/<name>.png.
+void expectFrameMatches(Fixture& fx, int width, int height, const std::string& name) {
+    render::FrameRenderer renderer(fx.source());
+    cairo_surface_t* s = renderer.DrawToSurface(width, height);
+    expectMatches(s, name);
+    cairo_surface_destroy(s);
 }
 
 TEST(FrameRendererTest, WidgetsMatchTheirGolden) {
@@ -143,6 +153,145 @@ TEST(FrameRendererTest, SceneSpritesMatchTheirGolden) {
     cairo_surface_t* s = renderer.DrawToSurface(120, 80);
     expectMatches(s, "scene");
     cairo_surface_destroy(s);
+}
+
+// A scene camera of 120 × 80 pixels at 100 pixels a unit.
+void MainCamera(Color background) {
+    auto cam = GameObject::Create("Camera");
+    auto* camera = cam->AddComponent<Camera>();
+    camera->orthographic = true;
+    camera->orthographicSize = 0.4f;
+    camera->isMain = true;
+    camera->backgroundColor = background;
+    cam->transform().localPosition = {0, 0, -10};
+}
+
+// Particles after a second at 60 frames: two straight-up fountains of the (orange) dot sprite whose
+// emitters slid right as they played (the local one's particles moved with it, a column; the world
+// one's stayed where they were emitted, a slanted trail), growing and their tint going from white
+// to cyan as they fade; a one-shot burst of discs in random directions, falling a little and
+// shrinking; sorted with a sprite between them (the discs below it, the fountains above).
+TEST(FrameRendererTest, ParticlesMatchTheirGolden) {
+    UiWorld ui({120, 80});
+    Fixture fx;
+    MainCamera({0.1f, 0.1f, 0.15f, 1});
+    auto card = GameObject::Create("Card");
+    card->AddComponent<SpriteRenderer>()->sprite = fx.atlas->GetSprite("frame");
+    auto fountain = [&](const std::string& name, ParticleSpace space, float x) {
+        auto go = GameObject::Create(name);
+        go->transform().localPosition = {x, -0.3f, 0};
+        auto* ps = go->AddComponent<ParticleSystem>();
+        ps->simulationSpace = space;
+        ps->sprite = fx.atlas->GetSprite("dot");
+        ps->rateOverTime = 12;
+        ps->startLifetime = 0.8f;
+        ps->startSpeed = 0.6f;
+        ps->spreadAngle = 0;
+        ps->startSize = 0.04f;
+        ps->endSize = 0.12f;
+        ps->startColor = {1, 1, 1, 1};
+        ps->endColor = {0.3f, 1, 1, 0.3f};
+        ps->sortingOrder = 1;
+        return go;
+    };
+    auto local = fountain("Local", ParticleSpace::Local, -0.5f);
+    auto world = fountain("World", ParticleSpace::World, 0.05f);
+    auto burst = GameObject::Create("Burst");
+    burst->transform().localPosition = {0, 0.1f, 0};
+    auto* b = burst->AddComponent<ParticleSystem>();
+    b->loop = false;
+    b->duration = 0.5f;
+    b->rateOverTime = 0;
+    b->bursts = {{0.4f, 16}};
+    b->startLifetime = 1;
+    b->startSpeed = 0.5f;
+    b->gravityModifier = 0.05f;
+    b->startSize = 0.06f;
+    b->endSize = 0.03f;
+    b->startColor = {1, 0.8f, 0.2f, 1};
+    b->endColor = {1, 0.3f, 0.1f, 1};
+    b->sortingOrder = -1;
+    for (int i = 0; i < 60; ++i) {
+        local->transform().localPosition.x += 0.005f;
+        world->transform().localPosition.x += 0.005f;
+        ui.Frames(1);
+    }
+    ASSERT_EQ(b->particleCount(), 16);
+    expectFrameMatches(fx, 120, 80, "particles");
+}
+
+// 2D lights over the scene: a dim blue global light everywhere, a warm point light fading out
+// from its centre on the left, and a green one at full strength within its inner radius on the
+// right; the sprites and the background they cover are tinted, the rest stays dim blue. Light
+// types the renderer does not draw and disabled lights add nothing.
+TEST(FrameRendererTest, LightsMatchTheirGolden) {
+    UiWorld ui({120, 80});
+    Fixture fx;
+    MainCamera({0.7f, 0.7f, 0.7f, 1});
+    for (float x : {-0.35f, 0.0f, 0.35f}) {
+        auto go = GameObject::Create("Card");
+        go->transform().localPosition = {x, 0, 0};
+        go->AddComponent<SpriteRenderer>()->sprite = fx.atlas->GetSprite("frame");
+    }
+    auto light = [](Light2DType type, Vector3 at, Color c, float intensity, float inner, float outer) {
+        auto go = GameObject::Create("Light");
+        go->transform().localPosition = at;
+        auto* l = go->AddComponent<Light2D>();
+        l->lightType = type;
+        l->color = c;
+        l->intensity = intensity;
+        l->pointLightInnerRadius = inner;
+        l->pointLightOuterRadius = outer;
+        return l;
+    };
+    light(Light2DType::Global, {}, {0.3f, 0.35f, 0.6f, 1}, 0.5f, 0, 1);
+    light(Light2DType::Point, {-0.3f, 0.05f, 0}, {1, 0.7f, 0.3f, 1}, 1.2f, 0, 0.3f);
+    light(Light2DType::Point, {0.35f, -0.05f, 0}, {0.3f, 1, 0.4f, 1}, 1, 0.1f, 0.2f);
+    light(Light2DType::Freeform, {}, {1, 1, 1, 1}, 1, 0, 1);
+    light(Light2DType::Global, {}, {1, 1, 1, 1}, 1, 0, 1)->SetEnabled(false);
+    ui.Frames(1);
+    expectFrameMatches(fx, 120, 80, "lights");
+}
+
+// A skeleton: the body (the checker, tinted pink by its slot) on the root bone, an arm (the atlas
+// texture) on a bone that rotates from 0 to 90 degrees over half a second, drawn behind the body,
+// and a hand on the arm's child bone, turned 45 degrees in its bone and in front. A slot without
+// an attachment draws nothing.
+const char* kCatSkeleton = R"({
+    "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 0.3, "y": 0.2},
+              {"name": "hand", "parent": "arm", "x": 0.5}],
+    "slots": [{"name": "arm", "bone": "arm", "attachment": "arm"},
+              {"name": "body", "bone": "root", "color": [1, 0.6, 0.7, 1], "attachment": "body"},
+              {"name": "hand", "bone": "hand", "attachment": "paw"},
+              {"name": "hat", "bone": "root"}],
+    "attachments": {
+        "body": {"body": {"image": "Assets/T/checker.png", "width": 0.6, "height": 0.8}},
+        "arm": {"arm": {"image": "Assets/T/atlas.png", "x": 0.2, "width": 0.5, "height": 0.25}},
+        "hand": {"paw": {"image": "Assets/T/checker.png", "rotation": 45, "width": 0.2, "height": 0.2,
+                         "color": [0.6, 0.6, 1, 0.8]}},
+        "hat": {"cap": {"image": "Assets/T/atlas.png"}}},
+    "animations": {"wave": {"bones": {"arm": {"rotate": [{"time": 0, "value": 0}, {"time": 0.5, "value": 90}]}}}}})";
+
+// Two skeletons half way through their wave (a quarter second at 60 frames): on the left one in
+// the scene, its object moved and scaled to half; on the right a UI skeleton on an overlay canvas,
+// whose units are pixels (scaled by 40), drawn above the scene. Its arm stays still: it plays
+// nothing.
+TEST(FrameRendererTest, SkeletonsMatchTheirGolden) {
+    UiWorld ui({120, 80});
+    Fixture fx;
+    MainCamera({0.85f, 0.85f, 0.8f, 1});
+    auto go = GameObject::Create("Cat");
+    go->transform().localPosition = {-0.3f, -0.1f, 0};
+    go->transform().localScale = {0.5f, 0.5f, 1};
+    auto* anim = go->AddComponent<SkeletonAnimation>();
+    anim->SetSkeletonData(SkeletonData::Parse(kCatSkeleton));
+    anim->startingAnimation = "wave";
+    auto canvas = ui.Canvas();
+    auto badge = Box(*canvas, "Badge", {18, -10}, {10, 10});
+    badge->transform().localScale = {40, 40, 1};
+    badge->AddComponent<SkeletonGraphic>()->SetSkeletonData(SkeletonData::Parse(kCatSkeleton));
+    ui.Frames(16);  // starts, then 15 frames of a sixtieth
+    expectFrameMatches(fx, 120, 80, "skeleton");
 }
 
 // Charts on paper: five labelled axes with two series over three rings; six axes and one series,

@@ -190,6 +190,30 @@ end
     EXPECT_EQ(slurp(dir / "9.png"), slurp(dir / "60.png"));
 }
 
+// Without --dt the pictures are written beside the frame loop; each is on disk, whole, when the run
+// has ended, and --draw draws the frames between them without saving anything.
+TEST(ScreenshotTest, PicturesOfARealTimeRunAreAllWrittenByItsEnd) {
+    const fs::path dir = packShop("realtime");
+    std::string shots;
+    for (int frame = 1; frame <= 6; ++frame) shots += " --screenshot " + std::to_string(frame) + ":" + (dir / std::to_string(frame)).string() + ".png";
+    const Result r = run("run --content " + (dir / "content").string() + " --data " + (dir / "data").string() +
+                             " --screen 360,640 --fail-on-error --draw --frames 6" + shots,
+                         dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int frame = 1; frame <= 6; ++frame) {
+        const fs::path png = dir / (std::to_string(frame) + ".png");
+        cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+        EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << png;
+        EXPECT_EQ(cairo_image_surface_get_width(s), 360) << png;
+        cairo_surface_destroy(s);
+        EXPECT_FALSE(fs::exists(png.string() + ".part")) << png;
+    }
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.path().extension() == ".png";
+    for (const auto& e : fs::recursive_directory_iterator(dir / "data")) files += e.path().extension() == ".png";
+    EXPECT_EQ(files, 6u) << "--draw saves nothing";
+}
+
 TEST(ScreenshotTest, BadScreenshotWordsAreUsageErrors) {
     const fs::path dir = fs::path(TAVIMOOR_TMP) / "usage";
     fs::create_directories(dir);

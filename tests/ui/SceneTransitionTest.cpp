@@ -82,6 +82,9 @@ TEST(SceneTransition, AFadeRunsItsStepsInOrderWithTouchOffUntilTheEnd) {
         if (s.st->isTransitioning()) {
             EXPECT_FALSE(s.touchOn()) << "frame " << frames;
         }
+        if (GameObject::Find("InA") == nullptr) {
+            EXPECT_FALSE(s.log.empty()) << "frame " << frames << ": the old scene is gone, its handler has not run";
+        }
         if (GameObject* c = s.shownCurtain()) maxAlpha = std::max(maxAlpha, c->GetComponent<Image>()->color.a);
         if (loaded && readyOnFrame < 0 && --readyAfter == 0) {
             fade->dataReadyFlag = true;

@@ -62,6 +62,7 @@ struct PendingScene {
     std::string name;
     std::shared_ptr<AsyncOperation> op;  // null for LoadScene
     int framesLeft = 0;
+    std::function<void(bool)> loaded;  // LoadScene's, when given
 };
 
 struct WorldLoop {

@@ -68,7 +68,8 @@ TEST_F(CallbackTest, LuaErrorsReachTheHostCallerAsExceptions) {
         events->transform(1);
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "test:1: boom");
+        EXPECT_STREQ(e.what(), "test:1: boom\nstack traceback:\n\t[C]: in function 'error'\n\ttest:1: in function <test:1>")
+            << "a callback the host makes on its own carries the traceback of its error";
     }
     EXPECT_EQ(Run("e.transform = function(x) return 'text' end"), "");
     try {
