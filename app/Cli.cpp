@@ -22,7 +22,9 @@ const char* const kRunUsage =
     "  --hot-update URL      the hot-update location (instead of build.json's)\n"
     "  --project DIR         the authoring project folder of the editor-only table reads\n"
     "  --fail-on-error       end with status 4 at the first Error, Assert or Exception message\n"
-    "  --watch SRC           re-pack changed sources and restart the scripts (editor kinds and other)\n"
+    "  --watch SRC           re-pack changed sources and reload the changed script modules in place\n"
+    "                        (editor kinds and other)\n"
+    "  --watch-restart       with --watch: restart the scripts on every change instead\n"
     "  --console [PORT]      evaluate Lua lines from standard input, or from 127.0.0.1:PORT (clients\n"
     "                        first send the run's token: TAVIMOOR_TOKEN, or the one shown at start)\n"
     "  --profile FILE.json   write a trace of the frame phases in the Chrome trace-event format\n"
@@ -47,8 +49,10 @@ const char* const kNewUsage =
     "  DIR                   a folder that does not exist yet or is empty: gets a minimal game source tree\n";
 
 const char* const kSurfaceUsage =
-    "usage: tavimoor surface\n"
-    "  (no options)          print the registered script surface as Markdown\n";
+    "usage: tavimoor surface [--annotations DIR]\n"
+    "  (no options)          print the registered script surface as Markdown\n"
+    "  --annotations DIR     write Lua type annotations for editors (DIR/Host.lua) and luacheck\n"
+    "                        globals (DIR/.luacheckrc) of the script surface instead\n";
 
 const char* const kPublicKeyUsage =
     "usage: tavimoor public-key FILE\n"
@@ -60,7 +64,7 @@ const char* const kCommands =
     "  run --content DIR     play a content directory\n"
     "  pack SRC OUT          build a content directory from a source tree\n"
     "  new DIR               write a minimal game source tree\n"
-    "  surface               print the script surface as Markdown\n"
+    "  surface               print the script surface as Markdown (or editor annotations)\n"
     "  public-key FILE       print the public key of a signing key, for HotUpdatePublicKey\n"
     "  help [COMMAND]        this text, or the options of one command\n"
     "tavimoor COMMAND --help lists the options of a command.\n";
@@ -189,6 +193,8 @@ RunOptions parseRun(const std::vector<std::string>& args) {
             if (o.project.empty()) throw UsageError("--project: empty folder name");
         } else if (opt == "--fail-on-error") {
             o.failOnError = true;
+        } else if (opt == "--watch-restart") {
+            o.watchRestart = true;
         } else if (opt == "--watch") {
             o.watch = w.valueOf(opt);
             if (o.watch.empty()) throw UsageError("--watch: empty folder name");
@@ -225,6 +231,7 @@ RunOptions parseRun(const std::vector<std::string>& args) {
                              std::to_string(o.frames) + ")");
     if (o.content.empty()) throw UsageError("--content: empty folder name");
     if (o.profileLua && o.profile.empty()) throw UsageError("--profile-lua needs --profile FILE.json");
+    if (o.watchRestart && o.watch.empty()) throw UsageError("--watch-restart: only with --watch SRC");
     if (!o.watch.empty() && platform::IsDevicePlatform(o.platform))
         throw UsageError("--watch: only for the editor platform kinds and other (give --platform)");
     return o;
@@ -275,8 +282,10 @@ Command Parse(const std::vector<std::string>& args) {
     if (cmd == "new") return NewOptions{singleName(args, "folder name")};
     if (cmd == "public-key") return PublicKeyRequest{singleName(args, "key file")};
     if (cmd == "surface") {
-        if (args.size() > 1) throw UsageError("surface: takes no options");
-        return SurfaceRequest{};
+        if (args.size() == 1) return SurfaceRequest{};
+        if (args[1] != "--annotations") throw UsageError("surface: unknown option \"" + args[1] + "\"");
+        if (args.size() != 3 || args[2].empty()) throw UsageError("surface: --annotations takes one folder");
+        return SurfaceRequest{args[2]};
     }
     if (isHelp(cmd) || cmd == "help") {
         if (args.size() > 2) throw UsageError("help: expected at most one command");

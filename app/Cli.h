@@ -27,6 +27,7 @@ struct RunOptions {
     std::string project;  // the authoring project's folder, for the editor-only table reads
     bool failOnError = false;  // end at the first Error, Assert or Exception message
     std::string watch;  // source tree re-packed on change; empty: no watching
+    bool watchRestart = false;  // every change restarts the scripts instead of reloading modules in place
     bool console = false;
     std::optional<uint16_t> consolePort;  // loopback port of the console; none: standard input
     std::string profile;  // trace file; empty: no profiling
@@ -58,7 +59,11 @@ struct HelpRequest {
 };
 
 // `tavimoor surface`: the registered script surface as Markdown on standard output.
-struct SurfaceRequest {};
+// With --annotations DIR: Lua type annotations (DIR/Host.lua) and luacheck globals
+// (DIR/.luacheckrc) instead.
+struct SurfaceRequest {
+    std::string annotationsDir;
+};
 
 // `tavimoor public-key FILE`: the public half of an Ed25519 signing key (PEM), as the 64 hexadecimal
 // digits build.json's HotUpdatePublicKey takes.

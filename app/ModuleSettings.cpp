@@ -9,6 +9,7 @@ ModuleSettings ModuleSettings::From(const BuildSettings& s) {
     ModuleSettings m;
     m.applicationVersion = s.ApplicationVersion.empty() ? std::string("1.0") : s.ApplicationVersion;
     m.content = {s.TextKey, s.BundlePrefixLength};
+    m.watchRestartsScripts = s.WatchRestartsScripts;
     m.hotUpdate.location = {s.HotUpdateURL, s.bUseEditorHotUpdateTest, s.Version};
     m.hotUpdate.manifest = {s.HotUpdatePublicKey, s.AllowUnsignedHotUpdate, s.Revision};
     m.hotUpdate.download.minBytesPerSecond = s.HotUpdateMinBytesPerSecond;

@@ -34,6 +34,8 @@ struct ModuleSettings {
     // The desktop window's title, and the screen size when --screen gives none (orientation applied).
     std::string windowTitle;
     platform::Vector2 screenSize;
+    // `run --watch`: every change restarts the scripts instead of reloading modules in place.
+    bool watchRestartsScripts = false;
 
     static ModuleSettings From(const BuildSettings& settings);
 };

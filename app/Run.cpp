@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "base/BuildSettings.h"
 #include "base/RunSettings.h"
 #include "boot/GameMain.h"
+#include "config/ConfigManager.h"
 #include "config/TextLanguage.h"
 #include "config/UIImageLanguage.h"
 #include "content/ResEncoder.h"
@@ -149,6 +151,34 @@ private:
     int listener_ = 0;
 };
 
+// A watched change without a restart: the host's caches of what changed are read again and the
+// changed script modules reload inside the running environment. Answers why the scripts must
+// restart instead, empty when they need not.
+std::string reloadInPlace(const std::vector<std::string>& paths, bool wholeTree) {
+    if (wholeTree) return "the whole tree was packed again";
+    LuaManager* scripts = LuaManager::Instance();
+    if (scripts == nullptr) return "no scripts run";
+    const std::string folder = LuaManager::kScriptFolder, suffix = LuaManager::kScriptSuffix;
+    std::vector<std::string> modules;
+    for (const std::string& path : paths) {
+        if (!path.starts_with(folder) || !path.ends_with(suffix) || path.size() <= folder.size() + suffix.size()) continue;
+        const std::string name = path.substr(folder.size(), path.size() - folder.size() - suffix.size());
+        if (name == "LuaMain") return "the entry module changed";
+        modules.push_back(name);
+    }
+    // The host's copy of the text table, where something loaded it.
+    ConfigManager* config = ConfigManager::Instance();
+    if (config != nullptr && config->CurLoadIndex() == ConfigManager::MaxLoadCount &&
+        std::find(paths.begin(), paths.end(), ConfigManager::kTextLanguagePath) != paths.end()) {
+        try {
+            ConfigManager::LoadTextLanguageCfg();
+        } catch (const std::exception& e) {
+            platform::Log::Error(std::string("watch: the text table: ") + e.what());
+        }
+    }
+    return scripts->ReloadModules(modules, paths);
+}
+
 }  // namespace
 
 int Run(const RunOptions& options) {
@@ -252,7 +282,16 @@ int Run(const RunOptions& options) {
     std::unique_ptr<SourceWatch> watch;
     if (!options.watch.empty()) {
         LuaManager::SetKeepRunningScriptsOnFailure(true);
-        watch = std::make_unique<SourceWatch>(options.watch, content, resources.Encoder(), [&end] {
+        const bool restartsOnly = options.watchRestart || modules.watchRestartsScripts;
+        watch = std::make_unique<SourceWatch>(options.watch, content, resources.Encoder(),
+                                              [&end, restartsOnly](const std::vector<std::string>& paths, bool wholeTree) {
+            const std::string packed = "watch: " + std::to_string(paths.size()) + (paths.size() == 1 ? " change" : " changes") + " packed, ";
+            std::string why = restartsOnly ? "" : reloadInPlace(paths, wholeTree);
+            if (why.empty() && !restartsOnly) {
+                platform::Log::Info(packed + "reloaded in place");
+                return;
+            }
+            platform::Log::Info(packed + "the scripts restart" + (why.empty() ? "" : " (" + why + ")"));
             end.ClearBootFailure();
             // The scripts that ran a transition go: nobody would open its curtain.
             if (SceneTransition* transition = SceneTransition::Instance()) transition->Abort();

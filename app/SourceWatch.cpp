@@ -70,8 +70,8 @@ void SourceWatch::PackAll(const fs::path& src, const fs::path& content) {
     }
 }
 
-SourceWatch::SourceWatch(fs::path src, fs::path content, ResEncoder encoder, std::function<void()> restart)
-    : src_(std::move(src)), content_(std::move(content)), encoder_(encoder), restart_(std::move(restart)) {
+SourceWatch::SourceWatch(fs::path src, fs::path content, ResEncoder encoder, Changed changed)
+    : src_(std::move(src)), content_(std::move(content)), encoder_(encoder), changed_(std::move(changed)) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) throw std::runtime_error(std::string("--watch: inotify: ") + std::strerror(errno));
     addTree(src_);
@@ -181,7 +181,7 @@ void SourceWatch::apply() {
         if (path == "build.json" || path == "bundles.json" || path.starts_with("atlases/")) full = true;
         else if (path.starts_with("Assets/")) single.push_back(path);
     }
-    const size_t changed = pending_.size();
+    const std::vector<std::string> changed(pending_.begin(), pending_.end());
     pending_.clear();
     repackAll_ = false;
     try {
@@ -197,9 +197,7 @@ void SourceWatch::apply() {
     }
     if (!full && single.empty()) return;
     platform::Resources::UnloadAll();
-    platform::Log::Info("watch: " + std::to_string(changed) + (changed == 1 ? " change" : " changes") +
-                        " packed, the scripts restart");
-    restart_();
+    changed_(changed, full);
 }
 
 }  // namespace tavimoor::app

@@ -1,8 +1,8 @@
 #pragma once
 // `run --watch SRC`: keeps the content directory in step with a source tree while the game runs.
 // inotify reports changes (no polling of the files); once the tree has been quiet for a moment the
-// changed files are packed into the content directory and the scripts restart through the
-// restart callback. A changed script module that does not compile stops that: the running
+// changed files are packed into the content directory and the change callback decides what the
+// scripts do about them (reload modules in place, or restart). A changed script module that does not compile stops that: the running
 // scripts go on, the reason is logged, and the change waits for the next edit.
 #include <chrono>
 #include <filesystem>
@@ -24,8 +24,11 @@ public:
 
     // Starts watching SRC. Every asset of SRC is written as the editor platform kinds read it: a
     // packaged resource (they read no bundles), its text plain unless the run reads texts
-    // scrambled, then with `encoder`. `restart` runs after each re-pack.
-    SourceWatch(std::filesystem::path src, std::filesystem::path content, ResEncoder encoder, std::function<void()> restart);
+    // scrambled, then with `encoder`. `changed` runs after each re-pack with the project paths
+    // written (relative to SRC, '/'-separated) and whether the whole tree was packed again (a
+    // build setting, the bundles or the atlases changed, or a folder went).
+    using Changed = std::function<void(const std::vector<std::string>& paths, bool wholeTree)>;
+    SourceWatch(std::filesystem::path src, std::filesystem::path content, ResEncoder encoder, Changed changed);
     ~SourceWatch();
     SourceWatch(const SourceWatch&) = delete;
     SourceWatch& operator=(const SourceWatch&) = delete;
@@ -46,7 +49,7 @@ private:
 
     std::filesystem::path src_, content_;
     const ResEncoder encoder_;
-    std::function<void()> restart_;
+    Changed changed_;
     int fd_ = -1;
     std::map<int, std::filesystem::path> dirs_;  // watch descriptor -> folder
     std::set<std::string> pending_;              // changed paths relative to SRC, '/'-separated

@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
             std::fputs(app::Usage(help->command).c_str(), stdout);
             return app::kExitOk;
         }
-        if (std::holds_alternative<app::SurfaceRequest>(command)) {
-            std::fputs(app::SurfaceReference().c_str(), stdout);
+        if (auto* surface = std::get_if<app::SurfaceRequest>(&command)) {
+            if (surface->annotationsDir.empty()) std::fputs(app::SurfaceReference().c_str(), stdout);
+            else app::WriteAnnotations(surface->annotationsDir);
             return app::kExitOk;
         }
         if (auto* pack = std::get_if<app::PackOptions>(&command)) {
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
             return app::kExitOk;
         }
         if (auto* project = std::get_if<app::NewOptions>(&command)) {
-            tools::NewProject(project->dir);
+            const app::SurfaceAnnotations annotations = app::Annotations();
+            tools::NewProject(project->dir, {annotations.types, annotations.luacheckrc});
             std::printf("tavimoor: wrote a game source tree to %s; play it with\n"
                         "  tavimoor pack %s CONTENT && tavimoor run --content CONTENT\n",
                         project->dir.c_str(), project->dir.c_str());

@@ -123,6 +123,9 @@ const Key kKeys[] = {
      .meaning = "the screen's orientation: `Portrait` makes the screen taller than wide and `Landscape` wider than "
                 "tall, swapping `ScreenWidth` and `ScreenHeight` where they say otherwise; empty: as they say. "
                 "`run --screen` is taken as it is."},
+    {.name = "WatchRestartsScripts", .member = &BS::WatchRestartsScripts,
+     .meaning = "under `run --watch`: every change restarts the scripts (as `--watch-restart` asks) instead of "
+                "reloading the changed script modules in place."},
 };
 
 std::runtime_error problem(const char* key, const std::string& what) {

@@ -40,6 +40,7 @@ struct BuildSettings {
     int32_t ScreenWidth = 1080;
     int32_t ScreenHeight = 1920;
     std::string Orientation;  // "Portrait", "Landscape" or empty
+    bool WatchRestartsScripts = false;
 
     // Throws std::runtime_error with one line naming the problem: unreadable file, malformed JSON,
     // a key of the wrong type or an invalid value. A missing file gives the defaults. Keys that

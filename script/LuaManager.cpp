@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Profiler.h"
 #include "script/LuaEnv.h"
+#include "script/ModuleReload.h"
 #include "script/bind/Runtime.h"
 #include "script/bind/Watchdog.h"
 
@@ -277,6 +278,24 @@ void LuaManager::AfterInitAllCode() {
     lua_pop(L, 1);
     if (!luaGetTextLanguage)
         throw std::runtime_error("LuaManager.AfterInitAllCode: \"CfgTextLanguage\" has no function \"GetTextLanguageForHost\"");
+}
+
+std::string LuaManager::ReloadModules(const std::vector<std::string>& names, const std::vector<std::string>& changedPaths) {
+    if (!luaEnv || !started) return "the scripts have not started";
+    try {
+        tavimoor::ReloadModules(luaEnv->L(), names, changedPaths, &bind::Guarded<scriptSearcher>);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    // The host's text lookup is the function it bound, not the table: bind the new one.
+    if (luaCfgTextLanguage != LUA_NOREF) {
+        try {
+            AfterInitAllCode();
+        } catch (const std::runtime_error& e) {
+            platform::Log::Error(std::string("watch: ") + e.what());
+        }
+    }
+    return {};
 }
 
 bool LuaManager::Restart() {

@@ -52,6 +52,12 @@ public:
     // The module's source for `require`; throws when no asset holds the module.
     static std::string LoadLuaScript(const std::string& path);
     void AfterInitAllCode();
+    // For development reloads: the named modules run again inside the running environment and
+    // their new functions go into the tables the game holds (script/ModuleReload.h), then every
+    // loaded module's OnReload(changedPaths) runs. Answers why a restart is needed instead (no
+    // environment that started, a module that does not load or gives no table), empty when the
+    // modules were reloaded; in that case nothing the game holds has changed.
+    std::string ReloadModules(const std::vector<std::string>& names, const std::vector<std::string>& changedPaths);
     // True when the scripts' "Restart" ran.
     bool Restart();
 

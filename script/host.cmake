@@ -12,6 +12,7 @@ add_library(script
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaEnv.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaManager.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaSampler.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ModuleReload.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LuaSocket.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/TweenForLua.cpp
 )

@@ -82,14 +82,26 @@ const char* const kTextModule = R"lua(-- The game's texts, read from the text ta
 -- the text in that language (Host.GameMain.Language; 2 is English, taken when a cell is empty).
 CfgTextLanguage = {}
 
+local TABLE = "Assets/RawResources/Config/TextLanguage.txt"
 local texts = {}
-local reader = Host.ConfigReader()
-if reader:ReadConfig("Assets/RawResources/Config/TextLanguage.txt") then
+
+local function load()
+    texts = {}
+    local reader = Host.ConfigReader()
+    if not reader:ReadConfig(TABLE) then return end
     local column = Host.GameMain.Language + 1
     for row = 1, reader.LineCount - 1 do
         local text = reader:GetCell(row, column)
         if text == "" then text = reader:GetCell(row, 3) end
         texts[reader:GetCell(row, 0)] = text
+    end
+end
+load()
+
+-- `run --watch` changed something: read the texts again when it was their table.
+function CfgTextLanguage.OnReload(paths)
+    for _, path in ipairs(paths) do
+        if path == TABLE then load() end
     end
 end
 
@@ -138,6 +150,15 @@ const char* const kBundles = R"lua({
 }
 )lua";
 
+// A Lua language server reads the host's types from annotations/; script modules end in .lua.txt,
+// which an editor has to be told are Lua.
+const char* const kLuarc = R"lua({
+  "runtime.version": "Lua 5.3",
+  "workspace.library": ["annotations"],
+  "diagnostics.globals": ["LuaMain", "CfgTextLanguage"]
+}
+)lua";
+
 const char* const kReadme = R"lua(# A Tavimoor game
 
     tavimoor pack . ../content && tavimoor run --content ../content --dt 0.02 --frames 100
@@ -148,6 +169,10 @@ const char* const kReadme = R"lua(# A Tavimoor game
 - `Assets/UI/`: assets packed into the bundle `ui.ab` (`bundles.json`): the welcome window
   `Welcome.prefab` that `LuaMain` opens, and the message of the day it shows.
 - `build.json`: the build settings, every key listed in the host's docs/content.md.
+- `.luarc.json` and `annotations/Host.lua`: the host's types for a Lua language server (tell the
+  editor that `*.lua.txt` files are Lua); `.luacheckrc`: its globals for
+  `luacheck Assets/LuaScript/*.lua.txt`, which reports a misspelt `Host` member. For a newer host:
+  `tavimoor surface --annotations annotations && mv annotations/.luacheckrc .luacheckrc`.
 )lua";
 
 // A fresh scrambling key per project: printable ASCII, so below U+0400 as the key must be.
@@ -178,7 +203,7 @@ BuildSettings NewBuildSettings(std::string textKey) {
     return settings;
 }
 
-void NewProject(const fs::path& dir) {
+void NewProject(const fs::path& dir, const EditorFiles& editor) {
     std::error_code ec;
     if (fs::exists(dir, ec)) {
         if (!fs::is_directory(dir, ec)) throw std::runtime_error("new: " + dir.string() + " exists and is not a folder");
@@ -196,6 +221,9 @@ void NewProject(const fs::path& dir) {
         {"Assets/RawResources/Config/TextLanguage.txt", kTextTable},
         {"Assets/UI/Motd.txt", "The park opens at dawn."},
         {"Assets/UI/Welcome.prefab", kWelcomeWindow},
+        {".luarc.json", kLuarc},
+        {".luacheckrc", editor.luacheckrc},
+        {"annotations/Host.lua", editor.annotations},
     };
     try {
         for (const auto& [path, bytes] : files) writeFile(dir / path, bytes);

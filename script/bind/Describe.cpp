@@ -32,21 +32,14 @@ std::string cell(std::string text) {
     return out;
 }
 
-template <class Map>
-std::vector<std::string> sortedKeys(const Map& m) {
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : m) keys.push_back(k);
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
-
 void rows(std::string& out, const std::string& name, const char* kind, const Method& m, const BindState& state) {
     for (const auto& c : m.overloads)
-        out += "| `" + cell(name) + "` | " + kind + " | `" + cell(c->Describe(state, m.instance)) + "` |\n";
+        out += "| `" + cell(name) + "` | " + kind + " | `" + cell(c->DescribeText(state, m.instance)) + "` |\n";
 }
 
-// An enumeration's members (name, value), by value.
-std::vector<std::pair<std::string, lua_Integer>> enumMembers(lua_State* L, const TypeInfo& type) {
+}  // namespace
+
+std::vector<std::pair<std::string, lua_Integer>> EnumMembers(lua_State* L, const TypeInfo& type) {
     std::vector<std::pair<std::string, lua_Integer>> members;
     lua_rawgeti(L, LUA_REGISTRYINDEX, type.members);
     if (lua_istable(L, -1)) {
@@ -63,8 +56,7 @@ std::vector<std::pair<std::string, lua_Integer>> enumMembers(lua_State* L, const
     return members;
 }
 
-// The Lua type name of a constant, read from the type's statics.
-std::string constantKind(lua_State* L, const TypeInfo& type, const std::string& name) {
+std::string ConstantKind(lua_State* L, const TypeInfo& type, const std::string& name) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, type.statics);
     lua_getfield(L, -1, name.c_str());
     std::string kind = lua_isinteger(L, -1) ? "integer" : luaL_typename(L, -1);
@@ -72,16 +64,29 @@ std::string constantKind(lua_State* L, const TypeInfo& type, const std::string& 
     return kind;
 }
 
-}  // namespace
-
-std::string DescribeSurface(lua_State* L) {
+std::vector<const TypeInfo*> RegisteredTypes(lua_State* L) {
     Module::RegisterPending(L);
     const BindState& state = GetState(L);
     std::vector<const TypeInfo*> types;
     for (const auto& [key, type] : state.types)
         if (!type->name.empty() && type->kind != Kind::Unregistered && type->kind != Kind::Container) types.push_back(type.get());
     std::sort(types.begin(), types.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
+    return types;
+}
 
+std::string Candidate::DescribeText(const BindState& state, bool skipSelf) const {
+    const std::optional<Labels> labels = Describe(state, skipSelf);
+    if (!labels) return "(...)";
+    std::string text = "(";
+    for (size_t i = 0; i < labels->params.size(); ++i) text += (i ? ", " : "") + labels->params[i];
+    text += ")";
+    if (!labels->result.empty()) text += " -> " + labels->result;
+    return text;
+}
+
+std::string DescribeSurface(lua_State* L) {
+    const std::vector<const TypeInfo*> types = RegisteredTypes(L);
+    const BindState& state = GetState(L);
     std::string out;
     for (const TypeInfo* t : types) {
         out += "### `" + t->name + "`\n\n" + kindName(t->kind);
@@ -92,26 +97,26 @@ std::string DescribeSurface(lua_State* L) {
         out += "\n\n";
         if (t->kind == Kind::Enum) {
             out += "| Member | Value |\n|---|---|\n";
-            for (const auto& [name, value] : enumMembers(L, *t)) out += "| `" + name + "` | " + std::to_string(value) + " |\n";
+            for (const auto& [name, value] : EnumMembers(L, *t)) out += "| `" + name + "` | " + std::to_string(value) + " |\n";
             out += "\n";
             continue;
         }
         std::string table;
         if (t->constructor) rows(table, t->name, "constructor", *t->constructor, state);
         for (const std::string& n : [&] { auto v = t->constants; std::sort(v.begin(), v.end()); return v; }())
-            table += "| `" + n + "` | constant | `" + constantKind(L, *t, n) + "` |\n";
-        for (const std::string& n : sortedKeys(t->staticProperties)) {
+            table += "| `" + n + "` | constant | `" + ConstantKind(L, *t, n) + "` |\n";
+        for (const std::string& n : SortedKeys(t->staticProperties)) {
             const Property& p = *t->staticProperties.at(n);
             table += "| `" + n + "` | static property, " + (p.set ? "rw" : "r") + " | `" + cell(p.describe ? p.describe(state) : "?") + "` |\n";
         }
-        for (const std::string& n : sortedKeys(t->staticMethods)) rows(table, n, "static function", *t->staticMethods.at(n), state);
+        for (const std::string& n : SortedKeys(t->staticMethods)) rows(table, n, "static function", *t->staticMethods.at(n), state);
         for (const std::string& n : [&] { auto v = t->rawStatics; std::sort(v.begin(), v.end()); return v; }())
             table += "| `" + n + "` | static function | `(...)` |\n";
-        for (const std::string& n : sortedKeys(t->properties)) {
+        for (const std::string& n : SortedKeys(t->properties)) {
             const Property& p = *t->properties.at(n);
             table += "| `" + n + "` | property, " + (p.set ? "rw" : "r") + " | `" + cell(p.describe ? p.describe(state) : "?") + "` |\n";
         }
-        for (const std::string& n : sortedKeys(t->methods))
+        for (const std::string& n : SortedKeys(t->methods))
             rows(table, n, n.rfind("__", 0) == 0 ? "metamethod" : "method", *t->methods.at(n), state);
         for (const std::string& n : [&] { auto v = t->rawMethods; std::sort(v.begin(), v.end()); return v; }())
             table += "| `" + n + "` | method | `(...)` |\n";
@@ -157,7 +162,7 @@ int Members(lua_State* L) {
     lua_newtable(L);
     const int instances = lua_gettop(L);
     if (type->kind == Kind::Enum) {
-        for (const auto& [n, v] : enumMembers(L, *type)) {
+        for (const auto& [n, v] : EnumMembers(L, *type)) {
             lua_pushinteger(L, v);
             lua_setfield(L, statics, n.c_str());
         }

@@ -1,6 +1,7 @@
 #pragma once
 // What a C++ type is called in the surface reference: the Lua kind of a plain value, or the full
 // name under Host of a registered type. Used only to describe registrations, never to convert.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "script/bind/Types.h"
@@ -66,6 +68,23 @@ std::string LabelOf(const BindState& state) {
         return "userdata";
     }
 }
+
+// The keys of a member map, sorted: the surface is written in name order.
+template <class Map>
+std::vector<std::string> SortedKeys(const Map& m) {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : m) keys.push_back(k);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Every registered type with a name under Host (containers aside), by name; pending lazy
+// registrations run first.
+std::vector<const TypeInfo*> RegisteredTypes(lua_State* L);
+// An enumeration's members (name, value), by value.
+std::vector<std::pair<std::string, lua_Integer>> EnumMembers(lua_State* L, const TypeInfo& type);
+// The Lua type name of a constant ("integer", "number", "string", ...), read from the type's statics.
+std::string ConstantKind(lua_State* L, const TypeInfo& type, const std::string& name);
 
 // The registered surface of a Lua state as Markdown: every type under Host by full name with its
 // kind, bases, constructors, members (static or instance, r or rw, argument lists, one row per

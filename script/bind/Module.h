@@ -129,19 +129,11 @@ public:
 
     int Call(lua_State* L, int nargs) const override { return CallImpl(L, nargs); }
 
-    std::vector<std::string> Params(const BindState& state, bool skipSelf) const override {
-        std::vector<std::string> params{LabelOf<A>(state)...};
-        if (skipSelf && !params.empty()) params.erase(params.begin());
-        return params;
-    }
-
-    std::string Describe(const BindState& state, bool skipSelf) const override {
-        const std::vector<std::string> params = Params(state, skipSelf);
-        std::string text = "(";
-        for (size_t i = 0; i < params.size(); ++i) text += (i ? ", " : "") + params[i];
-        text += ")";
-        if constexpr (!std::is_void_v<R>) text += " -> " + LabelOf<R>(state);
-        return text;
+    std::optional<Labels> Describe(const BindState& state, bool skipSelf) const override {
+        Labels labels{{LabelOf<A>(state)...}, {}};
+        if (skipSelf && !labels.params.empty()) labels.params.erase(labels.params.begin());
+        if constexpr (!std::is_void_v<R>) labels.result = LabelOf<R>(state);
+        return labels;
     }
 
     static int Direct(lua_State* L) {

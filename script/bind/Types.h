@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -57,11 +58,22 @@ struct Candidate {
     static constexpr int kNoMatch = -1;
     virtual ~Candidate() = default;
     virtual int Call(lua_State* L, int nargs) const = 0;
-    // The parameters and result as scripts see them, "(string, integer?) -> Vector3"; without the
-    // object itself when skipSelf (instance methods). For the surface reference.
-    virtual std::string Describe(const BindState& state, bool skipSelf) const { return "(...)"; }
-    // The parameters' labels alone, in order, as Describe writes them (empty when unknown).
-    virtual std::vector<std::string> Params(const BindState& state, bool skipSelf) const { return {}; }
+    // The parameters and result as scripts see them, each a label ("string", "integer?",
+    // "Vector3"; result empty when nothing is returned), without the object itself when skipSelf
+    // (instance methods); nullopt for a candidate that checks its own arguments. For the surface
+    // reference and the editor annotations.
+    struct Labels {
+        std::vector<std::string> params;
+        std::string result;
+    };
+    virtual std::optional<Labels> Describe(const BindState& state, bool skipSelf) const { return std::nullopt; }
+    // The same as one text: "(string, integer?) -> Vector3", or "(...)".
+    std::string DescribeText(const BindState& state, bool skipSelf) const;
+    // The parameters' labels alone, in order (empty when unknown).
+    std::vector<std::string> Params(const BindState& state, bool skipSelf) const {
+        std::optional<Labels> labels = Describe(state, skipSelf);
+        return labels ? std::move(labels->params) : std::vector<std::string>{};
+    }
     // Entry point for a name whose only candidate this is (upvalue 1: this candidate): skips the
     // dispatch loop and the virtual call, and touches nothing but the candidate itself. Falls back
     // to the loop over `method` once more candidates are added (alone is then false).

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -50,7 +51,7 @@ TEST(Watch, AnEditedModuleRunsAndABrokenOneLeavesTheRunningScripts) {
     fs::create_directories(p.data);
     // No pack beforehand: --watch packs the tree into the content folder itself.
     Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--platform",
-                 "other", "--watch", p.src.string()});
+                 "other", "--watch", p.src.string(), "--watch-restart"});
     int at = run.WaitForLine("Log: started one");
     ASSERT_GE(at, 0) << run.Text();
 
@@ -100,6 +101,169 @@ TEST(Watch, ABootThatFailsWaitsForTheFix) {
     EXPECT_EQ(r.status, 0) << "the boot completed in the end\n" << r.Text();
 }
 
+// A game whose coins live in park.Purse while park.Earn adds to them every frame. Earn keeps a
+// count in its own table, one in an upvalue table it asks to keep and one in an upvalue table it
+// does not; on a file "ping" LuaMain reports them and the table Prices.txt as the host reads it.
+const char* kEarningMain = R"(
+local Earn = require("park.Earn")
+require("CfgTextLanguage")
+LuaMain = {}
+function LuaMain.InitAndRun()
+    Host.LuaManager.Instance:AfterInitAllCode()
+    Host.Logger.Log("started")
+end
+function LuaMain.Update()
+    local working = type(Earn) == "table"
+    if working then Earn.Tick() end
+    local F = Host.FileHelper
+    if F.HasFile("ping") then
+        F.DeleteFile("ping")
+        local reader = Host.ConfigReader()
+        reader:ReadConfig("Assets/RawResources/Config/Prices.txt")
+        Host.Logger.Log("pong " .. (working and Earn.Report() or tostring(Earn)) .. " price " .. reader:GetCell(1, 1) ..
+            " time " .. Host.Helper.TimeShow1(90000))
+    end
+    if F.HasFile("quit") then Host.Application.Quit() end
+end
+)";
+
+const char* kPurse = "local Purse = { coins = 0 }\nreturn Purse\n";
+
+// The host's text lookup, which names the day `word`.
+std::string textModule(const std::string& word) {
+    return "CfgTextLanguage = {}\nfunction CfgTextLanguage.GetTextLanguageForHost(id) return '" + word +
+           "' end\nreturn CfgTextLanguage\n";
+}
+
+// `gain` coins a tick; `first` is logged on the first tick of this version.
+std::string earnModule(int gain, const std::string& first) {
+    return R"(
+local Purse = require("park.Purse")
+local Earn = { calls = 0, KeepOnReload = { "kept" } }
+local kept = { ticks = 0 }
+local fresh = { ticks = 0 }
+local announced = false
+function Earn.Report()
+    return string.format("coins %d calls %d kept %d fresh %d", Purse.coins, Earn.calls, kept.ticks, fresh.ticks)
+end
+function Earn.Tick()
+    Earn.calls = Earn.calls + 1
+    kept.ticks = kept.ticks + 1
+    fresh.ticks = fresh.ticks + 1
+    Purse.coins = Purse.coins + )" + std::to_string(gain) + R"(
+    if not announced then announced = true; Host.Logger.Log(")" + first + R"(: " .. Earn.Report()) end
+end
+function Earn.OnReload(paths) Host.Logger.Log("reloaded " .. table.concat(paths, " ") .. ": " .. Earn.Report()) end
+return Earn
+)";
+}
+
+// "<label>: coins C calls N kept K fresh F" -> {C, N, K, F}
+std::vector<int> counts(const std::string& line) {
+    std::vector<int> v(4, -1);
+    const size_t at = line.find("coins ");
+    if (at != std::string::npos) std::sscanf(line.c_str() + at, "coins %d calls %d kept %d fresh %d", &v[0], &v[1], &v[2], &v[3]);
+    return v;
+}
+
+Project earningProject(const std::string& name, const std::string& buildJson = "{}") {
+    Project p(name);
+    p.Write("build.json", buildJson);
+    p.Write("Assets/LuaScript/LuaMain.lua.txt", kEarningMain);
+    p.Write("Assets/LuaScript/park.Purse.lua.txt", kPurse);
+    p.Write("Assets/LuaScript/CfgTextLanguage.lua.txt", textModule("day"));
+    p.Write("Assets/LuaScript/park.Earn.lua.txt", earnModule(1, "tick one"));
+    p.Write("Assets/RawResources/Config/Prices.txt", "Id\tPrice\r\n1\t5\r\n");
+    fs::create_directories(p.data);
+    return p;
+}
+
+TEST(WatchReload, AChangedFunctionRunsOnTheNextFrameAndTheStateStays) {
+    Project p = earningProject("watch_reload");
+    Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--platform",
+                 "editor-windows", "--watch", p.src.string()});
+    int at = run.WaitForLine("Log: tick one: ");
+    ASSERT_GE(at, 0) << run.Text();
+
+    p.Write("Assets/LuaScript/park.Earn.lua.txt", earnModule(10, "tick two"));
+    const int reloaded = run.WaitForLine("Log: reloaded Assets/LuaScript/park.Earn.lua.txt: ", at);
+    ASSERT_GE(reloaded, 0) << run.Text();
+    ASSERT_GT(run.WaitForLine("Log: watch: 1 change packed, reloaded in place", at), reloaded) << run.Text();
+    const int ticked = run.WaitForLine("Log: tick two: ", at);
+    ASSERT_GT(ticked, reloaded) << run.Text();
+    at = ticked;
+    const std::vector<int> before = counts(run.lines()[size_t(reloaded)]), after = counts(run.lines()[size_t(ticked)]);
+    ASSERT_GT(before[0], 1) << run.Text();
+    // One tick of the new code, on the frame after the reload: the coins in the other module, the
+    // count in the changed module's table and the kept upvalue went on; the other upvalue began anew.
+    EXPECT_EQ(after, (std::vector<int>{before[0] + 10, before[1] + 1, before[2] + 1, 1})) << run.Text();
+
+    // A table and the host's text module: the host reads the table anew and looks texts up with
+    // the new function, nothing restarts, every module's OnReload hears of the change.
+    p.Write("Assets/LuaScript/CfgTextLanguage.lua.txt", textModule("sol"));
+    at = run.WaitForLine("Log: reloaded Assets/LuaScript/CfgTextLanguage.lua.txt: ", at);
+    ASSERT_GE(at, 0) << run.Text();
+    p.Write("Assets/RawResources/Config/Prices.txt", "Id\tPrice\r\n1\t7\r\n");
+    at = run.WaitForLine("Log: reloaded Assets/RawResources/Config/Prices.txt: ", at);
+    ASSERT_GE(at, 0) << run.Text();
+    touch(p.data / "ping");
+    at = run.WaitForLine("Log: pong ", at);
+    ASSERT_GE(at, 0) << run.Text();
+    EXPECT_NE(run.lines()[size_t(at)].find(" price 7 time 1sol"), std::string::npos) << run.lines()[size_t(at)];
+    EXPECT_GT(counts(run.lines()[size_t(at)])[0], after[0]);
+
+    touch(p.data / "quit");
+    const Result r = run.Wait();
+    EXPECT_EQ(r.status, 0) << r.Text();
+    int starts = 0;
+    for (const std::string& line : r.lines) starts += line == "Log: started";
+    EXPECT_EQ(starts, 1) << "nothing restarted\n" << r.Text();
+}
+
+TEST(WatchReload, TheEntryModuleABrokenModuleOrTheContentsWishRestart) {
+    struct Case {
+        const char* name;
+        std::string buildJson;
+        std::vector<std::string> flags;
+        std::string file, text;
+        std::string reason;  // in the watch line
+        const char* then;    // the line that follows: the restarted scripts, or the running ones kept
+    };
+    const char* const started = "Log: started";
+    const char* const kept = "Error: LuaManager.InitAndRun: the new scripts did not start, the running ones go on: ";
+    const std::string earn = "Assets/LuaScript/park.Earn.lua.txt";
+    const Case cases[] = {
+        {"entry", "{}", {}, "Assets/LuaScript/LuaMain.lua.txt", std::string(kEarningMain) + "\n-- edited\n",
+         "the scripts restart (the entry module changed)", started},
+        {"raises", "{}", {}, earn, "error('the purse is stuck')", "the scripts restart (Assets/LuaScript/park.Earn.lua.txt:1: the purse is stuck)", kept},
+        {"no_table", "{}", {}, earn, "return 42", "the scripts restart (the module park.Earn gave no table)", started},
+        {"flag", "{}", {"--watch-restart"}, earn, earnModule(10, "tick two"), "the scripts restart", started},
+        {"setting", R"({"WatchRestartsScripts": true})", {}, earn, earnModule(10, "tick two"), "the scripts restart", started},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = earningProject(std::string("watch_restart_") + c.name, c.buildJson);
+        std::vector<std::string> args = {"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02",
+                                         "--platform", "other", "--watch", p.src.string()};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        Running run(args);
+        int at = run.WaitForLine("Log: tick one: ");
+        ASSERT_GE(at, 0) << run.Text();
+        p.Write(c.file, c.text);
+        at = run.WaitForLine("Log: watch: 1 change packed, ", at);
+        ASSERT_GE(at, 0) << run.Text();
+        EXPECT_NE(run.lines()[size_t(at)].find(c.reason), std::string::npos) << run.lines()[size_t(at)];
+        // The restart runs the scripts from the start, or, where they no longer start, keeps the
+        // running ones: either way the game answers.
+        EXPECT_GE(run.WaitForLine(c.then, at), 0) << run.Text();
+        touch(p.data / "ping");
+        EXPECT_GE(run.WaitForLine("Log: pong ", at), 0) << run.Text();
+        touch(p.data / "quit");
+        const Result r = run.Wait();
+        EXPECT_EQ(r.status, 0) << r.Text();
+    }
+}
+
 // Fades through the host's own transition. Version one shows, behind the closed curtain, a window
 // whose Init raises; version two waits for data that never comes; each version reports the
 // curtains on the transition canvas and whether touch is on once its transition has ended, and
@@ -142,7 +306,7 @@ TEST(Watch, AFailedWindowInitOrARestartMidFadeLeavesNoCurtainAndTouchOn) {
     p.Write("Assets/UI/Broken.prefab", R"({"name": "Broken", "components": [{"type": "UIBase", "fields": {"luaScript": "game.Broken"}}]})");
     fs::create_directories(p.data);
     Running run({"run", "--content", p.content.string(), "--data", p.data.string(), "--dt", "0.02", "--platform",
-                 "other", "--watch", p.src.string()});
+                 "other", "--watch", p.src.string(), "--watch-restart"});
     int at = run.WaitForLine("Exception: ");
     ASSERT_GE(at, 0) << run.Text();
     EXPECT_NE(run.lines()[static_cast<size_t>(at)].find("the window is broken"), std::string::npos) << run.Text();
