@@ -312,6 +312,15 @@ void LuaManager::Update() {
     }
     if (!luaEnv) return;
     if (bindState) bind::Maintain(*bindState);
+    // Left to its own pace, Lua's collector lets a heap whose frames each make a little garbage
+    // grow for hours: the park, making under a KiB a frame, grew past 100 MiB in 300,000 frames
+    // and then ran into the memory limit, while a full collection brought it back to a few MiB.
+    // One incremental step in every frame after the scripts allocated keeps the heap near what
+    // is live; a frame that allocated nothing costs a compare.
+    if (const std::size_t heap = luaEnv->MemoryInUse(); heap > heapAfterLastStep_) {
+        lua_gc(luaEnv->L(), LUA_GCSTEP, 0);
+        heapAfterLastStep_ = luaEnv->MemoryInUse();
+    }
     Callbacks* cb = callbacks.get();
     if (cb->luaUpdate) {
         platform::ProfileScope phase("LuaMain.Update");

@@ -118,6 +118,7 @@ private:
     const ScriptSettings settings_;
     std::shared_ptr<LuaEnv> luaEnv;
     bind::BindState* bindState = nullptr;  // the binding library's data of luaEnv, if the surface is there
+    std::size_t heapAfterLastStep_ = 0;    // luaEnv's heap when Update last stepped the collector
     std::unique_ptr<Callbacks> callbacks = std::make_unique<Callbacks>();
     // What a later InitAndRun replaced, kept until the next frame: InitAndRun may be called by a
     // script of the old environment, even from inside one of the old callbacks.
